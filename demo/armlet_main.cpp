@@ -1,0 +1,42 @@
+// The armlet entry: the one function the host calls, once per frame. The
+// first call brings up the runtime and the application and draws nothing;
+// every later call runs one frame.
+#include "demo/app.h"
+#include "runtime/armlet_env.h"
+#include "runtime/heap.h"
+#include "runtime/standard.h"
+
+ArmletEnv* g_env = nullptr;
+
+static void FirstCall(ArmletEnv* env) {
+  g_env = env;
+  env->firstCall = 0;
+  MemSet(&env->lastKey, 0, 260);  // lastKey and the whole keyDown array
+  if (!RuntimeStart(EnvPointer<void>(env->workMemory), kArmletHeapSize,
+                    EnvPointer<const void>(env->pakData), env->pakSize)) {
+    return;  // RuntimeStart has set statusArmlet 14
+  }
+  if (!AppInit()) env->statusArmlet = kStatusGameFailed;
+}
+
+int32_t ArmletMain(ArmletEnv* env) {
+  if (env->firstCall) {
+    FirstCall(env);
+    return 0;
+  }
+  env->frameMs = static_cast<int32_t>(env->tickNow - env->tickPrev);
+  const uint32_t stylus = StylusWord(*env);
+  if (stylus != env->stylusLast) {
+    env->stylusMoved = 1;
+    env->stylusLast = stylus;
+  }
+  if (StatusWord(*env) != 0) {
+    AppShutdown();
+  } else if (AppFrame()) {
+    AppPresent();
+  } else {
+    env->statusArmlet = kStatusQuit;
+  }
+  env->tickPrev = env->tickNow;
+  return 0;
+}

@@ -1,0 +1,110 @@
+// The rasterizer: the only code that writes the pixels of triangles, lines
+// and sprites into the 240 x 320 back buffer. The rest of the engine talks to
+// it only through this header.
+//
+// Contract:
+// - Fill rule: rows top.y <= y < bottom.y; columns floor(left) <= x < floor(right).
+//   Vertex coordinates are whole pixels; no sub-pixel or half-pixel offset.
+// - No code here writes outside the back buffer, whatever the vertices.
+// - Depth test: a pixel is written when its 32-bit depth accumulator (inverse
+//   depth in the upper half, a fraction below) is greater, unsigned, than the
+//   whole stored PackedPixel word.
+#pragma once
+#include <cstdint>
+
+struct RenderContext;
+struct Texture;
+struct ViewVertex;
+
+// A projected vertex as the rasterizer reads it.
+struct ScreenVertex {
+  int32_t x;         // screen column, whole pixels (any value)
+  int32_t y;         // screen row, whole pixels (any value)
+  int32_t depth;     // -view z, index into ReciprocalTable (64..4095)
+  int32_t clipCode;  // ClipCode bits
+  int32_t shade;     // light intensity 0..255
+  int32_t u;         // 256 = one texture width; wraps
+  int32_t v;         // 256 = one texture height; wraps
+};
+
+struct SortBucket {
+  uint16_t head;  // halfword offset of the first item, 0 = empty
+  uint16_t tail;  // halfword offset of the last item
+};
+
+// A surface is a colour index when <= 255, otherwise a Texture pointer.
+using Surface = uintptr_t;
+inline Surface TextureSurface(const Texture* t) { return reinterpret_cast<uintptr_t>(t); }
+
+struct Rasterizer {
+  SortBucket buckets[256];   // transparent-triangle sort, index 0 nearest
+  uint16_t* sortBuffer;      // SortedTriangle items, halfword offsets
+  int32_t sortCapacity;      // in halfwords; 0 = no buffer
+  int32_t sortUsed;          // offset of the next free item; 4 = empty
+  ViewVertex* vertexStore;   // mesh pipeline's transformed vertices
+  int32_t vertexCapacity;
+  RenderContext* owner;
+  uint32_t* backBuffer;      // 240 x 320 PackedPixel words
+
+  // Span record: edge walkers write it, span fillers read it.
+  int32_t spanY;
+  int32_t spanU;
+  int32_t spanV;
+  uint32_t spanDepth;        // inverse depth << 13
+  int32_t spanXStart;
+  int32_t spanShade;         // intensity << 12
+  int32_t spanXEnd;
+  int32_t stepDepth;
+  int32_t stepU;
+  int32_t stepV;
+  int32_t stepShade;
+
+  // Current texture.
+  int32_t texMode;
+  const uint8_t* texPixels;
+  uint32_t texUMask;
+  uint32_t texVMask;
+
+  // Current triangle.
+  int32_t dyLong;
+  int32_t dyUpper;
+  int32_t dxLong;
+  int32_t dxUpper;
+  int32_t invArea;
+  int32_t invDepthTop;
+  int32_t invDepthMid;
+  int32_t invDepthBottom;
+  int32_t dInvDepthLong;
+  int32_t dInvDepthUpper;
+};
+
+// The second triangle made by ClipNearTwoInside.
+struct ClipExtraTriangle {
+  ScreenVertex* b;
+  ScreenVertex vertex;
+  ScreenVertex* c;
+};
+
+void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
+                       const ScreenVertex* c, Surface surface, int32_t alpha);
+void ResetSortBuffer(Rasterizer& r);
+void DeferTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
+                   const ScreenVertex* c, Surface surface);
+void DrawSortedTriangles(Rasterizer& r);
+
+void RasterizeLine(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1,
+                   int32_t y1, int32_t depth1);
+void RasterizeTriangleOutline(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
+                              const ScreenVertex* c);
+
+void DrawSprite(RenderContext& ctx, const Texture* texture, int32_t x, int32_t y);
+void DrawScaledSprite(RenderContext& ctx, const Texture* texture, int32_t x, int32_t y,
+                      int32_t scale);
+struct Vec3;
+void DrawDepthSprite(RenderContext& ctx, const Texture* texture, const Vec3* topLeft,
+                     const Vec3* bottomRight, int32_t depth);
+
+void ClipNearOneInside(Rasterizer& r, ScreenVertex* a, ScreenVertex* b, ScreenVertex* c,
+                       int32_t nearScale);
+void ClipNearTwoInside(Rasterizer& r, ScreenVertex* a, ScreenVertex* b, ScreenVertex* c,
+                       ClipExtraTriangle* extra, int32_t nearScale);

@@ -1,0 +1,26 @@
+// Sortz: the block decompressor of the pak archive (arithmetic-coded
+// move-to-front ranks over an inverse block-sorting transform, checked by a
+// checksum over the decoded block).
+#pragma once
+#include <cstdint>
+
+// Status codes (statusSortz).
+enum : int32_t {
+  kSortzOk = 0,
+  kSortzNoMemory = 1,   // "cannot allocate memory"
+  kSortzBadData = 2,    // "CRC error"
+  kSortzBadParam = 3,   // "bad parameter" (never set)
+  kSortzBlockSmall = 4, // "fixed uncompress block size too small"
+};
+
+struct SortzState;  // defined in resources/sortz_state.h
+
+// The one static decoder state.
+SortzState& SortzSystemState();
+int32_t SortzStatus(const SortzState& state);
+
+uint32_t SortzDecode(SortzState& state, const uint8_t* stream, uint8_t** output);
+int SortzSetWorkBlock(void* block, uint32_t size);
+uint32_t SortzWorkBlockNeeded();
+void SortzClearWorkBlock();  // no lent work area
+uint32_t SortzChecksum(const uint8_t* bytes, uint32_t count);

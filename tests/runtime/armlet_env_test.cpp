@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include "runtime/armlet_env.h"
+
+TEST(ArmletEnv, StatusWordIsLittleEndian) {
+  ArmletEnv env{};
+  env.statusArmlet = 13;
+  EXPECT_EQ(StatusWord(env), 13u);
+  env.statusFiles = 3;
+  EXPECT_EQ(StatusWord(env), 13u | 3u << 16);
+}
