@@ -37,6 +37,8 @@ extern const uint16_t SqrtTable[4096];
 // It lives in the current render context's block; RenderContextCreate points
 // this at it.
 extern uint32_t* ReciprocalTable;
+// Writes the 8192 reciprocal entries into table (entry 0 = entry 1 = 0x400000).
+void ReciprocalTableFill(uint32_t* table);
 
 int32_t Sin(Angle angle);              // Q14
 int32_t Cos(Angle angle);              // Sin(angle + 2048)
