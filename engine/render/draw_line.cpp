@@ -1,0 +1,7 @@
+// Lines between two projected points: the rasterizer's depth-tested line,
+// drawn in the context's lineColour and lineShade.
+#include "engine/render/render_context.h"
+
+void DrawLine(RenderContext& ctx, const Vec3& a, const Vec3& b) {
+  RasterizeLine(ctx.rasterizer, a.x, a.y, a.z, b.x, b.y, b.z);
+}

@@ -1,0 +1,103 @@
+// The present: converts every packed pixel of the back buffer into a 16-bit
+// screen pixel through the shade table and writes it to the frame buffer of
+// this frame, clearing the back-buffer word in the same pass. One copy per
+// frame-buffer layout (display mode).
+//
+// Every routine indexes the shade table with the low 13 bits of the word
+// (shade level x 256 + colour index). Drawn pixels never set bits 15..13,
+// but after a slot has loaded its files the back buffer still holds the
+// decompressor's leftovers, and those must not read past the 8192 entries.
+#include "engine/render/render_context.h"
+#include "runtime/armlet_env.h"
+
+namespace {
+
+constexpr uint32_t kShadeIndexMask = 0x1FFF;
+constexpr uint32_t kLinearBlocks = 0x12C0;  // 32-byte output blocks: 76,800 / 16
+constexpr int32_t kLandscapePitch = 320;    // pixels per landscape row
+
+// The frame buffer is 16-bit memory written two pixels at a time.
+using FramePair = uint32_t __attribute__((may_alias));
+
+inline uint32_t Shade(const uint16_t* shadeTable, uint32_t word) {
+  return shadeTable[word & kShadeIndexMask];
+}
+
+// One back-buffer row of a rotated layout: pixel x goes to out + step * x.
+template <int32_t kStep>
+inline void CopyRotatedRow(const uint16_t* shadeTable, uint32_t* row, uint16_t* out,
+                           uint32_t clearValue) {
+  for (int32_t group = 0; group < kScreenWidth / 8; ++group) {
+    for (int32_t i = 0; i < 8; ++i) {
+      out[i * kStep] = static_cast<uint16_t>(Shade(shadeTable, row[i]));
+      row[i] = clearValue;
+    }
+    row += 8;
+    out += 8 * kStep;
+  }
+}
+
+}  // namespace
+
+void CopyLinear(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
+                uint32_t countAndClear) {
+  const uint32_t clear = countAndClear & 0xFFFF;
+  const uint32_t blocks = countAndClear >> 16;
+  FramePair* out = reinterpret_cast<FramePair*>(frameBuffer);
+  FramePair* const end = out + blocks * 8;
+  while (out != end) {
+    const uint32_t w0 = backBuffer[0], w1 = backBuffer[1];
+    const uint32_t w2 = backBuffer[2], w3 = backBuffer[3];
+    backBuffer[0] = clear;
+    backBuffer[1] = clear;
+    backBuffer[2] = clear;
+    backBuffer[3] = clear;
+    out[0] = Shade(shadeTable, w0) | Shade(shadeTable, w1) << 16;
+    out[1] = Shade(shadeTable, w2) | Shade(shadeTable, w3) << 16;
+    backBuffer += 4;
+    out += 2;
+  }
+}
+
+// Landscape rows, back-buffer x down the rows, y right to left along a row.
+void CopyColumnsDown(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
+                     uint32_t clearValue) {
+  for (int32_t y = 0; y < kScreenHeight; ++y) {
+    CopyRotatedRow<kLandscapePitch>(shadeTable, backBuffer + y * kScreenWidth, frameBuffer - y,
+                                    clearValue);
+  }
+}
+
+// Landscape rows, back-buffer x up the rows, y left to right along a row.
+void CopyColumnsUp(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
+                   uint32_t clearValue) {
+  for (int32_t y = 0; y < kScreenHeight; ++y) {
+    CopyRotatedRow<-kLandscapePitch>(shadeTable, backBuffer + y * kScreenWidth, frameBuffer + y,
+                                     clearValue);
+  }
+}
+
+void PresentBackBuffer(RenderContext& ctx, int32_t colourIndex) {
+  ctx.frameCount = AddWrap(ctx.frameCount, 1);
+  const uint32_t clear = (static_cast<uint32_t>(colourIndex) & 0xFF) | 0x1F00;
+  uint16_t* const frameBuffer = EnvPointer<uint16_t>(g_env->frameBuffer);
+  if (frameBuffer == nullptr) {
+    // No frame buffer this frame: nothing to show, but the next frame still
+    // starts from a cleared back buffer.
+    ClearBackBuffer(ctx, static_cast<int32_t>(clear & 0xFF));
+    return;
+  }
+  switch (g_env->displayMode) {
+    case 0:
+      CopyLinear(ctx.shadeTable, ctx.backBuffer, frameBuffer, clear | kLinearBlocks << 16);
+      break;
+    case 1:
+      CopyColumnsDown(ctx.shadeTable, ctx.backBuffer, frameBuffer, clear);
+      break;
+    case 2:
+      CopyColumnsUp(ctx.shadeTable, ctx.backBuffer, frameBuffer, clear);
+      break;
+    default:
+      break;
+  }
+}
