@@ -45,3 +45,11 @@ int32_t PakRead(void* buffer, int32_t elementSize, int32_t count, PakFile* file)
 int32_t PakClose(PakFile* file);
 int32_t PakSeek(PakFile* file, int32_t offset, int32_t whence);
 int32_t PakTell(PakFile* file);
+
+// The inner operations on a given archive: they leave their outcome in
+// pak.status only (the entry points above copy it to ArmletEnv).
+PakFile* PakOpen(Pak& pak, const char* name, const char* mode);
+int32_t PakRead(Pak& pak, void* buffer, int32_t elementSize, int32_t count, PakFile* file);
+int32_t PakClose(Pak& pak, PakFile* file);
+int32_t PakSeek(Pak& pak, PakFile* file, int32_t offset, int32_t whence);
+int32_t PakTell(Pak& pak, PakFile* file);

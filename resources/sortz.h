@@ -20,6 +20,10 @@ SortzState& SortzSystemState();
 int32_t SortzStatus(const SortzState& state);
 
 uint32_t SortzDecode(SortzState& state, const uint8_t* stream, uint8_t** output);
+// The same for a stream known to occupy `available` bytes: a header whose
+// stream lengths reach beyond them is refused with status 2.
+uint32_t SortzDecodeSized(SortzState& state, const uint8_t* stream, uint32_t available,
+                          uint8_t** output);
 int SortzSetWorkBlock(void* block, uint32_t size);
 uint32_t SortzWorkBlockNeeded();
 void SortzClearWorkBlock();  // no lent work area

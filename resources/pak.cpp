@@ -1,0 +1,355 @@
+// The pak archive reader: named read-only files inside the in-memory archive
+// image, opened by walking its directory names and entries and assembling
+// the entry's chunks (stored, or Sortz streams decoded in place). Nothing
+// here writes to the image; every read of it goes through a cursor that is
+// checked against the end of the image first.
+#include "resources/pak.h"
+
+#include "resources/sortz.h"
+#include "resources/sortz_state.h"
+#include "runtime/armlet_env.h"
+#include "runtime/heap.h"
+#include "runtime/standard.h"
+
+namespace {
+
+Pak g_pak = {};
+
+constexpr uint8_t kTagCompressedLast = 0x5A;
+constexpr uint8_t kTagCompressedMore = 0xAA;
+constexpr uint8_t kTagStoredLast = 0x55;
+constexpr uint8_t kTagStoredMore = 0xA5;
+
+constexpr uint32_t kHeaderBytes = 12;    // fileCount, dirCount, one unread word
+constexpr uint32_t kTrailerBytes = 4;    // the work-block size
+constexpr uint32_t kEntryFixedBytes = 8; // name length, check, directory, size
+constexpr uint32_t kChunkFixedBytes = 5; // tag, body length
+constexpr uint32_t kSortzLengthAt = 10;  // decoded length inside a Sortz header
+
+uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Read32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A read position inside the image that never passes its end.
+struct Cursor {
+  const uint8_t* at;
+  const uint8_t* end;
+};
+
+uint32_t Remaining(const Cursor& c) { return static_cast<uint32_t>(c.end - c.at); }
+
+// Hands out the next n bytes, or null (and no move) when fewer remain.
+const uint8_t* Take(Cursor& c, uint32_t n) {
+  if (n > Remaining(c)) return nullptr;
+  const uint8_t* p = c.at;
+  c.at += n;
+  return p;
+}
+
+bool IsTag(uint8_t tag) {
+  return tag == kTagCompressedLast || tag == kTagCompressedMore || tag == kTagStoredLast ||
+         tag == kTagStoredMore;
+}
+bool IsLastTag(uint8_t tag) { return tag == kTagCompressedLast || tag == kTagStoredLast; }
+bool IsStoredTag(uint8_t tag) { return tag == kTagStoredLast || tag == kTagStoredMore; }
+
+struct Chunk {
+  uint8_t tag;
+  uint32_t length;
+  const uint8_t* body;
+};
+
+// The chunk at the cursor: its tag must be known and its body must end inside
+// the image.
+bool NextChunk(Cursor& c, Chunk& chunk) {
+  const uint8_t* head = Take(c, kChunkFixedBytes);
+  if (head == nullptr || !IsTag(head[0])) return false;
+  chunk.tag = head[0];
+  chunk.length = Read32(head + 1);
+  chunk.body = Take(c, chunk.length);
+  return chunk.body != nullptr;
+}
+
+// A backslash counts as a slash, a to z as A to Z.
+uint8_t Fold(uint8_t c) {
+  if (c == '\\') return '/';
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+  return c;
+}
+
+bool NamesEqual(const uint8_t* a, const char* b, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (Fold(a[i]) != Fold(static_cast<uint8_t>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool IsHandle(const Pak& pak, const PakFile* file) {
+  for (const PakFile& f : pak.files) {
+    if (&f == file) return true;
+  }
+  return false;
+}
+
+bool IsOpenHandle(const Pak& pak, const PakFile* file) {
+  return file != nullptr && IsHandle(pak, file) && file->open;
+}
+
+PakFile* Refuse(Pak& pak, int32_t status) {
+  pak.status = status;
+  return nullptr;
+}
+
+// Assembles every chunk of a file into buffer (size bytes). The chunks must
+// yield exactly size bytes.
+int32_t Assemble(Pak& pak, Cursor c, uint8_t* buffer, uint32_t size) {
+  uint32_t filled = 0;
+  for (;;) {
+    Chunk chunk;
+    if (!NextChunk(c, chunk)) return kPakDamaged;
+    if (IsStoredTag(chunk.tag)) {
+      if (chunk.length > size - filled) return kPakDamaged;
+      MemCopy(buffer + filled, chunk.body, static_cast<int32_t>(chunk.length));
+      filled += chunk.length;
+    } else {
+      if (chunk.length >= kSortzLengthAt + 4 &&
+          Read32(chunk.body + kSortzLengthAt) > size - filled) {
+        return kPakDamaged;
+      }
+      if (pak.sortz == nullptr) return kPakDecodeFailed;
+      uint8_t* out = buffer + filled;
+      const uint32_t decoded = SortzDecodeSized(*pak.sortz, chunk.body, chunk.length, &out);
+      if (decoded == 0) return kPakDecodeFailed;
+      filled += decoded;
+    }
+    if (IsLastTag(chunk.tag)) break;
+  }
+  return filled == size ? kPakOk : kPakDamaged;
+}
+
+}  // namespace
+
+Pak& PakSystem() { return g_pak; }
+
+void PakSetup(Pak& pak, SortzState* sortz, const void* data, uint32_t length) {
+  MemSet(&pak, 0, static_cast<int32_t>(sizeof(Pak)));
+  pak.sortz = sortz;
+  if (data != nullptr && length != 0) {
+    pak.data = static_cast<const uint8_t*>(data);
+    pak.length = length;
+    pak.end = pak.data + length;
+  }
+}
+
+PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
+  if (pak.data == nullptr) return Refuse(pak, kPakNoArchive);
+  pak.status = kPakOk;
+  // A successful open must not leave an earlier decode failure behind.
+  if (pak.sortz) pak.sortz->status = kSortzOk;
+  if (name == nullptr || mode == nullptr || mode[0] != 'r' || mode[1] != 'b') {
+    return Refuse(pak, kPakBadParameter);
+  }
+  PakFile* file = nullptr;
+  for (PakFile& f : pak.files) {
+    if (!f.open) {
+      file = &f;
+      break;
+    }
+  }
+  if (file == nullptr) return Refuse(pak, kPakTooManyOpen);
+
+  // Split the name at its last separator.
+  if (name[0] == 0) return Refuse(pak, kPakBadParameter);
+  uint32_t length = 0;
+  int64_t separator = -1;
+  for (; name[length] != 0; ++length) {
+    if (name[length] == '/' || name[length] == '\\') separator = length;
+  }
+  const char* filePart = name + (separator + 1);
+  const uint32_t fileLength = length - static_cast<uint32_t>(separator + 1);
+  if (fileLength == 0) return Refuse(pak, kPakBadParameter);
+  const uint32_t dirLength = separator > 0 ? static_cast<uint32_t>(separator) : 0;
+
+  // The header and the trailing work-block word must both be there.
+  if (pak.length < kHeaderBytes + kTrailerBytes) return Refuse(pak, kPakDamaged);
+  Cursor c = {pak.data, pak.end};
+  const uint8_t* header = Take(c, kHeaderBytes);
+  const uint32_t fileCount = Read32(header);
+  const uint32_t dirCount = Read32(header + 4);
+
+  // Directory names: the first equal one gives the wanted index.
+  uint32_t wanted = 0;
+  for (uint32_t k = 0; k < dirCount; ++k) {
+    const uint8_t* n = Take(c, 1);
+    if (n == nullptr) return Refuse(pak, kPakDamaged);
+    const uint8_t* text = Take(c, n[0]);
+    if (text == nullptr) return Refuse(pak, kPakDamaged);
+    if (dirLength != 0 && wanted == 0 && n[0] == dirLength && NamesEqual(text, name, dirLength)) {
+      wanted = k + 1;
+    }
+  }
+  if (dirLength != 0 && wanted == 0) return Refuse(pak, kPakNotFound);
+
+  // File entries, each checked by its position, until the name matches.
+  uint32_t size = 0;
+  bool found = false;
+  for (uint32_t k = 0; k < fileCount && !found; ++k) {
+    const uint8_t* entry = Take(c, kEntryFixedBytes);
+    if (entry == nullptr || entry[1] != (k & 0xFF)) return Refuse(pak, kPakDamaged);
+    const uint32_t n = entry[0];
+    const uint8_t* text = Take(c, n + 1);  // the name and its terminator
+    if (text == nullptr) return Refuse(pak, kPakDamaged);
+    size = Read32(entry + 4);
+    if (n == fileLength && Read16(entry + 2) == wanted && NamesEqual(text, filePart, n)) {
+      found = true;
+    } else if (size != 0) {
+      Chunk chunk;
+      do {
+        if (!NextChunk(c, chunk)) return Refuse(pak, kPakDamaged);
+      } while (!IsLastTag(chunk.tag));
+    }
+  }
+  if (!found) return Refuse(pak, kPakNotFound);
+
+  file->size = size;
+  file->position = 0;
+  file->owned = 0;
+  file->firstChunk = c.at;
+  file->data = nullptr;
+  if (size != 0) {
+    Cursor first = c;
+    Chunk chunk;
+    if (!NextChunk(first, chunk)) return Refuse(pak, kPakDamaged);
+    if (chunk.tag == kTagStoredLast) {
+      // One stored chunk is read in place; it must hold the whole file.
+      if (chunk.length != size) return Refuse(pak, kPakDamaged);
+      file->data = chunk.body;
+    } else {
+      if (size > 0x7FFFFFFF) return Refuse(pak, kPakNoMemory);
+      uint8_t* buffer = static_cast<uint8_t*>(Malloc(static_cast<int32_t>(size)));
+      if (buffer == nullptr) return Refuse(pak, kPakNoMemory);
+      const int32_t status = Assemble(pak, c, buffer, size);
+      if (status != kPakOk) {
+        Free(buffer);
+        return Refuse(pak, status);
+      }
+      file->owned = 1;
+      file->data = buffer;
+    }
+  }
+  file->open = 1;
+  return file;
+}
+
+int32_t PakRead(Pak& pak, void* buffer, int32_t elementSize, int32_t count, PakFile* file) {
+  if (!IsOpenHandle(pak, file)) {
+    pak.status = kPakBadHandle;
+    return 0;
+  }
+  if (elementSize < 0 || count < 0) {
+    pak.status = kPakBadParameter;
+    return 0;
+  }
+  const uint64_t n = uint64_t(uint32_t(elementSize)) * uint32_t(count);
+  if (uint64_t(file->position) + n > file->size) return 0;
+  if (n != 0 && buffer == nullptr) {
+    pak.status = kPakBadParameter;
+    return 0;
+  }
+  uint8_t* to = static_cast<uint8_t*>(buffer);
+  const uint8_t* from = file->data + file->position;
+  for (uint64_t left = n; left != 0;) {
+    const uint32_t piece = left > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(left);
+    MemCopy(to, from, static_cast<int32_t>(piece));
+    to += piece;
+    from += piece;
+    left -= piece;
+  }
+  file->position += static_cast<uint32_t>(n);
+  return count;
+}
+
+int32_t PakSeek(Pak& pak, PakFile* file, int32_t offset, int32_t whence) {
+  if (!IsOpenHandle(pak, file)) {
+    pak.status = kPakBadHandle;
+    return 1;
+  }
+  int64_t target;
+  switch (whence) {
+    case 0: target = offset; break;
+    case 1: target = int64_t(file->position) + offset; break;
+    case 2: target = int64_t(file->size) - offset; break;
+    default: pak.status = kPakBadParameter; return 1;
+  }
+  if (target < 0 || target > int64_t(file->size)) return 1;
+  file->position = static_cast<uint32_t>(target);
+  return 0;
+}
+
+int32_t PakTell(Pak& pak, PakFile* file) {
+  if (!IsOpenHandle(pak, file)) {
+    pak.status = kPakBadHandle;
+    return -1;
+  }
+  return static_cast<int32_t>(file->position);
+}
+
+int32_t PakClose(Pak& pak, PakFile* file) {
+  if (!IsOpenHandle(pak, file)) {
+    pak.status = kPakBadHandle;
+    return -1;
+  }
+  if (file->owned) Free(const_cast<uint8_t*>(file->data));
+  file->open = 0;
+  file->owned = 0;
+  file->size = 0;
+  file->position = 0;
+  file->firstChunk = nullptr;
+  file->data = nullptr;
+  return 0;
+}
+
+// ---- The entry points: the one archive, its status copied to ArmletEnv ----
+
+namespace {
+void ReportFiles(const Pak& pak) {
+  if (g_env) g_env->statusFiles = static_cast<uint8_t>(pak.status);
+}
+}  // namespace
+
+PakFile* PakOpen(const char* name, const char* mode) {
+  Pak& pak = PakSystem();
+  PakFile* file = PakOpen(pak, name, mode);
+  ReportFiles(pak);
+  if (g_env) g_env->statusSortz = static_cast<uint8_t>(pak.sortz ? pak.sortz->status : 0);
+  return file;
+}
+
+int32_t PakRead(void* buffer, int32_t elementSize, int32_t count, PakFile* file) {
+  Pak& pak = PakSystem();
+  const int32_t result = PakRead(pak, buffer, elementSize, count, file);
+  ReportFiles(pak);
+  return result;
+}
+
+int32_t PakClose(PakFile* file) {
+  Pak& pak = PakSystem();
+  const int32_t result = PakClose(pak, file);
+  ReportFiles(pak);
+  return result;
+}
+
+int32_t PakSeek(PakFile* file, int32_t offset, int32_t whence) {
+  Pak& pak = PakSystem();
+  const int32_t result = PakSeek(pak, file, offset, whence);
+  ReportFiles(pak);
+  return result;
+}
+
+int32_t PakTell(PakFile* file) {
+  Pak& pak = PakSystem();
+  const int32_t result = PakTell(pak, file);
+  ReportFiles(pak);
+  return result;
+}

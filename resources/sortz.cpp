@@ -1,0 +1,274 @@
+// Sortz stream decoding: the header and its limits, the work area, the two
+// coding stages, the merge of their outputs, the inverse transforms and the
+// checksum over the decoded block. Also the lent work area and the checksum.
+#include "resources/sortz.h"
+
+#include "resources/pak.h"
+#include "resources/sortz_coder.h"
+#include "resources/sortz_models.h"
+#include "resources/sortz_state.h"
+#include "resources/sortz_transform.h"
+#include "runtime/armlet_env.h"
+#include "runtime/heap.h"
+#include "runtime/standard.h"
+
+namespace {
+
+SortzState g_sortz = {};
+
+uint32_t Read32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Header layout.
+constexpr uint32_t kCapacityAt = 0;
+constexpr uint32_t kChecksumAt = 4;
+constexpr uint32_t kFlagsHighAt = 9;  // flag bit 8 is bit 0 of this byte
+constexpr uint32_t kLengthAt = 10;
+constexpr uint32_t kEscapeCountAt = 14;
+constexpr uint32_t kPrimaryAt = 18;
+constexpr uint32_t kAlphabetAt = 22;
+constexpr uint32_t kEscapeStreamLengthAt = 23;
+constexpr uint32_t kEscapeStreamAt = 27;
+constexpr uint32_t kFixedBytes = 31;  // header plus the two stream lengths
+constexpr uint32_t kMaxLength = 1u << 24;
+constexpr uint32_t kMaxAlphabet = 254;
+
+struct StreamHeader {
+  uint32_t capacity;        // N
+  uint32_t checksum;
+  uint32_t lastByteSum;     // flag bit 8
+  uint32_t length;          // M
+  uint32_t escapeCount;     // Q
+  uint32_t primary;         // D
+  uint32_t alphabet;        // E
+  const uint8_t* escapeStream;
+  uint32_t escapeLength;    // L1
+  const uint8_t* letterStream;
+  uint32_t letterLength;    // L2
+};
+
+// Reads the header and checks every field the decoder relies on against the
+// bytes available and the format's limits.
+bool ReadHeader(const uint8_t* stream, uint32_t available, StreamHeader& h) {
+  if (stream == nullptr || available < kFixedBytes) return false;
+  h.capacity = Read32(stream + kCapacityAt);
+  h.checksum = Read32(stream + kChecksumAt);
+  h.lastByteSum = stream[kFlagsHighAt] & 1u;
+  h.length = Read32(stream + kLengthAt);
+  h.escapeCount = Read32(stream + kEscapeCountAt);
+  h.primary = Read32(stream + kPrimaryAt);
+  h.alphabet = stream[kAlphabetAt];
+  h.escapeLength = Read32(stream + kEscapeStreamLengthAt);
+  if (h.escapeLength > available - kFixedBytes) return false;
+  h.escapeStream = stream + kEscapeStreamAt;
+  h.letterLength = Read32(h.escapeStream + h.escapeLength);
+  if (h.letterLength > available - kFixedBytes - h.escapeLength) return false;
+  h.letterStream = h.escapeStream + h.escapeLength + 4;
+
+  if (h.length == 0 || h.length > h.capacity || h.length >= kMaxLength) return false;
+  if (h.primary >= h.length) return false;
+  if (h.alphabet == 0 || h.alphabet > kMaxAlphabet) return false;
+  if (h.escapeCount > h.length) return false;
+  if (h.lastByteSum && h.length < 2) return false;
+  return true;
+}
+
+// Stage A: M letters into out. Returns the number of escape letters.
+uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCount,
+                       uint8_t* out, uint32_t count) {
+  for (int m = 0; m < kSortzLetterModels; ++m) {
+    state.letterCounts[m][0] = state.letterCounts[m][1] = state.letterCounts[m][2] = 0;
+  }
+  SortzArithDecoder d;
+  SortzArithStart(d, bytes, byteCount);
+  uint32_t context = 0;
+  uint32_t z = 1;
+  uint32_t escapes = 0;
+  SortzSlots slots;
+  for (uint32_t n = 0; n < count; ++n) {
+    const uint32_t m = kSortzContextModel[context];
+    uint32_t* counts = state.letterCounts[m];
+    SortzLetterSlots(counts, slots);
+    const uint32_t target = SortzArithTarget(d, slots.total);
+    uint32_t letter, lower, upper;
+    if (target < slots.middleLow) {
+      letter = slots.order[0];
+      lower = 0;
+      upper = slots.middleLow;
+    } else if (target < slots.topLow) {
+      letter = slots.order[1];
+      lower = slots.middleLow;
+      upper = slots.topLow;
+    } else {
+      letter = slots.order[2];
+      lower = slots.topLow;
+      upper = slots.total;
+    }
+    SortzArithConsume(d, lower, upper, slots.total);
+    out[n] = static_cast<uint8_t>(letter);
+    escapes += letter >> 1;
+    SortzLetterUpdate(counts, m, letter, slots.total, z);
+    context = SortzNextContext(context, letter);
+  }
+  return escapes;
+}
+
+// Decodes one position of model and adapts it with update.
+template <void (*Update)(SortzModel&, uint32_t)>
+uint32_t DecodeSymbol(SortzArithDecoder& d, SortzModel& model) {
+  const uint32_t total = model.cum[0];
+  const uint32_t j = SortzModelFind(model, SortzArithTarget(d, total));
+  const uint32_t symbol = model.symbol[j];
+  SortzArithConsume(d, model.cum[j], model.cum[j - 1], total);
+  Update(model, j);
+  return symbol;
+}
+
+// Stage B: count escape values into out, each stored as value + 2.
+void DecodeEscapes(SortzState& state, const uint8_t* bytes, uint32_t byteCount,
+                   uint32_t alphabet, uint8_t* out, uint32_t count) {
+  uint32_t size[kSortzMaxBuckets];
+  const uint32_t buckets = SortzBuckets(alphabet, state.bucketFirst, size);
+  SortzModelReset(state.bucketModel, buckets);
+  for (uint32_t k = 1; k < buckets; ++k) SortzModelReset(state.offsetModel[k - 1], size[k]);
+  SortzArithDecoder d;
+  SortzArithStart(d, bytes, byteCount);
+  for (uint32_t q = 0; q < count; ++q) {
+    const uint32_t k = DecodeSymbol<SortzModelUpdate2>(d, state.bucketModel);
+    uint32_t value = 0;
+    if (k != 0) {
+      value = state.bucketFirst[k] +
+              DecodeSymbol<SortzModelUpdate1>(d, state.offsetModel[k - 1]);
+    }
+    out[q] = static_cast<uint8_t>(value + 2);
+  }
+}
+
+// Replaces each escape letter by the next escaped rank.
+void MergeEscapes(uint8_t* letters, uint32_t count, const uint8_t* ranks) {
+  for (uint32_t n = 0; n < count; ++n) {
+    if (letters[n] == 2) letters[n] = *ranks++;
+  }
+}
+
+int32_t Fail(SortzState& state, int32_t status, uint8_t* work, uint8_t* output) {
+  if (work) Free(work);
+  if (output) Free(output);
+  state.status = status;
+  return 0;
+}
+
+}  // namespace
+
+SortzState& SortzSystemState() { return g_sortz; }
+
+int32_t SortzStatus(const SortzState& state) { return state.status; }
+
+uint32_t SortzChecksum(const uint8_t* bytes, uint32_t count) {
+  // Per byte the register rotates right by 8 and takes the byte into its top
+  // byte; four bytes in a row therefore amount to one little-endian word
+  // XORed into an unrotated register.
+  uint32_t h = 0xFFFFFFFFu;
+  uint32_t n = 0;
+  for (; n + 4 <= count; n += 4) h ^= Read32(bytes + n);
+  for (; n < count; ++n) h = (h >> 8) ^ (((h ^ bytes[n]) & 0xFFu) << 24);
+  return h;
+}
+
+uint32_t SortzWorkBlockNeeded() {
+  const Pak& pak = PakSystem();
+  if (pak.data == nullptr || pak.length < 4) return 0;
+  return Read32(pak.end - 4);
+}
+
+int SortzSetWorkBlock(void* block, uint32_t size) {
+  SortzState& state = SortzSystemState();
+  state.workBlock = static_cast<uint8_t*>(block);
+  state.workBlockSize = block ? size : 0;
+  if (size >= SortzWorkBlockNeeded()) return 1;
+  if (g_env) g_env->statusSortz = static_cast<uint8_t>(kSortzBlockSmall);
+  return 0;
+}
+
+void SortzClearWorkBlock() {
+  SortzState& state = SortzSystemState();
+  state.workBlock = nullptr;
+  state.workBlockSize = 0;
+}
+
+uint32_t SortzDecode(SortzState& state, const uint8_t* stream, uint8_t** output) {
+  return SortzDecodeSized(state, stream, 0xFFFFFFFFu, output);
+}
+
+uint32_t SortzDecodeSized(SortzState& state, const uint8_t* stream, uint32_t available,
+                          uint8_t** output) {
+  state.status = kSortzOk;
+  StreamHeader h;
+  if (output == nullptr || !ReadHeader(stream, available, h)) return Fail(state, kSortzBadData, nullptr, nullptr);
+  state.expectedChecksum = h.checksum;
+
+  // Work area: the lent block when large enough (from its first aligned
+  // word), otherwise the heap.
+  const uint64_t workSize = (uint64_t(h.capacity) + 16) * 4;
+  uint8_t* work = nullptr;
+  uint8_t* allocatedWork = nullptr;
+  if (state.workBlock) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(state.workBlock);
+    const uint32_t skip = static_cast<uint32_t>((4 - (address & 3)) & 3);
+    if (state.workBlockSize >= skip && state.workBlockSize - skip >= workSize) {
+      work = state.workBlock + skip;
+    }
+  }
+  if (work == nullptr) {
+    if (workSize > 0x7FFFFFFF) return Fail(state, kSortzNoMemory, nullptr, nullptr);
+    allocatedWork = static_cast<uint8_t*>(Malloc(static_cast<int32_t>(workSize)));
+    if (allocatedWork == nullptr) return Fail(state, kSortzNoMemory, nullptr, nullptr);
+    work = allocatedWork;
+  }
+
+  // Output: the caller's buffer, or N bytes of heap.
+  uint8_t* out = *output;
+  uint8_t* allocatedOut = nullptr;
+  if (out == nullptr) {
+    if (h.capacity > 0x7FFFFFFF) return Fail(state, kSortzNoMemory, allocatedWork, nullptr);
+    allocatedOut = static_cast<uint8_t*>(Malloc(static_cast<int32_t>(h.capacity)));
+    if (allocatedOut == nullptr) return Fail(state, kSortzNoMemory, allocatedWork, nullptr);
+    out = allocatedOut;
+  }
+
+  // The escape stream goes to the first 32-byte boundary at or below
+  // work + N + 32 (an absolute address), the letter stream to the start.
+  const uintptr_t workAddress = reinterpret_cast<uintptr_t>(work);
+  const uint64_t escapeAt =
+      ((workAddress + h.capacity + 32) & ~uintptr_t(31)) - workAddress;
+  if (h.letterLength > escapeAt || escapeAt + h.escapeLength > workSize) {
+    return Fail(state, kSortzBadData, allocatedWork, allocatedOut);
+  }
+  uint8_t* escapes = work + escapeAt;
+  MemCopy(escapes, h.escapeStream, static_cast<int32_t>(h.escapeLength));
+  MemCopy(work, h.letterStream, static_cast<int32_t>(h.letterLength));
+  state.position = h.letterStream;
+  state.end = h.letterStream + h.letterLength;
+
+  const uint32_t escapeLetters = DecodeLetters(state, work, h.letterLength, out, h.length);
+  if (escapeLetters > h.escapeCount) return Fail(state, kSortzBadData, allocatedWork, allocatedOut);
+  state.position = h.escapeStream;
+  state.end = h.escapeStream + h.escapeLength;
+  DecodeEscapes(state, escapes, h.escapeLength, h.alphabet, work, h.escapeCount);
+  MergeEscapes(out, h.length, work);
+
+  SortzInverseMtf(state, out, h.length);
+  SortzInverseBlockTransform(state, out, h.length, h.primary, reinterpret_cast<uint32_t*>(work));
+  if (h.lastByteSum) out[h.length - 1] = static_cast<uint8_t>(out[h.length - 1] + out[h.length - 2]);
+
+  if (SortzChecksum(out, h.length) != h.checksum) {
+    return Fail(state, kSortzBadData, allocatedWork, allocatedOut);
+  }
+  if (allocatedWork) Free(allocatedWork);
+  if (allocatedOut) {
+    uint8_t* shrunk = static_cast<uint8_t*>(Realloc(allocatedOut, static_cast<int32_t>(h.length)));
+    *output = shrunk ? shrunk : allocatedOut;
+  }
+  return h.length;
+}

@@ -1,0 +1,194 @@
+// The adaptive models of the two Sortz coding stages. The encoder of the
+// archive tool includes this header too, so both sides adapt identically.
+//
+// Stage A codes letters 0, 1, 2 (move-to-front ranks 0 and 1, and an escape)
+// in a context of the three previous letters; 27 contexts share 14 models of
+// three counts. Stage B codes an escape value as a bucket number plus an
+// offset inside the bucket, with frequency-ordered models.
+#pragma once
+#include <cstdint>
+
+#include "resources/sortz_state.h"
+
+// ---- Stage A -------------------------------------------------------------
+
+// Context 9 x s3 + 3 x s2 + s1 to model.
+constexpr uint8_t kSortzContextModel[kSortzLetterContexts] = {
+    0, 1, 7, 2, 3, 8, 4, 10, 9, 2, 12, 11, 2, 3, 8, 5, 5, 9, 4, 7, 8, 4, 10, 9, 6, 6, 13};
+
+// Total above which a model halves its counts (when Z is 0).
+constexpr uint32_t kSortzModelLimit[kSortzLetterModels] = {
+    256, 96, 128, 128, 144, 144, 144, 144, 144, 144, 144, 128, 128, 256};
+
+constexpr uint32_t kSortzZLimit = 8192;
+
+// The letters in the bottom, middle and top slot of [0, T), per ordering case.
+constexpr uint8_t kSortzSlotOrder[6][3] = {
+    {2, 1, 0}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {0, 1, 2}};
+
+// The slots of one model: which letter sits where, and the two inner bounds.
+struct SortzSlots {
+  const uint8_t* order;  // bottom, middle, top letter
+  uint32_t middleLow;    // bottom slot is [0, middleLow)
+  uint32_t topLow;       // middle slot is [middleLow, topLow), top [topLow, total)
+  uint32_t total;
+  uint32_t freq[3];      // per letter
+};
+
+inline void SortzLetterSlots(const uint32_t counts[3], SortzSlots& s) {
+  const uint32_t a = counts[0] + 1, b = counts[1] + 1, c = counts[2] + 1;
+  int k;
+  if (a >= b) {
+    k = b >= c ? 0 : (c >= a ? 1 : 2);
+  } else {
+    k = a >= c ? 3 : (b >= c ? 4 : 5);
+  }
+  s.freq[0] = a;
+  s.freq[1] = b;
+  s.freq[2] = c;
+  s.order = kSortzSlotOrder[k];
+  s.total = a + b + c;
+  s.middleLow = s.freq[s.order[0]];
+  s.topLow = s.middleLow + s.freq[s.order[1]];
+}
+
+// Bounds of a letter's slot.
+inline void SortzLetterBounds(const SortzSlots& s, uint32_t letter, uint32_t& lower,
+                              uint32_t& upper) {
+  if (s.order[0] == letter) {
+    lower = 0;
+    upper = s.middleLow;
+  } else if (s.order[1] == letter) {
+    lower = s.middleLow;
+    upper = s.topLow;
+  } else {
+    lower = s.topLow;
+    upper = s.total;
+  }
+}
+
+// Adapts model m after coding letter; total is the model's total before the
+// update; z is the stream's Z flag.
+inline void SortzLetterUpdate(uint32_t counts[3], uint32_t m, uint32_t letter, uint32_t total,
+                              uint32_t& z) {
+  if (letter == 0 && m == 0 && z == 0) {
+    z = 1;
+    counts[0] = counts[0] / 2 + 3;
+    counts[1] /= 2;
+    counts[2] /= 2;
+    return;
+  }
+  if (letter != 0) z = 0;
+  const uint32_t limit = z ? kSortzZLimit : kSortzModelLimit[m];
+  if (total > limit) {
+    counts[0] /= 2;
+    counts[1] /= 2;
+    counts[2] /= 2;
+  }
+  counts[letter] += 2;
+}
+
+// The context after letter follows context.
+inline uint32_t SortzNextContext(uint32_t context, uint32_t letter) {
+  return (context % 9) * 3 + letter;
+}
+
+// ---- Stage B -------------------------------------------------------------
+
+// Splits the escape values 0..escapeCount-1 into buckets: bucket 0 holds
+// value 0, bucket k the 2^k values from 2^k - 1 while they fill it, and the
+// remainder joins the last bucket formed. Returns the number of buckets and
+// fills first[k] and size[k].
+inline uint32_t SortzBuckets(uint32_t escapeCount, uint32_t first[kSortzMaxBuckets],
+                             uint32_t size[kSortzMaxBuckets]) {
+  uint32_t buckets = 1;
+  first[0] = 0;
+  size[0] = 1;
+  uint32_t remaining = escapeCount > 0 ? escapeCount - 1 : 0;
+  while (buckets < kSortzMaxBuckets && remaining >= (1u << buckets)) {
+    first[buckets] = (1u << buckets) - 1;
+    size[buckets] = 1u << buckets;
+    remaining -= 1u << buckets;
+    ++buckets;
+  }
+  size[buckets - 1] += remaining;
+  return buckets;
+}
+
+// n symbols (n <= 255), symbol i - 1 at position i, all frequencies 1.
+inline void SortzModelReset(SortzModel& model, uint32_t n) {
+  model.symbolCount = n;
+  model.freq[0] = 0;
+  model.symbol[0] = 0;
+  for (uint32_t i = 0; i <= n; ++i) {
+    if (i > 0) {
+      model.freq[i] = 1;
+      model.symbol[i] = i - 1;
+    }
+    model.cum[i] = n - i;
+  }
+}
+
+// The smallest position j >= 1 with cum[j] <= target.
+inline uint32_t SortzModelFind(const SortzModel& model, uint32_t target) {
+  uint32_t j = 1;
+  while (model.cum[j] > target) ++j;
+  return j;
+}
+
+inline void SortzModelRescale(SortzModel& model) {
+  const uint32_t n = model.symbolCount;
+  uint32_t sum = 0;
+  model.cum[n] = 0;
+  for (uint32_t i = n; i >= 1; --i) {
+    model.freq[i] = (model.freq[i] + 1) / 2;
+    sum += model.freq[i];
+    model.cum[i - 1] = sum;
+  }
+}
+
+// The first position of the run of equal frequencies that ends at j, with
+// the symbol at j moved there.
+inline uint32_t SortzModelMoveUp(SortzModel& model, uint32_t j) {
+  const uint32_t f = model.freq[j];
+  uint32_t i = j;
+  while (i > 1 && model.freq[i - 1] == f) --i;
+  if (i < j) {
+    const uint32_t t = model.symbol[i];
+    model.symbol[i] = model.symbol[j];
+    model.symbol[j] = t;
+  }
+  return i;
+}
+
+// Offset models: increment 1, rescaled at min(128 n, 16384).
+inline void SortzModelUpdate1(SortzModel& model, uint32_t j) {
+  const uint32_t n = model.symbolCount;
+  const uint32_t limit = 128 * n < 16384 ? 128 * n : 16384;
+  if (model.cum[0] >= limit) SortzModelRescale(model);
+  const uint32_t i = SortzModelMoveUp(model, j);
+  model.freq[i] += 1;
+  for (uint32_t k = 0; k < i; ++k) model.cum[k] += 1;
+}
+
+// Bucket model: increment 2, rescaled at 256. A symbol that passes the run of
+// frequencies one above its own trades places with the run's first symbol,
+// which keeps its frequency.
+inline void SortzModelUpdate2(SortzModel& model, uint32_t j) {
+  if (model.cum[0] >= 256) SortzModelRescale(model);
+  const uint32_t i = SortzModelMoveUp(model, j);
+  const uint32_t f = model.freq[i];
+  uint32_t h = i;
+  while (h > 1 && model.freq[h - 1] == f + 1) --h;
+  if (h < i) {
+    const uint32_t t = model.symbol[h];
+    model.symbol[h] = model.symbol[i];
+    model.symbol[i] = t;
+    model.freq[h] += 1;
+    model.freq[i] += 1;
+    for (uint32_t k = h; k < i; ++k) model.cum[k] += 1;
+  } else {
+    model.freq[i] += 2;
+  }
+  for (uint32_t k = 0; k < h; ++k) model.cum[k] += 2;
+}

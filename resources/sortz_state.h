@@ -1,0 +1,51 @@
+// The Sortz decoder's one state record: the status of the latest decode, the
+// lent work area, the adaptive models of both coding stages and the tables of
+// the inverse transforms. Every decode resets what it uses, so streams are
+// independent of each other.
+#pragma once
+#include <cstdint>
+
+// Stage A: three letters (rank 0, rank 1, escape) coded in 27 contexts that
+// share 14 models.
+constexpr int kSortzLetterModels = 14;
+constexpr int kSortzLetterContexts = 27;
+
+// Stage B: escape values coded as a bucket (up to 8) plus an offset inside it.
+constexpr int kSortzMaxBuckets = 8;
+constexpr int kSortzOffsetModels = 7;
+constexpr int kSortzModelRoom = 256;  // positions 0..255; symbols at 1..n
+
+// An adaptive frequency model with its symbols ordered by frequency: position
+// i (1..n) holds symbol[i] with frequency freq[i]; cum[i] is the sum of the
+// frequencies at positions above i and cum[0] the total.
+struct SortzModel {
+  uint32_t symbolCount;
+  uint32_t freq[kSortzModelRoom];
+  uint32_t cum[kSortzModelRoom];
+  uint32_t symbol[kSortzModelRoom];
+};
+
+struct SortzState {
+  int32_t status;              // 0 ok, 1 no memory, 2 damaged stream (checksum)
+
+  // The lent work area (null and 0 when none).
+  uint8_t* workBlock;
+  uint32_t workBlockSize;
+
+  // Stage A.
+  uint32_t letterCounts[kSortzLetterModels][3];
+
+  // Stage B.
+  SortzModel bucketModel;
+  SortzModel offsetModel[kSortzOffsetModels];  // index k - 1 for bucket k
+  uint32_t bucketFirst[kSortzMaxBuckets];      // first value of bucket k
+
+  // The stream being decoded.
+  uint32_t expectedChecksum;
+  const uint8_t* position;
+  const uint8_t* end;
+
+  // Inverse transforms.
+  uint32_t counts[256];
+  uint32_t mtf[256];
+};

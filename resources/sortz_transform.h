@@ -1,0 +1,15 @@
+// The two inverse transforms at the end of a Sortz decode: move-to-front
+// (MTF-1) and the block-sorting transform.
+#pragma once
+#include <cstdint>
+
+#include "resources/sortz_state.h"
+
+// Replaces the M ranks in bytes by the values they stand for.
+void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count);
+
+// Rebuilds the block from its transformed form in bytes (count < 2^24,
+// primary < count), using words (count 32-bit words) as scratch. The primary
+// position is counted last among the positions holding its byte.
+void SortzInverseBlockTransform(SortzState& state, uint8_t* bytes, uint32_t count,
+                                uint32_t primary, uint32_t* words);
