@@ -1,11 +1,213 @@
-// Per-frame drawing of a mesh as seen by the context's camera.
+// Turns a mesh into screen triangles as seen by the context's camera: every
+// vertex is transformed and projected once into the rasterizer's vertex
+// store, then the faces are walked run by run (one texture set-up per run),
+// rejected against the view, culled, clipped at the near limit and handed to
+// the rasterizer or, for blended textures with sorting on, to the depth sort.
 #include "engine/mesh/mesh.h"
 
+#include "engine/math/transform.h"
 #include "engine/render/render_context.h"
 
+namespace {
+
+struct RunSetup {
+  Surface surface;
+  int32_t blend;
+  bool defer;
+  bool cull;
+  bool texturing;
+};
+
+// Twice the signed screen area; negative for the front faces of a mesh.
+// Computed in 64 bits so that far-off-screen corners cannot flip its sign.
+inline int64_t ScreenArea(const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r) {
+  return int64_t(r.y - p.y) * (q.x - p.x) - int64_t(q.y - p.y) * (r.x - p.x);
+}
+
+inline bool Visible(const RunSetup& run, int64_t area) {
+  return area != 0 && (area < 0 || !run.cull);
+}
+
+inline void Emit(Rasterizer& r, const RunSetup& run, const ScreenVertex* a, const ScreenVertex* b,
+                 const ScreenVertex* c) {
+  if (run.defer)
+    DeferTriangle(r, a, b, c, run.surface);
+  else
+    RasterizeTriangle(r, a, b, c, run.surface, run.blend);
+}
+
+// A triangle left by a near clipper: rejected when its corners share an
+// outside bit, then back-face tested on its screen coordinates.
+inline void EmitClipped(Rasterizer& r, const RunSetup& run, const ScreenVertex* a,
+                        const ScreenVertex* b, const ScreenVertex* c) {
+  if (a->clipCode & b->clipCode & c->clipCode) return;
+  if (!Visible(run, ScreenArea(*a, *b, *c))) return;
+  Emit(r, run, a, b, c);
+}
+
+// Clips a face with one or two corners in front of the near limit. The
+// corners arrive with screen coordinates; the clippers want view x and y.
+void ClipAndEmit(Rasterizer& r, const RunSetup& run, const ViewVertex* const w[3], ScreenVertex sv[3],
+                 int32_t nearScale) {
+  int inside = 0;
+  for (int k = 0; k < 3; ++k) {
+    sv[k].x = w[k]->x;
+    sv[k].y = w[k]->y;
+    if (!(w[k]->clipCode & kClipNear)) inside |= 1 << k;
+  }
+  // Inside corners first, rotated so that the winding is kept: the first
+  // corner of each rotation, indexed by the inside-corner mask.
+  static constexpr int8_t kFirst[8] = {-1, 0, 1, 0, 2, 2, 1, -1};
+  if (kFirst[inside] < 0) return;
+  const int first = kFirst[inside];
+  ScreenVertex* a = &sv[first];
+  ScreenVertex* b = &sv[(first + 1) % 3];
+  ScreenVertex* c = &sv[(first + 2) % 3];
+  ClipExtraTriangle extra;
+  extra.b = nullptr;
+  if (inside == 3 || inside == 5 || inside == 6)
+    ClipNearTwoInside(r, a, b, c, &extra, nearScale);
+  else
+    ClipNearOneInside(r, a, b, c, nearScale);
+  for (int k = 0; k < 3; ++k) {
+    if (inside & (1 << k)) {
+      sv[k].x = w[k]->screenX;
+      sv[k].y = w[k]->screenY;
+    }
+  }
+  EmitClipped(r, run, a, b, c);
+  if (extra.b != nullptr) EmitClipped(r, run, extra.b, &extra.vertex, extra.c);
+}
+
+// Transforms and projects every vertex into the store.
+void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
+  const Transform& camera = *ctx.camera;
+  const int32_t near = ctx.near, far = ctx.far;
+  const uint32_t focal = uint32_t(ctx.focalLength);
+  const uint32_t* reciprocal = ReciprocalTable;
+  const int16_t* v = mesh.vertices;
+  const int32_t stride = mesh.vertexStride;
+  for (int32_t i = 0; i < mesh.vertexCount; ++i, v += stride) {
+    const Vec3 model{v[0], v[1], v[2]};
+    Vec3 p;
+    TransformPoint(camera, model, p);
+    ViewVertex& out = store[i];
+    int32_t code, sx = 0, sy = 0;
+    if (p.z > near) {
+      code = ClipCode(ctx, p);
+    } else if (p.z < far) {
+      code = kClipFar;
+    } else {
+      // Focal length over depth in 16.16, the same projection as ProjectPoint.
+      const int32_t scale = int32_t((focal * reciprocal[-p.z]) >> 6);
+      const int32_t X = MulWrap(scale, p.x), Y = MulWrap(scale, p.y);
+      sx = (X >> 16) + 120;
+      sy = 160 - (Y >> 16);
+      code = 0;
+      if (X > 0x77FFFF) code |= kClipRight;
+      if (X < -0x780000) code |= kClipLeft;
+      if (Y > 0xA0FFFF) code |= kClipTop;
+      if (Y < -0x9F0000) code |= kClipBottom;
+    }
+    out.x = int16_t(p.x);
+    out.y = int16_t(p.y);
+    out.depth = int16_t(-p.z);
+    out.clipCode = int16_t(code);
+    out.screenX = int16_t(sx);
+    out.screenY = int16_t(sy);
+  }
+}
+
+}  // namespace
+
 int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList* textures) {
-  (void)ctx;
-  (void)mesh;
-  (void)textures;
+  Rasterizer& r = ctx.rasterizer;
+  ViewVertex* store = r.vertexStore;
+  if (ctx.camera == nullptr || mesh.vertexCount > r.vertexCapacity ||
+      (mesh.vertexCount > 0 && (store == nullptr || mesh.vertices == nullptr)))
+    return 1;
+  VertexPass(ctx, mesh, store);
+
+  const int32_t nearScale = int32_t((uint32_t(ctx.focalLength) * ReciprocalTable[-ctx.near]) >> 6);
+  const bool textured =
+      textures != nullptr && (mesh.vertexTexOffset != 0 || mesh.faceTexOffset != 0);
+  const int32_t vs = mesh.vertexStride, fs = mesh.faceStride;
+  const int32_t vso = mesh.vertexShadeOffset, fso = mesh.faceShadeOffset;
+  const int32_t vto = mesh.vertexTexOffset, fto = mesh.faceTexOffset;
+  const uint32_t vertexCount = uint32_t(mesh.vertexCount);
+  const uint8_t faceShade = ctx.faceShade;
+
+  RunSetup run{Surface(ctx.faceColour), 0, false, !ctx.cullingOff, false};
+  // A record copied by value still points at its original's singleList.
+  const TriangleList* lists = mesh.listCount == 1 ? &mesh.singleList : mesh.lists;
+  const int16_t* face = mesh.faces;
+  int32_t facesLeft = mesh.faceCount;
+
+  for (int32_t l = 0; l < mesh.listCount && facesLeft > 0; ++l) {
+    int32_t count = lists[l].faceCount;
+    if (count > facesLeft) count = facesLeft;
+    facesLeft -= count;
+    if (textured) {
+      const uint32_t index = lists[l].textureIndex;
+      if (index < uint32_t(textures->count)) {
+        const Texture& t = textures->items[index];
+        run.blend = t.drawMode & 2;
+        run.defer = run.blend != 0 && ctx.alphaSorting;
+        run.cull = !(t.twoSided || ctx.cullingOff);
+        run.texturing = !ctx.texturesOff && t.pixels != nullptr;
+        run.surface = run.texturing ? TextureSurface(&t) : Surface(t.averageColour);
+      } else {
+        // A run naming no loaded texture is drawn untextured.
+        run = RunSetup{Surface(ctx.faceColour), 0, false, !ctx.cullingOff, false};
+      }
+    }
+
+    for (int32_t f = 0; f < count; ++f, face += fs) {
+      const uint32_t ia = uint16_t(face[0]), ib = uint16_t(face[1]), ic = uint16_t(face[2]);
+      if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount) continue;
+      const ViewVertex* w[3] = {&store[ia], &store[ib], &store[ic]};
+      const int32_t c0 = w[0]->clipCode, c1 = w[1]->clipCode, c2 = w[2]->clipCode;
+      if ((c0 & c1 & c2) != 0 || ((c0 | c1 | c2) & kClipFar) != 0) continue;
+      const bool crossesNear = ((c0 | c1 | c2) & kClipNear) != 0;
+
+      ScreenVertex sv[3];
+      for (int k = 0; k < 3; ++k) {
+        sv[k].x = w[k]->screenX;
+        sv[k].y = w[k]->screenY;
+        sv[k].depth = w[k]->depth;
+        sv[k].clipCode = w[k]->clipCode;
+      }
+      if (!crossesNear && !Visible(run, ScreenArea(sv[0], sv[1], sv[2]))) continue;
+
+      const uint32_t idx[3] = {ia, ib, ic};
+      if (vso != 0) {
+        for (int k = 0; k < 3; ++k) sv[k].shade = uint8_t(mesh.vertices[int32_t(idx[k]) * vs + vso]);
+      } else {
+        const int32_t s = fso != 0 ? uint8_t(face[fso]) : faceShade;
+        sv[0].shade = sv[1].shade = sv[2].shade = s;
+      }
+      if (run.texturing) {
+        if (fto != 0) {
+          for (int k = 0; k < 3; ++k) {
+            sv[k].u = face[fto + 2 * k];
+            sv[k].v = face[fto + 2 * k + 1];
+          }
+        } else {
+          for (int k = 0; k < 3; ++k) {
+            const int16_t* uv = mesh.vertices + int32_t(idx[k]) * vs + vto;
+            sv[k].u = uv[0];
+            sv[k].v = uv[1];
+          }
+        }
+      } else {
+        for (int k = 0; k < 3; ++k) sv[k].u = sv[k].v = 0;
+      }
+
+      if (crossesNear)
+        ClipAndEmit(r, run, w, sv, nearScale);
+      else
+        Emit(r, run, &sv[0], &sv[1], &sv[2]);
+    }
+  }
   return 0;
 }
