@@ -36,6 +36,15 @@ struct SortBucket {
 using Surface = uintptr_t;
 inline Surface TextureSurface(const Texture* t) { return reinterpret_cast<uintptr_t>(t); }
 
+// A deferred triangle in the sort buffer: the surface (as many halfwords as a
+// pointer needs), three vertices of six halfwords (x, y, depth, shade, u, v)
+// and a 32-bit link. Items sit at halfword offsets 4 + k x kSortItemHalfwords;
+// bucket heads and tails are 16 bits wide, so every item offset stays below
+// 65536 and the buffer holds at most kMaxSortedTriangles items (2979 with a
+// 32-bit surface, 2731 with a 64-bit one).
+constexpr int32_t kSortItemHalfwords = static_cast<int32_t>(sizeof(Surface) / 2) + 18 + 2;
+constexpr int32_t kMaxSortedTriangles = (65535 - 4) / kSortItemHalfwords + 1;
+
 struct Rasterizer {
   SortBucket buckets[256];   // transparent-triangle sort, index 0 nearest
   uint16_t* sortBuffer;      // SortedTriangle items, halfword offsets
