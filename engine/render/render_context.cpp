@@ -3,6 +3,7 @@
 // colour ramps, and the projection and clipping of view-space points.
 #include "engine/render/render_context.h"
 
+#include "resources/sortz.h"
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
@@ -80,9 +81,7 @@ int RenderContextCreate(RenderContext& ctx, int32_t near, int32_t far, int32_t f
 
   // Compressed files are decoded in the back buffer, so a demo loads its
   // files before it draws.
-  // (The decompressor's work-block entry is not in the tree yet; until it
-  // is, the back buffer is not lent.)
-  return 1;
+  return SortzSetWorkBlock(ctx.backBuffer, kBackBufferBytes) ? 1 : 0;
 }
 
 void RenderContextFree(RenderContext& ctx) {
