@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/math/fixed_math.h"
+
 struct RenderContext;
 
 struct MenuButton {
@@ -21,6 +23,18 @@ struct DemoSlot {
   void (*Stop)();
 };
 
+// Seventeen buttons: 0..14 the demos, 15 the key screen, 16 Exit.
+constexpr int32_t kButtonCount = 17;
+constexpr int32_t kSlotCount = 16;
+constexpr int32_t kKeyScreenSlot = 15;
+constexpr int32_t kExitButton = 16;
+
+// Button words (PackedPixel: depth 0, shade 31, colour index).
+constexpr uint32_t kButtonInterior = 0x00001FAD;
+constexpr uint32_t kButtonInteriorHighlighted = 0x00001F6B;
+constexpr uint32_t kButtonLight = 0x00001FFF;
+constexpr uint32_t kButtonDark = 0x00001F52;
+
 int AppInit();
 int AppFrame();
 void AppPresent();
@@ -28,3 +42,22 @@ void AppShutdown();
 
 // The one render context every slot draws with.
 RenderContext& AppContext();
+
+// Stores the rectangle and label and centres the label in the rectangle
+// (the font cell is 8 x 11 pixels).
+void ButtonInit(MenuButton& button, int32_t x, int32_t y, int32_t width, int32_t height,
+                const char* label);
+// 1 when (px, py) lies strictly inside the button's rectangle.
+int ButtonHit(const MenuButton& button, int32_t px, int32_t py);
+// Draws the button into the back buffer of AppContext().
+void ButtonDraw(const MenuButton& button);
+
+// The logo's angle after one menu frame: it turns by -25 per frame and skips
+// the half turn in which it would face away.
+Angle NextLogoAngle(Angle angle);
+
+// Read-only views of the menu state, for inspection.
+const MenuButton* MenuButtons();
+int32_t ActiveSlot();
+int32_t LastSlot();
+Angle LogoAngle();

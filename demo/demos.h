@@ -1,0 +1,51 @@
+// What the slots share: the installer that fills the slot table, the key and
+// stylus conventions every demo follows, and each slot's installer.
+#pragma once
+#include <cstdint>
+
+#include "demo/app.h"
+
+// Fills slot `index` (0..15) with its four callbacks. A slot whose demo is
+// not built is a placeholder that shows its title and ends on a touch.
+void InstallDemoSlot(int32_t index, DemoSlot& slot);
+
+// An action of the key map counts as pressed while its key's keyDown byte is
+// set; reading it consumes the press, so one press acts once. An unassigned
+// action (code 0) is never pressed.
+int ActionPressed(int32_t action);
+// A touch ends a demo: stylusDown is left set for the menu that follows.
+int DemoTouched();
+// Every slot shows its frame the same way: PresentBackBuffer(context, 2).
+void DemoPresent();
+
+// Slot installers, one per demo (slot number in the name's comment).
+void PixelDemoSlot(DemoSlot& slot);           // 0
+void LineDemoSlot(DemoSlot& slot);            // 1
+void SpriteDemoSlot(DemoSlot& slot);          // 2
+void ScaledSpriteDemoSlot(DemoSlot& slot);    // 3
+void DepthSpriteDemoSlot(DemoSlot& slot);     // 4
+void DirectTriangleDemoSlot(DemoSlot& slot);  // 5
+void UntexturedCubeDemoSlot(DemoSlot& slot);  // 6
+void TexturedCubeDemoSlot(DemoSlot& slot);    // 7
+void TriangleListDemoSlot(DemoSlot& slot);    // 8
+void SpheresDemoSlot(DemoSlot& slot);         // 9
+void TorusKnotDemoSlot(DemoSlot& slot);       // 10
+void SpindleDemoSlot(DemoSlot& slot);         // 11
+void HouseDemoSlot(DemoSlot& slot);           // 12
+void CarDemoSlot(DemoSlot& slot);             // 13
+void ForestDemoSlot(DemoSlot& slot);          // 14
+void KeyScreenSlot(DemoSlot& slot);           // 15
+void PlaceholderSlot(DemoSlot& slot);
+
+// The key screen's rules, kept apart from its drawing.
+// Gives `code` to `row`, taking it away from any action that held it.
+void KeyMapAssign(uint8_t keyMap[8], int32_t row, int32_t code);
+// What a touch at (x, y) on the key screen means.
+enum KeyScreenTouch : int32_t {
+  kTouchNothing = -1,
+  // 0..7: the row of that action
+  kTouchClearAll = 9,
+  kTouchCancel = 10,
+  kTouchSaveExit = 11,
+};
+int32_t KeyScreenTouchAt(int32_t x, int32_t y);
