@@ -1,0 +1,85 @@
+// Host-side harness around the armlet's archive reader.
+#include "tools/pak/pak_armlet.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "resources/pak.h"
+#include "resources/sortz.h"
+#include "runtime/armlet_env.h"
+#include "runtime/heap.h"
+#include "tools/pak/pak_writer.h"
+
+PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const std::string& name) {
+  PakArmletRead result;
+  // Room for the largest file, a work area of the largest stream and the
+  // heap's own headers.
+  uint64_t largest = 0;
+  const PakListing listing = PakList(archive);
+  for (const PakEntryInfo& e : listing.entries) {
+    largest = std::max<uint64_t>(largest, e.size);
+    for (const PakChunkInfo& c : e.chunks) largest = std::max<uint64_t>(largest, c.workArea);
+  }
+  uint64_t heapSize = 2 * largest + 2 * kPakLentWorkBlock + 65536;
+  heapSize = std::min<uint64_t>(heapSize & ~uint64_t(7), 0x7FFFFFF0);
+  std::unique_ptr<uint64_t[]> heapMemory(new uint64_t[heapSize / 8]);
+  std::unique_ptr<uint64_t[]> lent(new uint64_t[kPakLentWorkBlock / 8]);
+
+  // The armlet's globals are borrowed for this call and given back after.
+  ArmletEnv env = {};
+  ArmletEnv* const previousEnv = g_env;
+  const Heap previousHeap = SystemHeap();
+  const Pak previousPak = PakSystem();
+  g_env = &env;
+  HeapInit(SystemHeap(), heapMemory.get(), static_cast<int32_t>(heapSize), HeapErrorHandler);
+  SortzClearWorkBlock();
+  PakSetup(PakSystem(), &SortzSystemState(), archive.empty() ? nullptr : archive.data(),
+           static_cast<uint32_t>(archive.size()));
+  result.workBlockAccepted = SortzSetWorkBlock(lent.get(), kPakLentWorkBlock) != 0;
+  env.statusSortz = 0;
+
+  PakFile* file = PakOpen(name.c_str(), "rb");
+  if (file != nullptr) {
+    result.bytes.resize(file->size);
+    result.ok = PakRead(result.bytes.data(), 1, static_cast<int32_t>(file->size), file) ==
+                    static_cast<int32_t>(file->size) &&
+                PakClose(file) == 0;
+  }
+  result.statusFiles = env.statusFiles;
+  result.statusSortz = env.statusSortz;
+  if (!result.ok) result.bytes.clear();
+
+  SortzClearWorkBlock();
+  PakSystem() = previousPak;
+  SystemHeap() = previousHeap;
+  g_env = previousEnv;
+  return result;
+}
+
+const char* PakFilesStatusText(uint8_t status) {
+  switch (status) {
+    case 0: return "ok";
+    case 1: return "package address not initialized";
+    case 2: return "failed to allocate memory (to uncompress)";
+    case 3: return "unzip failed";
+    case 4: return "bad file crc";
+    case 5: return "pak file corrupted";
+    case 6: return "unrecognized handle";
+    case 7: return "to many opened files";
+    case 8: return "bad or unsupported parameters passed to function";
+    case 9: return "size of fixed memory block too small";
+    case 10: return "file not found in pak (or bad path)";
+    default: return "Unrefferenced error";
+  }
+}
+
+const char* PakSortzStatusText(uint8_t status) {
+  switch (status) {
+    case 0: return "ok";
+    case 1: return "cannot allocate memory";
+    case 2: return "CRC error";
+    case 3: return "bad parameter";
+    case 4: return "fixed uncompress block size too small";
+    default: return "";
+  }
+}

@@ -1,0 +1,199 @@
+// Archive building and listing for the host tool.
+#include "tools/pak/pak_writer.h"
+
+#include <algorithm>
+#include <map>
+
+#include "tools/sortz/sortz_encoder.h"
+
+namespace {
+
+constexpr uint8_t kTagCompressedLast = 0x5A;
+constexpr uint8_t kTagCompressedMore = 0xAA;
+constexpr uint8_t kTagStoredLast = 0x55;
+constexpr uint8_t kTagStoredMore = 0xA5;
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+struct Piece {
+  bool compressed;
+  std::vector<uint8_t> body;
+  uint32_t workArea;
+};
+
+// The chunks of one file: compressed blocks where the mode wants them, runs
+// of stored blocks joined into one stored chunk.
+std::vector<Piece> Split(const std::vector<uint8_t>& bytes, PakMode mode, uint32_t blockSize) {
+  std::vector<Piece> pieces;
+  if (bytes.empty()) return pieces;
+  if (mode == PakMode::kStore) {
+    pieces.push_back({false, bytes, 0});
+    return pieces;
+  }
+  for (size_t at = 0; at < bytes.size(); at += blockSize) {
+    const size_t n = std::min<size_t>(blockSize, bytes.size() - at);
+    std::vector<uint8_t> stream = SortzEncode(bytes.data() + at, n);
+    if (mode == PakMode::kCompress || stream.size() < n) {
+      pieces.push_back({true, std::move(stream), static_cast<uint32_t>(SortzWorkArea(n))});
+    } else if (!pieces.empty() && !pieces.back().compressed) {
+      pieces.back().body.insert(pieces.back().body.end(), bytes.begin() + at,
+                                bytes.begin() + at + n);
+    } else {
+      pieces.push_back({false, std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + n), 0});
+    }
+  }
+  return pieces;
+}
+
+}  // namespace
+
+PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode, uint32_t blockSize) {
+  PakBuildResult result;
+  if (blockSize == 0 || blockSize > kSortzMaxBlock) blockSize = kSortzMaxBlock;
+
+  std::vector<std::string> directories;
+  std::map<std::string, uint32_t> directoryIndex;
+  for (const PakInput& in : inputs) {
+    if (in.name.empty() || in.name.size() > 255) {
+      result.error = "file name must have 1 to 255 bytes: " + in.name;
+      return result;
+    }
+    if (in.directory.size() > 255) {
+      result.error = "directory name longer than 255 bytes: " + in.directory;
+      return result;
+    }
+    if (in.bytes.size() > 0xFFFFFFFFu) {
+      result.error = "file too large: " + in.name;
+      return result;
+    }
+    if (!in.directory.empty() && !directoryIndex.count(in.directory)) {
+      directories.push_back(in.directory);
+      directoryIndex[in.directory] = static_cast<uint32_t>(directories.size());
+      if (directories.size() > 0xFFFF) {
+        result.error = "more than 65535 directories";
+        return result;
+      }
+    }
+  }
+
+  std::vector<uint8_t>& out = result.archive;
+  Put32(out, static_cast<uint32_t>(inputs.size()));
+  Put32(out, static_cast<uint32_t>(directories.size()));
+  Put32(out, 0);
+  for (const std::string& d : directories) {
+    out.push_back(static_cast<uint8_t>(d.size()));
+    out.insert(out.end(), d.begin(), d.end());
+  }
+  uint32_t workBlock = 0;
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    const PakInput& in = inputs[k];
+    out.push_back(static_cast<uint8_t>(in.name.size()));
+    out.push_back(static_cast<uint8_t>(k & 0xFF));
+    Put16(out, in.directory.empty() ? 0 : directoryIndex[in.directory]);
+    Put32(out, static_cast<uint32_t>(in.bytes.size()));
+    out.insert(out.end(), in.name.begin(), in.name.end());
+    out.push_back(0);
+    const std::vector<Piece> pieces = Split(in.bytes, mode, blockSize);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const bool last = i + 1 == pieces.size();
+      const Piece& p = pieces[i];
+      out.push_back(p.compressed ? (last ? kTagCompressedLast : kTagCompressedMore)
+                                 : (last ? kTagStoredLast : kTagStoredMore));
+      Put32(out, static_cast<uint32_t>(p.body.size()));
+      out.insert(out.end(), p.body.begin(), p.body.end());
+      workBlock = std::max(workBlock, p.workArea);
+    }
+    const bool inPlace = pieces.size() == 1 && !pieces[0].compressed;
+    if (!inPlace && in.bytes.size() > kPakSlotFileLimit) {
+      const std::string path = in.directory.empty() ? in.name : in.directory + "/" + in.name;
+      result.warnings.push_back(path + ": " + std::to_string(in.bytes.size()) +
+                                " bytes are assembled on the heap when opened; a demo slot can "
+                                "open at most " + std::to_string(kPakSlotFileLimit) +
+                                " (store it as one plain chunk with --store to read it in place)");
+    }
+  }
+  Put32(out, workBlock);
+  return result;
+}
+
+PakListing PakList(const std::vector<uint8_t>& archive) {
+  PakListing listing;
+  const uint8_t* p = archive.data();
+  size_t at = 0;
+  const size_t size = archive.size();
+  auto need = [&](size_t n) { return n <= size - at; };
+  if (size < 16) {
+    listing.error = "shorter than the smallest archive (16 bytes)";
+    return listing;
+  }
+  listing.workBlock = Get32(p + size - 4);
+  const uint32_t fileCount = Get32(p);
+  const uint32_t dirCount = Get32(p + 4);
+  at = 12;
+  for (uint32_t k = 0; k < dirCount; ++k) {
+    if (!need(1) || !need(1 + size_t(p[at]))) {
+      listing.error = "directory names run past the end";
+      return listing;
+    }
+    listing.directories.emplace_back(reinterpret_cast<const char*>(p + at + 1), p[at]);
+    at += 1 + p[at];
+  }
+  for (uint32_t k = 0; k < fileCount; ++k) {
+    PakEntryInfo e;
+    if (!need(8) || !need(9 + size_t(p[at]))) {
+      listing.error = "entry " + std::to_string(k) + " runs past the end";
+      return listing;
+    }
+    const uint32_t n = p[at];
+    if (p[at + 1] != (k & 0xFF)) {
+      listing.error = "entry " + std::to_string(k) + " has a wrong check byte";
+      return listing;
+    }
+    const uint32_t dir = uint32_t(p[at + 2]) | uint32_t(p[at + 3]) << 8;
+    if (dir > listing.directories.size()) {
+      listing.error = "entry " + std::to_string(k) + " names a missing directory";
+      return listing;
+    }
+    if (dir != 0) e.directory = listing.directories[dir - 1];
+    e.size = Get32(p + at + 4);
+    e.name.assign(reinterpret_cast<const char*>(p + at + 8), n);
+    at += 9 + n;
+    if (e.size != 0) {
+      for (;;) {
+        if (!need(5)) {
+          listing.error = e.Path() + ": chunk header past the end";
+          return listing;
+        }
+        PakChunkInfo c{p[at], Get32(p + at + 1), 0, 0};
+        at += 5;
+        if (!need(c.bodyLength) ||
+            (c.tag != kTagCompressedLast && c.tag != kTagCompressedMore &&
+             c.tag != kTagStoredLast && c.tag != kTagStoredMore)) {
+          listing.error = e.Path() + ": bad chunk";
+          return listing;
+        }
+        const bool compressed = c.tag == kTagCompressedLast || c.tag == kTagCompressedMore;
+        if (!compressed) {
+          c.decodedLength = c.bodyLength;
+        } else if (c.bodyLength >= 14) {
+          c.decodedLength = Get32(p + at + 10);
+          c.workArea = static_cast<uint32_t>(SortzWorkArea(Get32(p + at)));
+        }
+        at += c.bodyLength;
+        e.chunks.push_back(c);
+        if (c.tag == kTagCompressedLast || c.tag == kTagStoredLast) break;
+      }
+    }
+    listing.entries.push_back(std::move(e));
+  }
+  return listing;
+}

@@ -1,0 +1,55 @@
+// Building and inspecting pak archives on the host (the archive tool's
+// library, also used by tests): entries become chunks, stored or Sortz
+// compressed, behind the directory names, with the trailing work-block word.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class PakMode { kStore, kCompress, kAuto };
+
+struct PakInput {
+  std::string directory;  // "" = the root; a relative folder path otherwise
+  std::string name;       // file name without its directory
+  std::vector<uint8_t> bytes;
+};
+
+// What a render-context slot can open: a file that is assembled on the heap
+// must fit beside the render context block (the heap's 618,496 bytes minus
+// the 356,352-byte render context, less room for block headers and a
+// demo's small allocations).
+constexpr uint32_t kPakSlotFileLimit = 618496 - 356352 - 6144;
+
+struct PakBuildResult {
+  std::vector<uint8_t> archive;
+  std::vector<std::string> warnings;
+  std::string error;  // non-empty: nothing was built
+};
+
+// blockSize: bytes per compressed chunk (at most kSortzMaxBlock).
+PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode,
+                        uint32_t blockSize = 0);
+
+struct PakChunkInfo {
+  uint8_t tag;
+  uint32_t bodyLength;    // bytes in the archive
+  uint32_t decodedLength; // bytes it yields (from the Sortz header when compressed)
+  uint32_t workArea;      // work area its stream needs (0 when stored)
+};
+
+struct PakEntryInfo {
+  std::string directory;
+  std::string name;
+  uint32_t size = 0;
+  std::vector<PakChunkInfo> chunks;
+  std::string Path() const { return directory.empty() ? name : directory + "/" + name; }
+};
+
+struct PakListing {
+  std::vector<std::string> directories;
+  std::vector<PakEntryInfo> entries;
+  uint32_t workBlock = 0;
+  std::string error;  // non-empty when the image does not parse
+};
+
+PakListing PakList(const std::vector<uint8_t>& archive);
