@@ -22,10 +22,12 @@ void MemCopy(void* destination, const void* source, int32_t n) {
   for (int32_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
+// Walks a pointer rather than counting an index: GCC turns the counting
+// loop into a call to the C library's strlen, which the armlet does not have.
 int32_t StrLen(const char* text) {
-  int32_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
+  const char* end = text;
+  while (*end != 0) ++end;
+  return static_cast<int32_t>(end - text);
 }
 
 char* StrCopy(char* destination, const char* text) {
