@@ -2,6 +2,9 @@
 // placeholder slot for a demo that is not built.
 #include "demo/demos.h"
 #include "engine/render/render_context.h"
+#include "engine/render/texture.h"
+#include "resources/tga.h"
+#include "runtime/heap.h"
 #include "runtime/armlet_env.h"
 #include "runtime/standard.h"
 
@@ -16,6 +19,33 @@ int ActionPressed(int32_t action) {
 int DemoTouched() { return g_env->stylusDown != 0; }
 
 void DemoPresent() { PresentBackBuffer(AppContext(), 2); }
+
+uint32_t RandomBits() { return static_cast<uint32_t>(Random()); }
+
+int LoadDemoTexture(Texture& texture, const char* file, int flip) {
+  char name[48];
+  StrCopy(name, "Tga24/");
+  StrCat(name, file);
+  int32_t width = 0, height = 0;
+  uint8_t* pixels = nullptr;
+  uint8_t average = 0;
+  texture.pixels = nullptr;
+  if (!LoadTga(name, &width, &height, &pixels, &average)) return 0;
+  if (flip) FlipRows(pixels, width, height);
+  if (!TextureInit(texture, pixels, width, height, name)) {
+    Free(pixels);
+    texture.pixels = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+void FreeDemoTextures(Texture* textures, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    Free(textures[i].pixels);
+    textures[i].pixels = nullptr;
+  }
+}
 
 namespace {
 
@@ -50,6 +80,15 @@ void PlaceholderSlot(DemoSlot& slot) {
 
 void InstallDemoSlot(int32_t index, DemoSlot& slot) {
   switch (index) {
+    case 0: PixelDemoSlot(slot); break;
+    case 1: LineDemoSlot(slot); break;
+    case 2: SpriteDemoSlot(slot); break;
+    case 3: ScaledSpriteDemoSlot(slot); break;
+    case 4: DepthSpriteDemoSlot(slot); break;
+    case 5: DirectTriangleDemoSlot(slot); break;
+    case 6: UntexturedCubeDemoSlot(slot); break;
+    case 7: TexturedCubeDemoSlot(slot); break;
+    case 8: TriangleListDemoSlot(slot); break;
     case kKeyScreenSlot:
       KeyScreenSlot(slot);
       break;

@@ -49,3 +49,13 @@ enum KeyScreenTouch : int32_t {
   kTouchSaveExit = 11,
 };
 int32_t KeyScreenTouchAt(int32_t x, int32_t y);
+
+struct Texture;
+// Loads "Tga24/" + file into texture (colour indices), flipping the rows
+// (bottom-up TGA order to top-down) when asked. 0 when the file is missing,
+// is no 24-bit TGA, or its sides are not powers of two from 16 to 128.
+int LoadDemoTexture(Texture& texture, const char* file, int flip);
+// Frees the pixels of `count` textures loaded with LoadDemoTexture.
+void FreeDemoTextures(Texture* textures, int32_t count);
+// Random() as an unsigned value, for the demos' remainders.
+uint32_t RandomBits();
