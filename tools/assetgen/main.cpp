@@ -1,0 +1,56 @@
+// assetgen OUT_DIR: writes every file the demos open (TGA pictures under
+// Tga24/, meshes under Mesh/), the same bytes on every run.
+// assetgen --sheet FILE.png: a contact sheet of all pictures.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "tools/assetgen/assets.h"
+#include "tools/assetgen/sheet.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: assetgen OUT_DIR\n       assetgen --sheet FILE.png\n");
+  return 2;
+}
+
+// Writes only when the content differs, so that the build sees unchanged
+// files as unchanged.
+bool WriteIfChanged(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  if (fs::exists(path, ec) && fs::file_size(path, ec) == bytes.size()) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> old(bytes.size());
+    in.read(reinterpret_cast<char*>(old.data()), std::streamsize(old.size()));
+    if (in && old == bytes) return true;
+  }
+  fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--sheet") == 0) {
+    if (!assetgen::WriteContactSheet(assetgen::MakePictures(), argv[2])) {
+      std::fprintf(stderr, "assetgen: cannot write %s\n", argv[2]);
+      return 1;
+    }
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') return Usage();
+  const fs::path root = argv[1];
+  for (const assetgen::OutputFile& f : assetgen::MakeAllFiles()) {
+    if (!WriteIfChanged(root / f.name, f.bytes)) {
+      std::fprintf(stderr, "assetgen: cannot write %s\n", (root / f.name).c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
