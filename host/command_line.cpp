@@ -1,0 +1,183 @@
+#include "host/command_line.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/input_script.h"
+
+namespace host {
+
+std::string UsageText(const std::string& program) {
+  return "usage: " + program +
+         " [--root DIR] [--headless] [--frames N] [--input FILE] [--run-demo N]\n"
+         "       [--shot FILE.png] [--shots DIR [--every K]] [--tick-ms MS] [--real-clock]\n"
+         "       [--display-mode 0|1|2] [--scale N] [--fullscreen] [--stats] [--record FILE]\n"
+         "       [--help] [--version]\n"
+         "  --root DIR          device folder (default: device/ beside the program)\n"
+         "  --headless          no window (chosen automatically without a display)\n"
+         "  --frames N          post the quit message after N armlet calls\n"
+         "  --input FILE        scripted input: lines 'FRAME EVENT ARGS'\n"
+         "  --run-demo N        tap menu button N (0..16) on the second frame\n"
+         "  --shot FILE.png     write the last frame shown as PNG\n"
+         "  --shots DIR         write frames as DIR/frame-NNNNN.png (every K-th, default 1)\n"
+         "  --tick-ms MS        headless tick step per frame (default 40)\n"
+         "  --real-clock        headless: the tick follows the machine's clock\n"
+         "  --display-mode M    frame-buffer layout the display offers (default 0)\n"
+         "  --scale N           window scale (default 2); --fullscreen starts full screen\n"
+         "  --stats             print frame timing on exit\n"
+         "  --record FILE       write the session's input as a script for --input\n";
+}
+
+void MenuButtonCentre(int button, int& x, int& y) {
+  if (button == 16) {
+    x = 80 + 40, y = 269 + 9;
+    return;
+  }
+  x = (button < 8 ? 26 : 132) + 40;
+  y = 75 + 23 * (button % 8) + 9;
+}
+
+std::string DefaultDeviceFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "device";
+  return (exe.parent_path() / "device").string();
+}
+
+namespace {
+
+bool Number(const std::string& text, long long low, long long high, long long& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != 0 || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, const std::string& defaultRoot,
+                      CommandLine& out, std::string& error) {
+  platform::DesktopConfig& c = out.desktop;
+  c.root = defaultRoot;
+  std::string inputPath;
+  int runDemo = -1;
+  bool everyGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= argc) {
+        error = option + " needs a value";
+        return false;
+      }
+      v = argv[++i];
+      return true;
+    };
+    auto number = [&](long long low, long long high, long long& v) {
+      std::string text;
+      if (!value(text)) return false;
+      if (!Number(text, low, high, v)) {
+        error = option + " takes a number from " + std::to_string(low) + " to " +
+                std::to_string(high) + ", not '" + text + "'";
+        return false;
+      }
+      return true;
+    };
+    long long n = 0;
+    if (option == "--root") {
+      if (!value(c.root)) return false;
+    } else if (option == "--headless") {
+      out.backend = platform::Backend::kHeadless;
+    } else if (option == "--frames") {
+      if (!number(0, INT32_MAX, n)) return false;
+      c.frames = n;
+    } else if (option == "--input") {
+      if (!value(inputPath)) return false;
+    } else if (option == "--run-demo") {
+      if (!number(0, 16, n)) return false;
+      runDemo = static_cast<int>(n);
+    } else if (option == "--shot") {
+      if (!value(c.shotPath)) return false;
+    } else if (option == "--shots") {
+      if (!value(c.shotsDir)) return false;
+    } else if (option == "--every") {
+      if (!number(1, INT32_MAX, n)) return false;
+      c.every = static_cast<int>(n);
+      everyGiven = true;
+    } else if (option == "--tick-ms") {
+      if (!number(0, INT32_MAX, n)) return false;
+      c.tickMs = static_cast<uint32_t>(n);
+    } else if (option == "--real-clock") {
+      c.realClock = true;
+    } else if (option == "--display-mode") {
+      if (!number(0, 2, n)) return false;
+      c.displayMode = static_cast<int>(n);
+    } else if (option == "--scale") {
+      if (!number(1, 16, n)) return false;
+      c.scale = static_cast<int>(n);
+    } else if (option == "--fullscreen") {
+      c.fullscreen = true;
+    } else if (option == "--stats") {
+      c.stats = true;
+    } else if (option == "--record") {
+      if (!value(c.recordPath)) return false;
+    } else if (option == "--help" || option == "-h") {
+      out.help = true;
+    } else if (option == "--version") {
+      out.version = true;
+    } else {
+      error = "unknown option '" + option + "'";
+      return false;
+    }
+  }
+  if (everyGiven && c.shotsDir.empty()) {
+    error = "--every needs --shots DIR";
+    return false;
+  }
+  if (!c.shotsDir.empty() && c.every == 0) c.every = 1;
+  if (!c.shotsDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(c.shotsDir, ec);
+    if (ec) {
+      error = "cannot make the folder " + c.shotsDir;
+      return false;
+    }
+  }
+  if (!inputPath.empty()) {
+    std::ifstream in(inputPath, std::ios::binary);
+    if (!in) {
+      error = "cannot read the input script " + inputPath;
+      return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string why;
+    if (!platform::ParseInputScript(text.str(), c.script, why)) {
+      error = inputPath + ": " + why;
+      return false;
+    }
+  }
+  if (runDemo >= 0) {
+    int x = 0, y = 0;
+    MenuButtonCentre(runDemo, x, y);
+    // The first call only starts the armlet; the menu sees the tap from the second.
+    c.script.push_back({1, platform::ScriptEvent::kDown, x, y});
+    c.script.push_back({2, platform::ScriptEvent::kUp, x, y});
+    std::stable_sort(c.script.begin(), c.script.end(),
+                     [](const platform::ScriptEvent& l, const platform::ScriptEvent& r) {
+                       return l.frame < r.frame;
+                     });
+  }
+  return true;
+}
+
+}  // namespace host

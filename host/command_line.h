@@ -1,0 +1,29 @@
+// The command line shared by enginedemo and armlethost: the options of the
+// desktop machine (device folder, backend, scripted input, shots, clock,
+// display layout, stats, record, window) and --help / --version.
+#pragma once
+#include <string>
+
+#include "platform/desktop_platform.h"
+
+namespace host {
+
+struct CommandLine {
+  platform::DesktopConfig desktop;
+  platform::Backend backend = platform::Backend::kAuto;
+  bool help = false;
+  bool version = false;
+};
+
+// The usage text (first line: the usage line).
+std::string UsageText(const std::string& program);
+// Centre of menu button N (0..16) in back-buffer pixels.
+void MenuButtonCentre(int button, int& x, int& y);
+// Parses argv. On a bad option, value or input script returns false with a
+// message; nothing has been opened then. `defaultRoot` is used without --root.
+bool ParseCommandLine(int argc, const char* const* argv, const std::string& defaultRoot,
+                      CommandLine& out, std::string& error);
+// "device" beside the running executable.
+std::string DefaultDeviceFolder();
+
+}  // namespace host

@@ -1,0 +1,7 @@
+// enginedemo: the host shell with the armlet linked in.
+#include "host/host_main.h"
+#include "host/linked_armlet.h"
+
+int main(int argc, char** argv) {
+  return host::RunHostProgram(argc, argv, "enginedemo", host::kLinkedArmletProgram);
+}

@@ -1,0 +1,81 @@
+// The host shell of the device programs: start routine, window procedure,
+// install folder, data and settings load, frame loop, end of run and error
+// report. It talks to the machine only through platform::Platform and to the
+// armlet only through ArmletEnv and the program's armlet call, so the same
+// shell serves enginedemo (armlet linked in) and armlethost (raw image).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "runtime/armlet_env.h"
+
+namespace host {
+
+// The install folder buffer: 160 wide characters, terminator included.
+constexpr int kInstallFolderChars = 160;
+// Longest registry value accepted: the suffix "\Tessalo\" (9), the longest
+// file name "Tessalo.cfg" (11) and the terminator must still fit.
+constexpr int kLongestFolderValue = kInstallFolderChars - 9 - 11 - 1;  // 139
+constexpr int kReportBytes = 512;
+
+struct Host;
+
+// What differs between the device programs.
+struct HostProgram {
+  int32_t (*LoadData)(Host& host);         // the HostError; on 0 `env` is ready
+  void (*CallArmlet)(Host& host);          // one call of the armlet entry
+  void (*ReleaseBlock)(Host& host);        // frees `block`
+  const char* (*HostErrorText)(int32_t code);
+  int32_t folderErrorCode[2];              // codes whose text is followed by the folder
+};
+
+struct Host {
+  Host(platform::Platform& p, const HostProgram& prog) : platform(p), program(prog) {}
+
+  platform::Platform& platform;
+  const HostProgram& program;
+
+  char16_t installFolder[kInstallFolderChars] = {};
+  int32_t installFolderLength = 0;
+  int32_t hostError = 0;
+  int focus = 0;
+  platform::Window window = nullptr;
+  void* block = nullptr;          // the data block, null until allocated
+  size_t blockSize = 0;
+  ArmletEnv* env = nullptr;       // inside the block, null until the data load succeeded
+
+  // How the run ended, for the exit status.
+  bool secondInstance = false;    // another instance was brought forward
+  bool reportShown = false;
+  bool failed = false;            // window, display or frame buffer unavailable (told on stderr)
+};
+
+// The start routine: the whole run. Returns 0, as on the device.
+int HostStart(Host& host);
+// 0 after an ordinary quit (or a second start), 1 when the report was shown
+// or the run could not get a window, display or frame buffer.
+int ExitStatus(const Host& host);
+
+// Steps of the run, for the tests and for the other device program.
+void BuildInstallFolder(Host& host);
+// Opens install folder + name, then cuts the folder back. Null if it does not fit.
+platform::File OpenInstallFile(Host& host, const char16_t* name, const char* mode);
+void LoadSettings(Host& host);
+void SaveSettings(Host& host);
+void WriteDefaultSettings(Settings& settings);
+intptr_t WindowProcedure(void* context, platform::Window window, uint32_t message,
+                         uintptr_t wParam, intptr_t lParam);
+// One frame by the per-frame protocol. false when begin-draw gave no usable address.
+bool RunFrame(Host& host);
+// Places ArmletEnv at the first 4-byte boundary at or after `at`, zeroes it
+// and returns it.
+ArmletEnv* PlaceArmletEnv(void* at);
+// true when [p, p + size) lies below 4 GiB, as the 32-bit address fields need.
+bool FitsAddressField(const void* p, size_t size);
+
+// The data load of enginedemo (HostError 0, 1 or 12).
+int32_t LoadLinkedData(Host& host);
+void ReleaseMallocBlock(Host& host);
+
+}  // namespace host

@@ -1,0 +1,142 @@
+#include "host/report.h"
+
+#include <cstring>
+
+#include "host/host.h"
+
+namespace host {
+
+const char* ArmletStatusText(uint8_t value) {
+  switch (value) {
+    case 0: return "ok";
+    case kStatusStdlibFailed: return "failed to init stdlib";
+    case kStatusGameFailed: return "failed to init game";
+    case kStatusDivision: return "division overflow";
+    default: return "Undefined error";  // 13 included: a quit is no error text
+  }
+}
+
+const char* MallocStatusText(uint8_t value) {
+  static const char* const kTexts[] = {
+      "ok",
+      "Heap corrupted (write out of the boundaries of an allocated buffer occured)",
+      "Damaged block, (repeared successfully)",
+      "Alloc/Realloc failed due to lack of memory",
+      "Negative memory size passed to Malloc/Realloc",
+      "Unrecognized ptr passed to Free/Realloc",
+      "Free already done on ptr",
+  };
+  return value < sizeof kTexts / sizeof kTexts[0] ? kTexts[value] : "Unrefferenced error";
+}
+
+const char* FilesStatusText(uint8_t value) {
+  static const char* const kTexts[] = {
+      "ok",
+      "package address not initialized",
+      "failed to allocate memory (to uncompress)",
+      "unzip failed",
+      "bad file crc",
+      "pak file corrupted",
+      "unrecognized handle",
+      "to many opened files",
+      "bad or unsupported parameters passed to function",
+      "size of fixed memory block too small",
+      "file not found in pak (or bad path)",
+  };
+  return value < sizeof kTexts / sizeof kTexts[0] ? kTexts[value] : "Unrefferenced error";
+}
+
+const char* SortzStatusText(uint8_t value) {
+  static const char* const kTexts[] = {
+      "ok", "cannot allocate memory", "CRC error", "bad parameter",
+      "fixed uncompress block size too small",
+  };
+  return value < sizeof kTexts / sizeof kTexts[0] ? kTexts[value] : "";
+}
+
+const char* EngineDemoHostErrorText(int32_t code) {
+  switch (code) {
+    case 1: return "failed to allocate application memory";
+    case 4: return "Cannot create application window";
+    case 10: return "invalid window size";
+    case 12: return "Failed to load pak file in ";
+    default: return "Undefined error";
+  }
+}
+
+int32_t WidenInPlace(uint8_t* buffer) {
+  int32_t length = 0;
+  while (buffer[length] != 0) ++length;
+  // From the terminator backwards: byte i moves to 2i, which is at or after
+  // i, so every byte is read before anything lands on it.
+  for (int32_t i = length; i >= 0; --i) {
+    const uint8_t c = buffer[i];
+    buffer[2 * i] = c;
+    buffer[2 * i + 1] = 0;
+  }
+  return length;
+}
+
+namespace {
+
+// The 16-bit characters of a widened buffer, up to its terminator.
+std::u16string WideFromBuffer(const uint8_t* buffer, int32_t maxChars) {
+  std::u16string text;
+  for (int32_t i = 0; i < maxChars; ++i) {
+    const char16_t c = static_cast<char16_t>(buffer[2 * i] | buffer[2 * i + 1] << 8);
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
+void Append(uint8_t* buffer, const char* text) {
+  size_t at = std::strlen(reinterpret_cast<char*>(buffer));
+  const size_t n = std::strlen(text);
+  if (at + n >= static_cast<size_t>(kReportBytes) / 2) return;  // never happens: 246 at most
+  std::memcpy(buffer + at, text, n + 1);
+}
+
+}  // namespace
+
+std::u16string ArmletReportText(const ArmletEnv& env) {
+  uint8_t buffer[kReportBytes] = {};
+  Append(buffer, "ARMLET ERROR occured:");
+  Append(buffer, "\nArmlet : \t");
+  Append(buffer, ArmletStatusText(env.statusArmlet));
+  Append(buffer, "\nMalloc : \t");
+  Append(buffer, MallocStatusText(env.statusMalloc));
+  Append(buffer, "\nFiles  : \t");
+  Append(buffer, FilesStatusText(env.statusFiles));
+  Append(buffer, "\nSortz  : \t");
+  Append(buffer, SortzStatusText(env.statusSortz));
+  WidenInPlace(buffer);
+  return WideFromBuffer(buffer, kReportBytes / 2);
+}
+
+std::u16string HostErrorReportText(const Host& host) {
+  uint8_t buffer[kReportBytes] = {};
+  Append(buffer, host.program.HostErrorText(host.hostError));
+  const int32_t length = WidenInPlace(buffer);
+  if (host.hostError == host.program.folderErrorCode[0] ||
+      host.hostError == host.program.folderErrorCode[1]) {
+    // Append the wide install folder after the widened text.
+    int32_t at = length;
+    for (int32_t i = 0; i < host.installFolderLength && (at + 1) * 2 < kReportBytes; ++i, ++at) {
+      buffer[2 * at] = static_cast<uint8_t>(host.installFolder[i] & 0xFF);
+      buffer[2 * at + 1] = static_cast<uint8_t>(host.installFolder[i] >> 8);
+    }
+    buffer[2 * at] = 0;
+    buffer[2 * at + 1] = 0;
+  }
+  return WideFromBuffer(buffer, kReportBytes / 2);
+}
+
+int ShowReport(Host& host) {
+  const std::u16string text =
+      host.hostError != 0 ? HostErrorReportText(host) : ArmletReportText(*host.env);
+  host.reportShown = true;
+  return host.platform.MessageBox(host.window, text.c_str(), u"ERROR:", platform::MB_ICONERROR);
+}
+
+}  // namespace host

@@ -1,0 +1,167 @@
+// The desktop machine behind the Platform interface: what both backends
+// share. Files and registry of the device folder, memory below 4 GiB, the
+// single-instance lock, the message queue (native events, scripted input,
+// the quit after --frames), the tick, the display's frame buffer in the
+// chosen layout, shots, --record and --stats. A backend adds only the native
+// side: window, events, showing the picture, real clock, message box.
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/input_script.h"
+#include "platform/instance_lock.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+struct DesktopConfig {
+  std::string root;               // the device folder
+  std::string programName = "enginedemo";
+  int displayMode = 0;            // frame-buffer layout offered, 0..2
+  uint32_t tickMs = 40;           // headless tick step
+  bool realClock = false;         // headless: tick follows the machine clock
+  int64_t frames = -1;            // post the quit message after N calls; -1 never
+  std::vector<ScriptEvent> script;
+  std::string shotPath;           // --shot: last frame shown
+  std::string shotsDir;           // --shots DIR (also where F12 writes)
+  int every = 0;                  // --every K
+  bool stats = false;
+  std::string recordPath;
+  int scale = 2;                  // window backend
+  bool fullscreen = false;
+};
+
+enum class Backend { kAuto, kHeadless, kWindow };
+
+class DesktopPlatform : public Platform {
+ public:
+  explicit DesktopPlatform(const DesktopConfig& config);
+  ~DesktopPlatform() override;
+
+  // Opens the --record file. false + message when it cannot.
+  bool Start(std::string& error);
+  // After the host has returned: writes --shot, prints --stats, closes the
+  // record. Returns false when a requested file could not be written.
+  bool Finish();
+  virtual bool headless() const = 0;
+  // The picture last shown (240 x 320 upright RGB565), empty before any.
+  const std::vector<uint16_t>& picture() const { return picture_; }
+  uint32_t calls() const { return calls_; }
+
+  Window FindWindow(const char16_t* className, const char16_t* title) override;
+  int SetForegroundWindow(Window window) override;
+  int RegisterClass(const WindowClass& windowClass) override;
+  Window CreateWindowEx(uint32_t exStyle, const char16_t* className, const char16_t* title,
+                        uint32_t style, int x, int y, int width, int height) override;
+  int ShFullScreen(Window window, uint32_t state) override;
+  int MoveWindow(Window window, int x, int y, int width, int height, int repaint) override;
+  int ShowWindow(Window window, uint32_t showCommand) override;
+  int PeekMessage(Message& message, uint32_t removeFlags) override;
+  int TranslateMessage(const Message& message) override;
+  intptr_t DispatchMessage(const Message& message) override;
+  intptr_t DefWindowProc(Window window, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam) override;
+  int MessageBox(Window window, const char16_t* text, const char16_t* caption,
+                 uint32_t type) override;
+  int DestroyWindow(Window window) override;
+  int InvalidateRect(Window window) override;
+  long RegOpenKeyEx(uint32_t root, const char16_t* subKey, RegKey& key) override;
+  long RegQueryValueEx(RegKey key, const char16_t* name, char16_t* buffer,
+                       uint32_t& bytes) override;
+  long RegCloseKey(RegKey key) override;
+  File FileOpen(const char16_t* path, const char* mode) override;
+  int FileSeek(File file, long offset, int whence) override;
+  long FileTell(File file) override;
+  size_t FileRead(void* buffer, size_t size, size_t count, File file) override;
+  size_t FileWrite(const void* buffer, size_t size, size_t count, File file) override;
+  int FileClose(File file) override;
+  void* Malloc(size_t size) override;
+  void Free(void* block) override;
+  void* VirtualAlloc(size_t size) override;
+  int VirtualFree(void* block) override;
+  uint32_t GetTickCount() override;
+  int GXOpenDisplay(Window window, uint32_t flags) override;
+  int GXOpenInput() override;
+  int GXDisplayMode() override;
+  void* GXPersistentFrameBuffer() override;
+  void* GXBeginDraw() override;
+  int GXEndDraw() override;
+  int GXCloseInput() override;
+  int GXCloseDisplay() override;
+  void BeforeArmletCall() override;
+  void AfterArmletCall() override;
+
+ protected:
+  // Native side of a backend.
+  virtual bool OpenNativeWindow(const std::string& title) = 0;
+  virtual void CloseNativeWindow() = 0;
+  virtual void PumpNativeEvents() = 0;     // calls Deliver for each event
+  virtual void ShowPicture(const uint16_t* upright) = 0;
+  virtual uint32_t NativeMilliseconds() = 0;
+  virtual void ShowNativeMessageBox(const std::string& caption, const std::string& text) = 0;
+  virtual void RaiseNativeWindow() = 0;
+  // Nothing to deliver and no frame since the last poll: the window has no
+  // focus. The window waits a little for events; headless fast-forwards.
+  virtual void Idle() = 0;
+
+  // Queues a message from the user (native event or script) and records it.
+  void Deliver(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  // Headless idle: delivers the next scripted frame's events at once, or the
+  // quit message when none remain. Returns what it did, for the note.
+  void FastForward();
+  // Saves the picture as a PNG into --shots DIR or the current folder (F12).
+  void SaveKeyShot();
+
+  const DesktopConfig config_;
+  Window window_ = nullptr;
+  std::vector<uint16_t> picture_;
+
+ private:
+  void DeliverScript();
+  void Record(const ScriptEvent& event);
+  uint32_t ElapsedSinceFirstCall();
+
+  WindowClass class_{};
+  bool classRegistered_ = false;
+  InstanceLock lock_;
+  std::deque<Message> queue_;
+  size_t scriptNext_ = 0;
+  bool quitPosted_ = false;
+  bool polledEmpty_ = false;   // an empty poll since the last call
+  uint32_t calls_ = 0;
+  int16_t lastX_ = 0, lastY_ = 0;
+
+  // Tick.
+  uint32_t step_;
+  uint32_t clock_ = 0;
+  bool clockStarted_ = false;
+  uint32_t firstCallMs_ = 0;
+  bool tickRead_ = false;      // GetTickCount was called during this call
+  uint32_t tickThisCall_ = 0;
+  uint32_t tickLastCall_ = 0;
+  int64_t recordedStep_ = -1;
+
+  // Display.
+  uint8_t* displayBlock_ = nullptr;
+  bool displayOpen_ = false;
+  bool inputOpen_ = false;
+  bool drawing_ = false;
+
+  // Record and stats.
+  FILE* record_ = nullptr;
+  std::chrono::steady_clock::time_point callStart_;
+  double timedMs_ = 0, worstMs_ = 0;
+  uint32_t timedCalls_ = 0;
+  bool finished_ = false;
+};
+
+// Makes the backend: kAuto picks the window when there is a display and
+// SDL can open it, otherwise headless (and says so in `note`).
+std::unique_ptr<DesktopPlatform> CreateDesktopPlatform(const DesktopConfig& config,
+                                                       Backend backend, std::string& note);
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/instance_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+volatile sig_atomic_t g_foregroundRequested = 0;
+
+void OnForegroundRequest(int) { g_foregroundRequested = 1; }
+
+void InstallHandler() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnForegroundRequest;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &action, nullptr);
+}
+
+}  // namespace
+
+int AcquireInstanceLock(const std::string& root, InstanceLock& lock, pid_t& holder) {
+  InstallHandler();
+  holder = 0;
+  const std::string path = root + "/instance.lock";
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    char text[32] = {};
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    if (n > 0) holder = static_cast<pid_t>(std::atol(text));
+    close(fd);
+    return 0;
+  }
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, text, static_cast<size_t>(n), 0) != n) {
+    // The lock holds without the id; a second start then only ends.
+  }
+  lock.fd = fd;
+  return 1;
+}
+
+void ReleaseInstanceLock(InstanceLock& lock) {
+  if (lock.fd < 0) return;
+  flock(lock.fd, LOCK_UN);
+  close(lock.fd);
+  lock.fd = -1;
+}
+
+void RequestForeground(pid_t holder) {
+  if (holder > 0) kill(holder, SIGUSR1);
+}
+
+bool TakeForegroundRequest() {
+  if (!g_foregroundRequested) return false;
+  g_foregroundRequested = 0;
+  return true;
+}
+
+}  // namespace platform
