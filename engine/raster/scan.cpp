@@ -1,0 +1,236 @@
+// Triangle scan conversion: the three edge walkers. Each turns a triangle that
+// RasterizeTriangle has ordered by y and measured into horizontal spans and
+// hands them one row at a time to its span filler through the Rasterizer's
+// span fields. They share one walk (a long edge from top to bottom, two short
+// edges top to mid and mid to bottom, attributes interpolated down whichever
+// side is on the left) and differ only in the quantities interpolated:
+//
+//   quantity            vertex value                       accumulator     step shift
+//   edge x              x                                  x << 16         6 (edges)
+//   inverse depth       iz                                 iz << 13        9
+//   shade               shade 0..255                       shade << 12     10
+//   u, affine           u x w                              value << 8      14
+//   v, affine           v x H x w                          value << 8      14
+//   u, perspective      (u x iz x w) >> 10                 value << 10     12
+//   v, perspective      (v x ((iz x H x w) >> 6)) >> 10    value << 10     12
+//
+// with W x H the texture size and w = W >> 4. Per-pixel gradients come from
+// the plane equation through the three vertices and are constant over the
+// triangle.
+#include "engine/math/fixed_math.h"
+#include "engine/raster/raster_internal.h"
+#include "engine/render/texture.h"
+
+namespace {
+
+// Interpolated quantities: 0 inverse depth, 1 shade, 2 u, 3 v.
+struct Quantities {
+  int32_t top[4];
+  int32_t mid[4];
+  int32_t bottom[4];
+  int32_t accShift[4];   // accumulator = vertex value << accShift
+  int32_t stepShift[4];  // shift of the gradient and edge-step products
+};
+
+struct Edge {
+  int32_t xFixed16;
+  int32_t xStep16;
+  int32_t acc[4];
+  int32_t step[4];
+};
+
+inline int32_t ShiftedProduct(int32_t a, int32_t b, int32_t shift) {
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(a) * b >> shift)));
+}
+
+// Starts an edge's attribute accumulators at vertex values from with per-row
+// steps (to - from) x reciprocal(height).
+template <int kCount>
+inline void SetUpAttributes(Edge& e, const int32_t* from, const int32_t* to, int32_t n,
+                            const Quantities& q) {
+  for (int i = 0; i < kCount; ++i) {
+    e.acc[i] = ShlWrap(from[i], q.accShift[i]);
+    e.step[i] = ShiftedProduct(SubWrap(to[i], from[i]), n, q.stepShift[i]);
+  }
+}
+
+template <int kCount>
+inline void Advance(Edge& e, int32_t rows, bool attributes) {
+  e.xFixed16 = AddWrap(e.xFixed16, MulWrap(rows, e.xStep16));
+  if (!attributes) return;
+  for (int i = 0; i < kCount; ++i) e.acc[i] = AddWrap(e.acc[i], MulWrap(rows, e.step[i]));
+}
+
+template <int kCount>
+inline void Step(Edge& e, bool attributes) {
+  e.xFixed16 = AddWrap(e.xFixed16, e.xStep16);
+  if (!attributes) return;
+  for (int i = 0; i < kCount; ++i) e.acc[i] = AddWrap(e.acc[i], e.step[i]);
+}
+
+template <int kCount, typename FillSpan>
+inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, bool leftIsShort,
+                     int32_t y, int32_t yEnd, FillSpan fill) {
+  for (; y < yEnd; ++y) {
+    const Edge& left = leftIsShort ? shortEdge : longEdge;
+    int32_t xStart = left.xFixed16 >> 16;
+    int32_t xEnd = (leftIsShort ? longEdge.xFixed16 : shortEdge.xFixed16) >> 16;
+    if (xStart < kRowPixels && xEnd > 0 && xStart < xEnd) {
+      r.spanY = y;
+      r.spanXStart = xStart;
+      r.spanXEnd = xEnd;
+      r.spanDepth = static_cast<uint32_t>(left.acc[0]);
+      r.spanShade = left.acc[1];
+      if constexpr (kCount == 4) {
+        r.spanU = left.acc[2];
+        r.spanV = left.acc[3];
+      }
+      fill(r);
+    }
+    Step<kCount>(longEdge, !leftIsShort);
+    Step<kCount>(shortEdge, leftIsShort);
+  }
+}
+
+template <int kCount, typename FillSpan>
+void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
+                  const ScreenVertex* bottom, const Quantities& q, FillSpan fill) {
+  int32_t y = top->y < 0 ? 0 : top->y;
+  int32_t yEnd = bottom->y < kRows ? bottom->y : kRows;
+  if (y >= yEnd) return;
+
+  // Per-pixel gradients; the product with invArea needs 64 bits.
+  int32_t steps[4];
+  for (int i = 0; i < kCount; ++i) {
+    int32_t cross = SubWrap(MulWrap(r.dyLong, SubWrap(q.mid[i], q.top[i])),
+                            MulWrap(r.dyUpper, SubWrap(q.bottom[i], q.top[i])));
+    steps[i] = ShiftedProduct(cross, r.invArea, q.stepShift[i]);
+  }
+  r.stepDepth = steps[0];
+  r.stepShade = steps[1];
+  if constexpr (kCount == 4) {
+    r.stepU = steps[2];
+    r.stepV = steps[3];
+  }
+
+  // The long edge, top to bottom.
+  Edge longEdge;
+  int32_t n = static_cast<int32_t>(Reciprocal(static_cast<uint32_t>(r.dyLong)));
+  longEdge.xFixed16 = ShlWrap(top->x, 16);
+  longEdge.xStep16 = ShiftedProduct(r.dxLong, n, 6);
+
+  // The lower short edge, mid to bottom. All of its edge steps are 64-bit
+  // products: a long, nearly flat edge overflows 32 bits.
+  Edge lower;
+  int32_t lowerN = 0;
+  bool haveLower = mid->y < kRows && bottom->y != mid->y;
+  bool leftIsShort = false;
+  if (haveLower) {
+    lowerN = static_cast<int32_t>(Reciprocal(static_cast<uint32_t>(SubWrap(bottom->y, mid->y))));
+    lower.xFixed16 = ShlWrap(mid->x, 16);
+    lower.xStep16 = ShiftedProduct(SubWrap(bottom->x, mid->x), lowerN, 6);
+    leftIsShort = longEdge.xStep16 < lower.xStep16;
+  }
+
+  // The upper short edge, top to mid; its side decision, when it has one,
+  // replaces the lower edge's.
+  Edge upper;
+  int32_t upperN = 0;
+  bool haveUpper = mid->y >= 0 && r.dyUpper != 0;
+  if (haveUpper) {
+    upperN = static_cast<int32_t>(Reciprocal(static_cast<uint32_t>(r.dyUpper)));
+    upper.xFixed16 = longEdge.xFixed16;
+    upper.xStep16 = ShiftedProduct(r.dxUpper, upperN, 6);
+    leftIsShort = upper.xStep16 < longEdge.xStep16;
+  }
+
+  // Attributes of the left side. The lower edge's are set up whenever the
+  // short edges end up on the left, whichever edge made that decision: the
+  // upper edge can overturn the lower one's (nearly parallel edges), and the
+  // rows below mid must then still start from mid's values.
+  if (leftIsShort) {
+    if (haveUpper) SetUpAttributes<kCount>(upper, q.top, q.mid, upperN, q);
+    if (haveLower) SetUpAttributes<kCount>(lower, q.mid, q.bottom, lowerN, q);
+  } else {
+    SetUpAttributes<kCount>(longEdge, q.top, q.bottom, n, q);
+  }
+  if (haveLower && mid->y < 0) Advance<kCount>(lower, SubWrap(0, mid->y), leftIsShort);
+  if (haveUpper && top->y < 0) Advance<kCount>(upper, SubWrap(0, top->y), leftIsShort);
+  if (top->y < 0) Advance<kCount>(longEdge, SubWrap(0, top->y), !leftIsShort);
+
+  // Rows above mid use the upper edge, the rest the lower one.
+  int32_t split = mid->y < y ? y : (mid->y < yEnd ? mid->y : yEnd);
+  if (y < split) WalkRows<kCount>(r, longEdge, upper, leftIsShort, y, split, fill);
+  if (split < yEnd) WalkRows<kCount>(r, longEdge, lower, leftIsShort, split, yEnd, fill);
+}
+
+inline void DepthAndShade(Quantities& q, const Rasterizer& r, const ScreenVertex* top,
+                          const ScreenVertex* mid, const ScreenVertex* bottom) {
+  q.top[0] = r.invDepthTop;
+  q.mid[0] = r.invDepthMid;
+  q.bottom[0] = r.invDepthBottom;
+  q.accShift[0] = 13;
+  q.stepShift[0] = 9;
+  q.top[1] = top->shade;
+  q.mid[1] = mid->shade;
+  q.bottom[1] = bottom->shade;
+  q.accShift[1] = 12;
+  q.stepShift[1] = 10;
+}
+
+}  // namespace
+
+void ScanColourTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
+                        const ScreenVertex* bottom, int32_t colour, int32_t blend) {
+  Quantities q;
+  DepthAndShade(q, r, top, mid, bottom);
+  WalkTriangle<2>(r, top, mid, bottom, q,
+                  [colour, blend](Rasterizer& rr) { FillColourSpan(rr, colour, blend); });
+}
+
+void ScanAffineTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
+                        const ScreenVertex* bottom, const Texture* texture) {
+  r.texUMask = texture->uMask >> 4;
+  r.texVMask = texture->vMask >> 4;
+  r.texPixels = texture->pixels;
+  r.texMode = texture->drawMode;
+  int32_t w = texture->width >> 4;
+  int32_t hw = MulWrap(texture->height, w);
+  Quantities q;
+  DepthAndShade(q, r, top, mid, bottom);
+  const ScreenVertex* v[3] = {top, mid, bottom};
+  int32_t* us[3] = {&q.top[2], &q.mid[2], &q.bottom[2]};
+  int32_t* vs[3] = {&q.top[3], &q.mid[3], &q.bottom[3]};
+  for (int i = 0; i < 3; ++i) {
+    *us[i] = MulWrap(v[i]->u, w);
+    *vs[i] = MulWrap(v[i]->v, hw);
+  }
+  q.accShift[2] = q.accShift[3] = 8;
+  q.stepShift[2] = q.stepShift[3] = 14;
+  WalkTriangle<4>(r, top, mid, bottom, q, [](Rasterizer& rr) { FillAffineSpan(rr); });
+}
+
+void ScanPerspectiveTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
+                             const ScreenVertex* bottom, const Texture* texture) {
+  r.texUMask = texture->uMask;
+  r.texVMask = texture->vMask;
+  r.texPixels = texture->pixels;
+  r.texMode = texture->drawMode;
+  int32_t w = texture->width >> 4;
+  int32_t hw = MulWrap(texture->height, w);
+  Quantities q;
+  DepthAndShade(q, r, top, mid, bottom);
+  const ScreenVertex* v[3] = {top, mid, bottom};
+  const int32_t iz[3] = {r.invDepthTop, r.invDepthMid, r.invDepthBottom};
+  int32_t* us[3] = {&q.top[2], &q.mid[2], &q.bottom[2]};
+  int32_t* vs[3] = {&q.top[3], &q.mid[3], &q.bottom[3]};
+  for (int i = 0; i < 3; ++i) {
+    // u / depth and v / depth, in the order of the fixed-point formats above.
+    *us[i] = MulWrap(MulWrap(v[i]->u, iz[i]), w) >> 10;
+    *vs[i] = MulWrap(v[i]->v, MulWrap(iz[i], hw) >> 6) >> 10;
+  }
+  q.accShift[2] = q.accShift[3] = 10;
+  q.stepShift[2] = q.stepShift[3] = 12;
+  WalkTriangle<4>(r, top, mid, bottom, q, [](Rasterizer& rr) { FillPerspectiveSpan(rr); });
+}

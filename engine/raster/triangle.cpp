@@ -1,0 +1,163 @@
+// Triangle set-up: RasterizeTriangle orders a screen triangle by y, measures
+// it and picks its edge walker (outline, colour, affine or perspective); and
+// the transparent-triangle sort, which defers blended triangles into 256
+// depth buckets and draws them after the opaque geometry, farthest first.
+#include "engine/math/fixed_math.h"
+#include "engine/raster/raster_internal.h"
+#include "engine/render/render_context.h"
+#include "engine/render/texture.h"
+
+namespace {
+
+constexpr int32_t kSurfaceHalfwords = static_cast<int32_t>(sizeof(Surface) / 2);
+constexpr int32_t kLinkHalfword = kSurfaceHalfwords + 18;
+constexpr uint32_t kDepthLimit = 8192;  // entries of the reciprocal table
+
+}  // namespace
+
+void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
+                       const ScreenVertex* c, Surface surface, int32_t alpha) {
+  const RenderContext& owner = *r.owner;
+  if (owner.wireframe) {
+    RasterizeTriangleOutline(r, a, b, c);
+    return;
+  }
+  const ScreenVertex *top, *mid, *bottom;
+  if (a->y <= b->y) {
+    if (b->y <= c->y) {
+      top = a, mid = b, bottom = c;
+    } else if (a->y <= c->y) {
+      top = a, mid = c, bottom = b;
+    } else {
+      top = c, mid = a, bottom = b;
+    }
+  } else if (c->y >= a->y) {
+    top = b, mid = a, bottom = c;
+  } else if (c->y <= b->y) {
+    top = c, mid = b, bottom = a;
+  } else {
+    top = b, mid = c, bottom = a;
+  }
+  if (bottom->y == top->y) return;
+  // Depths index the reciprocal table; a vertex past its end is not drawn.
+  if (static_cast<uint32_t>(top->depth) >= kDepthLimit ||
+      static_cast<uint32_t>(mid->depth) >= kDepthLimit ||
+      static_cast<uint32_t>(bottom->depth) >= kDepthLimit) {
+    return;
+  }
+
+  r.dyLong = SubWrap(bottom->y, top->y);
+  r.dyUpper = SubWrap(mid->y, top->y);
+  r.dxLong = SubWrap(bottom->x, top->x);
+  r.dxUpper = SubWrap(mid->x, top->x);
+  int32_t p = MulWrap(r.dyLong, r.dxUpper);
+  int32_t q = MulWrap(r.dxLong, r.dyUpper);
+  if (p == q) return;
+  uint32_t doubledArea = p > q ? static_cast<uint32_t>(p) - static_cast<uint32_t>(q)
+                               : static_cast<uint32_t>(q) - static_cast<uint32_t>(p);
+  int32_t invArea = static_cast<int32_t>(Reciprocal(doubledArea));
+  r.invArea = p < q ? -invArea : invArea;
+
+  const uint32_t* reciprocal = ReciprocalTable;
+  r.invDepthTop = static_cast<int32_t>(reciprocal[top->depth]);
+  r.invDepthMid = static_cast<int32_t>(reciprocal[mid->depth]);
+  r.invDepthBottom = static_cast<int32_t>(reciprocal[bottom->depth]);
+  r.dInvDepthLong = r.invDepthBottom - r.invDepthTop;
+  r.dInvDepthUpper = r.invDepthMid - r.invDepthTop;
+
+  if (surface <= 255) {
+    ScanColourTriangle(r, top, mid, bottom, static_cast<int32_t>(surface), alpha);
+    return;
+  }
+  const Texture* texture = reinterpret_cast<const Texture*>(surface);
+  if (doubledArea < owner.minTexturedArea) {
+    ScanColourTriangle(r, top, mid, bottom, texture->averageColour, texture->drawMode & 2);
+    return;
+  }
+  int32_t threshold = owner.perspectiveThreshold;
+  if (owner.perspectiveTexturing &&
+      (r.dInvDepthLong > threshold || r.dInvDepthUpper > threshold ||
+       r.dInvDepthLong < -threshold || r.dInvDepthUpper < -threshold)) {
+    ScanPerspectiveTriangle(r, top, mid, bottom, texture);
+  } else {
+    ScanAffineTriangle(r, top, mid, bottom, texture);
+  }
+}
+
+void ResetSortBuffer(Rasterizer& r) {
+  r.sortUsed = 4;
+  for (SortBucket& bucket : r.buckets) bucket.head = 0;
+}
+
+void DeferTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
+                   const ScreenVertex* c, Surface surface) {
+  if (r.sortBuffer == nullptr || r.sortUsed + kSortItemHalfwords > r.sortCapacity ||
+      r.sortUsed > 0xFFFF) {
+    return;
+  }
+  // About the mean depth / 16: 3..254 for depths in the context's range.
+  // Depths outside it are kept to the first and last bucket.
+  int64_t sum = static_cast<int64_t>(a->depth) + b->depth + c->depth;
+  int64_t k = (sum * 85) >> 12;
+  int32_t bucketIndex = k < 0 ? 0 : (k > 255 ? 255 : static_cast<int32_t>(k));
+
+  uint16_t offset = static_cast<uint16_t>(r.sortUsed);
+  SortBucket& bucket = r.buckets[bucketIndex];
+  if (bucket.head == 0) {
+    bucket.head = offset;
+  } else {
+    uint16_t* link = r.sortBuffer + bucket.tail + kLinkHalfword;
+    link[0] = offset;
+    link[1] = 0;
+  }
+  bucket.tail = offset;
+
+  uint16_t* item = r.sortBuffer + offset;
+  uint64_t surfaceBits = surface;
+  for (int32_t i = 0; i < kSurfaceHalfwords; ++i) item[i] = static_cast<uint16_t>(surfaceBits >> (16 * i));
+  uint16_t* out = item + kSurfaceHalfwords;
+  const ScreenVertex* const vertices[3] = {a, b, c};
+  for (const ScreenVertex* v : vertices) {
+    out[0] = static_cast<uint16_t>(v->x);
+    out[1] = static_cast<uint16_t>(v->y);
+    out[2] = static_cast<uint16_t>(v->depth);
+    out[3] = static_cast<uint16_t>(v->shade);
+    out[4] = static_cast<uint16_t>(v->u);
+    out[5] = static_cast<uint16_t>(v->v);
+    out += 6;
+  }
+  out[0] = 0;
+  out[1] = 0;
+  r.sortUsed += kSortItemHalfwords;
+}
+
+void DrawSortedTriangles(Rasterizer& r) {
+  if (r.sortUsed <= 4) return;
+  for (int32_t k = 255; k >= 0; --k) {
+    uint32_t offset = r.buckets[k].head;
+    if (offset == 0) continue;
+    r.buckets[k].head = 0;
+    while (offset != 0 && offset + kSortItemHalfwords <= static_cast<uint32_t>(r.sortUsed)) {
+      const uint16_t* item = r.sortBuffer + offset;
+      uint64_t surfaceBits = 0;
+      for (int32_t i = 0; i < kSurfaceHalfwords; ++i) {
+        surfaceBits |= static_cast<uint64_t>(item[i]) << (16 * i);
+      }
+      ScreenVertex v[3];
+      const uint16_t* in = item + kSurfaceHalfwords;
+      for (ScreenVertex& vertex : v) {
+        vertex.x = static_cast<int16_t>(in[0]);
+        vertex.y = static_cast<int16_t>(in[1]);
+        vertex.depth = in[2];
+        vertex.clipCode = 0;
+        vertex.shade = in[3];
+        vertex.u = in[4];
+        vertex.v = in[5];
+        in += 6;
+      }
+      RasterizeTriangle(r, &v[0], &v[1], &v[2], static_cast<Surface>(surfaceBits), 1);
+      offset = in[0] | (static_cast<uint32_t>(in[1]) << 16);
+    }
+  }
+  r.sortUsed = 4;
+}
