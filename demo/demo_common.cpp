@@ -89,6 +89,12 @@ void InstallDemoSlot(int32_t index, DemoSlot& slot) {
     case 6: UntexturedCubeDemoSlot(slot); break;
     case 7: TexturedCubeDemoSlot(slot); break;
     case 8: TriangleListDemoSlot(slot); break;
+    case 9: SpheresDemoSlot(slot); break;
+    case 10: TorusKnotDemoSlot(slot); break;
+    case 11: SpindleDemoSlot(slot); break;
+    case 12: HouseDemoSlot(slot); break;
+    case 13: CarDemoSlot(slot); break;
+    case 14: ForestDemoSlot(slot); break;
     case kKeyScreenSlot:
       KeyScreenSlot(slot);
       break;
