@@ -1,0 +1,359 @@
+// The archive reader: name lookup, the four handles, reading and seeking,
+// and damaged images refused with their status codes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "resources_fixture.h"
+#include "tools/pak/pak_writer.h"
+
+namespace {
+
+std::vector<PakInput> SampleInputs() {
+  std::vector<uint8_t> mixed = TextBytes(1000, 3);
+  const std::vector<uint8_t> noise = RandomBytes(1000, 4);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  return {
+      {"Tga24", "Bird.tga", RandomBytes(500, 1)},       // 0: stored, read in place
+      {"", "Bird.tga", RandomBytes(300, 2)},            // 1: same name in the root
+      {"", "empty", {}},                                // 2
+      {"Data", "text.txt", TextBytes(200000, 5)},       // 3: 200 compressed chunks
+      {"Data/Deep", "mixed.bin", mixed},                // 4: compressed, then stored
+  };
+}
+
+// Offset of entry k's first byte inside a well-formed archive.
+size_t EntryOffset(const std::vector<uint8_t>& a, uint32_t k) {
+  size_t at = 12;
+  for (uint32_t d = 0; d < Get32(a, 4); ++d) at += 1 + a[at];
+  for (uint32_t e = 0; e < k; ++e) {
+    const uint32_t size = Get32(a, at + 4);
+    at += 9 + a[at];
+    if (size == 0) continue;
+    for (;;) {
+      const uint8_t tag = a[at];
+      at += 5 + Get32(a, at + 1);
+      if (tag == 0x5A || tag == 0x55) break;
+    }
+  }
+  return at;
+}
+size_t FirstChunkOffset(const std::vector<uint8_t>& a, uint32_t k) {
+  const size_t at = EntryOffset(a, k);
+  return at + 9 + a[at];
+}
+
+class PakTest : public ResourcesTest {
+ protected:
+  void SetUp() override {
+    ResourcesTest::SetUp();
+    inputs_ = SampleInputs();
+    // Blocks of 1000 bytes, so that files have many chunks of both kinds.
+    const PakBuildResult built = PakBuild(inputs_, PakMode::kAuto, 1000);
+    ASSERT_TRUE(built.error.empty());
+    good_ = built.archive;
+    UseArchive(good_);
+  }
+  std::vector<uint8_t> ReadAll(PakFile* f) {
+    std::vector<uint8_t> v(f->size);
+    EXPECT_EQ(PakRead(v.data(), 1, static_cast<int32_t>(v.size()), f),
+              static_cast<int32_t>(v.size()));
+    return v;
+  }
+  std::vector<PakInput> inputs_;
+  std::vector<uint8_t> good_;
+};
+
+TEST_F(PakTest, ArchiveLayoutAsBuilt) {
+  const PakListing listing = PakList(good_);
+  ASSERT_TRUE(listing.error.empty()) << listing.error;
+  ASSERT_EQ(listing.entries.size(), 5u);
+  EXPECT_EQ(listing.entries[0].chunks.size(), 1u);
+  EXPECT_EQ(listing.entries[0].chunks[0].tag, 0x55);
+  EXPECT_EQ(listing.entries[3].chunks.size(), 200u);
+  EXPECT_EQ(listing.entries[3].chunks[0].tag, 0xAA);
+  EXPECT_EQ(listing.entries[3].chunks[199].tag, 0x5A);
+  ASSERT_EQ(listing.entries[4].chunks.size(), 2u);
+  EXPECT_EQ(listing.entries[4].chunks[0].tag, 0xAA);
+  EXPECT_EQ(listing.entries[4].chunks[1].tag, 0x55);
+  EXPECT_EQ(listing.workBlock, (1000u + 16) * 4);
+}
+
+TEST_F(PakTest, NamesAndParameters) {
+  struct Case {
+    const char* name;
+    const char* mode;
+    int32_t status;
+    int entry;  // expected content, -1 = none
+  };
+  const Case cases[] = {
+      {"Tga24/Bird.tga", "rb", kPakOk, 0},
+      {"tga24\\bird.tga", "rb", kPakOk, 0},
+      {"TGA24/BIRD.TGA", "rb+", kPakOk, 0},
+      {"Bird.tga", "rb", kPakOk, 1},
+      {"/Bird.tga", "rb", kPakOk, 1},  // a leading separator alone means the root
+      {"\\bird.TGA", "rb", kPakOk, 1},
+      {"data/deep\\MIXED.bin", "rb", kPakOk, 4},
+      {"Data/text.txt", "rb", kPakOk, 3},
+      {"Tga24/", "rb", kPakBadParameter, -1},
+      {"", "rb", kPakBadParameter, -1},
+      {"Bird.tga", "r", kPakBadParameter, -1},
+      {"Bird.tga", "wb", kPakBadParameter, -1},
+      {nullptr, "rb", kPakBadParameter, -1},
+      {"Bird.tga", nullptr, kPakBadParameter, -1},
+      {"Tga2/Bird.tga", "rb", kPakNotFound, -1},
+      {"Tga24/Bird.tg", "rb", kPakNotFound, -1},
+      {"Data/Bird.tga", "rb", kPakNotFound, -1},
+      {"Deep/mixed.bin", "rb", kPakNotFound, -1},
+      {"text.txt", "rb", kPakNotFound, -1},
+  };
+  for (const Case& c : cases) {
+    env_.statusFiles = 99;
+    PakFile* f = PakOpen(c.name, c.mode);
+    const char* label = c.name ? c.name : "(null)";
+    EXPECT_EQ(env_.statusFiles, c.status) << label;
+    EXPECT_EQ(env_.statusSortz, 0) << label;
+    if (c.entry < 0) {
+      EXPECT_EQ(f, nullptr) << label;
+      continue;
+    }
+    ASSERT_NE(f, nullptr) << label;
+    EXPECT_EQ(ReadAll(f), inputs_[c.entry].bytes) << label;
+    EXPECT_EQ(PakClose(f), 0);
+  }
+  EXPECT_EQ(InUse(), 0) << "assembled files were not released";
+}
+
+TEST_F(PakTest, OneStoredChunkIsReadInPlace) {
+  PakFile* f = PakOpen("Tga24/Bird.tga", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->owned, 0);
+  EXPECT_EQ(f->data, archive_.data() + FirstChunkOffset(archive_, 0) + 5);
+  EXPECT_EQ(f->size, 500u);
+  EXPECT_EQ(InUse(), 0);
+  PakFile* g = PakOpen("Data/Deep/mixed.bin", "rb");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->owned, 1);
+  EXPECT_EQ(PakClose(g), 0);
+  EXPECT_EQ(PakClose(f), 0);
+}
+
+TEST_F(PakTest, FourHandles) {
+  PakFile* open[4];
+  for (PakFile*& f : open) ASSERT_NE(f = PakOpen("Data/text.txt", "rb"), nullptr);
+  EXPECT_EQ(PakOpen("Bird.tga", "rb"), nullptr);
+  EXPECT_EQ(env_.statusFiles, kPakTooManyOpen);
+  EXPECT_EQ(PakOpen("", "rb"), nullptr);  // the handle check comes first
+  EXPECT_EQ(env_.statusFiles, kPakTooManyOpen);
+  EXPECT_EQ(PakClose(open[2]), 0);
+  PakFile* again = PakOpen("Bird.tga", "rb");
+  EXPECT_EQ(again, open[2]);
+  EXPECT_EQ(env_.statusFiles, kPakOk);
+  for (PakFile* f : {open[0], open[1], again, open[3]}) EXPECT_EQ(PakClose(f), 0);
+  EXPECT_EQ(InUse(), 0);
+}
+
+TEST_F(PakTest, EmptyFile) {
+  PakFile* f = PakOpen("empty", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->data, nullptr);
+  EXPECT_EQ(f->size, 0u);
+  uint8_t b = 0x33;
+  EXPECT_EQ(PakRead(&b, 0, 7, f), 7);
+  EXPECT_EQ(PakRead(&b, 1, 1, f), 0);
+  EXPECT_EQ(b, 0x33);
+  EXPECT_EQ(env_.statusFiles, kPakOk);
+  EXPECT_EQ(PakClose(f), 0);
+}
+
+TEST_F(PakTest, SeekTellAndReads) {
+  PakFile* f = PakOpen("Data/text.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  const std::vector<uint8_t>& bytes = inputs_[3].bytes;
+  const int32_t size = static_cast<int32_t>(bytes.size());
+  EXPECT_EQ(PakSeek(f, 0, 2), 0);
+  EXPECT_EQ(PakTell(f), size);
+  EXPECT_EQ(PakSeek(f, 1, 2), 0);  // counts back from the end
+  EXPECT_EQ(PakTell(f), size - 1);
+  uint8_t two[2] = {0, 0};
+  // Past the end: nothing read, position and status unchanged.
+  EXPECT_EQ(PakRead(two, 2, 1, f), 0);
+  EXPECT_EQ(two[0], 0);
+  EXPECT_EQ(PakTell(f), size - 1);
+  EXPECT_EQ(env_.statusFiles, kPakOk);
+  EXPECT_EQ(PakRead(two, 1, 1, f), 1);
+  EXPECT_EQ(two[0], bytes.back());
+
+  EXPECT_EQ(PakSeek(f, 100, 0), 0);
+  EXPECT_EQ(PakSeek(f, -40, 1), 0);
+  EXPECT_EQ(PakTell(f), 60);
+  uint32_t words[2];
+  EXPECT_EQ(PakRead(words, 4, 2, f), 2);
+  EXPECT_EQ(std::memcmp(words, bytes.data() + 60, 8), 0);
+  EXPECT_EQ(PakTell(f), 68);
+  // Targets outside 0..size fail without moving or a status.
+  EXPECT_EQ(PakSeek(f, -1, 0), 1);
+  EXPECT_EQ(PakSeek(f, size + 1, 0), 1);
+  EXPECT_EQ(PakSeek(f, -1, 2), 1);
+  EXPECT_EQ(PakSeek(f, -69, 1), 1);
+  EXPECT_EQ(PakTell(f), 68);
+  EXPECT_EQ(env_.statusFiles, kPakOk);
+  EXPECT_EQ(PakSeek(f, 0, 3), 1);
+  EXPECT_EQ(env_.statusFiles, kPakBadParameter);
+  // A size product that does not fit 32 bits is still just too long.
+  EXPECT_EQ(PakRead(words, 0x10000, 0x10001, f), 0);
+  EXPECT_EQ(PakTell(f), 68);
+  EXPECT_EQ(PakRead(words, -4, 1, f), 0);
+  EXPECT_EQ(PakTell(f), 68);
+  EXPECT_EQ(PakClose(f), 0);
+}
+
+TEST_F(PakTest, BadHandles) {
+  PakFile* f = PakOpen("Bird.tga", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(PakClose(f), 0);
+  EXPECT_EQ(env_.statusFiles, kPakOk);
+  EXPECT_EQ(PakClose(f), -1);
+  EXPECT_EQ(env_.statusFiles, kPakBadHandle);
+  uint8_t b;
+  PakFile stranger = {};
+  stranger.open = 1;
+  for (PakFile* h : {f, static_cast<PakFile*>(nullptr), &stranger}) {
+    env_.statusFiles = 0;
+    EXPECT_EQ(PakRead(&b, 1, 1, h), 0);
+    EXPECT_EQ(env_.statusFiles, kPakBadHandle);
+    env_.statusFiles = 0;
+    EXPECT_EQ(PakSeek(h, 0, 0), 1);
+    EXPECT_EQ(env_.statusFiles, kPakBadHandle);
+    env_.statusFiles = 0;
+    EXPECT_EQ(PakTell(h), -1);
+    EXPECT_EQ(env_.statusFiles, kPakBadHandle);
+    env_.statusFiles = 0;
+    EXPECT_EQ(PakClose(h), -1);
+    EXPECT_EQ(env_.statusFiles, kPakBadHandle);
+  }
+}
+
+TEST_F(PakTest, NoArchiveOrTooShort) {
+  PakSetup(PakSystem(), &SortzSystemState(), nullptr, 0);
+  EXPECT_EQ(PakOpen("Bird.tga", "rb"), nullptr);
+  EXPECT_EQ(env_.statusFiles, kPakNoArchive);
+  PakSetup(PakSystem(), &SortzSystemState(), good_.data(), 0);
+  EXPECT_EQ(PakOpen("Bird.tga", "rb"), nullptr);
+  EXPECT_EQ(env_.statusFiles, kPakNoArchive);
+  // Header and trailing word need 16 bytes.
+  std::vector<uint8_t> tiny(15, 0);
+  UseArchive(tiny);
+  EXPECT_EQ(PakOpen("Bird.tga", "rb"), nullptr);
+  EXPECT_EQ(env_.statusFiles, kPakDamaged);
+  tiny.push_back(0);
+  UseArchive(tiny);
+  EXPECT_EQ(PakOpen("Bird.tga", "rb"), nullptr);
+  EXPECT_EQ(env_.statusFiles, kPakNotFound);
+}
+
+TEST_F(PakTest, WrongCheckByteStopsEveryWalkPastIt) {
+  std::vector<uint8_t> bad = good_;
+  bad[EntryOffset(bad, 2) + 1] ^= 1;
+  UseArchive(bad);
+  PakFile* f = PakOpen("Bird.tga", "rb");  // entry 1: walked before entry 2
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(PakClose(f), 0);
+  for (const char* name : {"empty", "Data/text.txt", "Data/Deep/mixed.bin", "missing"}) {
+    EXPECT_EQ(PakOpen(name, "rb"), nullptr) << name;
+    EXPECT_EQ(env_.statusFiles, kPakDamaged) << name;
+  }
+}
+
+TEST_F(PakTest, DamagedImagesAreRefused) {
+  struct Case {
+    const char* what;
+    const char* open;
+    int32_t status;
+    void (*edit)(std::vector<uint8_t>&);
+  };
+  const Case cases[] = {
+      {"unknown tag walked past", "Data/text.txt", kPakDamaged,
+       [](std::vector<uint8_t>& a) { a[FirstChunkOffset(a, 0)] = 0x56; }},
+      {"chunk past the end walked past", "Data/text.txt", kPakDamaged,
+       [](std::vector<uint8_t>& a) { Set32(a, FirstChunkOffset(a, 1) + 1, 0xFFFFFFF0); }},
+      {"unknown tag in the file", "Data/text.txt", kPakDamaged,
+       [](std::vector<uint8_t>& a) { a[FirstChunkOffset(a, 3)] = 0x00; }},
+      {"chunk past the end in the file", "Data/Deep/mixed.bin", kPakDamaged,
+       [](std::vector<uint8_t>& a) {
+         const size_t c = FirstChunkOffset(a, 4);
+         Set32(a, c + 1, static_cast<uint32_t>(a.size()));
+       }},
+      {"chunks yield more than the size", "Data/text.txt", kPakDamaged,
+       [](std::vector<uint8_t>& a) {
+         const size_t e = EntryOffset(a, 3);
+         Set32(a, e + 4, Get32(a, e + 4) - 1);
+       }},
+      {"chunks yield less than the size", "Data/text.txt", kPakDamaged,
+       [](std::vector<uint8_t>& a) {
+         const size_t e = EntryOffset(a, 3);
+         Set32(a, e + 4, Get32(a, e + 4) + 1);
+       }},
+      {"stored chunk shorter than the size", "Tga24/Bird.tga", kPakDamaged,
+       [](std::vector<uint8_t>& a) {
+         const size_t e = EntryOffset(a, 0);
+         Set32(a, e + 4, 501);
+       }},
+      {"entry name past the end", "missing", kPakDamaged,
+       [](std::vector<uint8_t>& a) { Set32(a, 0, 1000); }},
+      {"directory names past the end", "Bird.tga", kPakDamaged,
+       [](std::vector<uint8_t>& a) { Set32(a, 4, 100000); }},
+      {"checksum of a compressed chunk", "Data/text.txt", kPakDecodeFailed,
+       [](std::vector<uint8_t>& a) { a[FirstChunkOffset(a, 3) + 5 + 4] ^= 0x10; }},
+      {"stream longer than its chunk", "Data/text.txt", kPakDecodeFailed,
+       [](std::vector<uint8_t>& a) {
+         const size_t body = FirstChunkOffset(a, 3) + 5;
+         Set32(a, body + 23, Get32(a, body + 23) + 100000);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = good_;
+    c.edit(bad);
+    UseArchive(bad);
+    EXPECT_EQ(PakOpen(c.open, "rb"), nullptr) << c.what;
+    EXPECT_EQ(env_.statusFiles, c.status) << c.what;
+    EXPECT_EQ(env_.statusSortz, c.status == kPakDecodeFailed ? kSortzBadData : 0) << c.what;
+    EXPECT_EQ(InUse(), 0) << c.what;
+    for (const PakFile& f : PakSystem().files) EXPECT_EQ(f.open, 0) << c.what;
+  }
+}
+
+TEST_F(PakTest, SuccessfulOpenClearsAnEarlierFailure) {
+  std::vector<uint8_t> bad = good_;
+  bad[FirstChunkOffset(bad, 3) + 5 + 4] ^= 0x01;
+  UseArchive(bad);
+  EXPECT_EQ(PakOpen("Data/text.txt", "rb"), nullptr);
+  EXPECT_EQ(StatusWord(env_), uint32_t(kPakDecodeFailed) << 16 | uint32_t(kSortzBadData) << 24);
+  PakFile* f = PakOpen("Bird.tga", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(StatusWord(env_), 0u);
+  EXPECT_EQ(PakClose(f), 0);
+}
+
+TEST_F(PakTest, AssemblyBufferUnavailable) {
+  ShrinkHeap(100000);
+  EXPECT_EQ(PakOpen("Data/text.txt", "rb"), nullptr);
+  EXPECT_EQ(env_.statusFiles, kPakNoMemory);
+  // A stored in-place file needs no heap at all.
+  PakFile* f = PakOpen("Tga24/Bird.tga", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(PakClose(f), 0);
+}
+
+TEST_F(PakTest, CompressedChunksDecodeInTheLentBlock) {
+  std::vector<uint32_t> block(1016);
+  ASSERT_EQ(SortzSetWorkBlock(block.data(), 1016 * 4), 1);
+  PakFile* f = PakOpen("Data/text.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ReadAll(f), inputs_[3].bytes);
+  // Only the file's own buffer came from the heap.
+  EXPECT_LT(HeapStatistics().peakInUse, 200000 + 64);
+  EXPECT_EQ(PakClose(f), 0);
+}
+
+}  // namespace
