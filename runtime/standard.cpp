@@ -13,12 +13,26 @@ void MemSet(void* buffer, int32_t value, int32_t n) {
   for (int32_t i = 0; i < n; ++i) p[i] = byte;
 }
 
-// Forward, one byte at a time: a destination below an overlapping source is
-// copied correctly, one above it is not supported.
+namespace {
+
+// Disjoint ranges: the compiler may copy this in wide moves (or a memcpy
+// call, which the raw image provides), with the same result as bytewise.
+void CopyDisjoint(uint8_t* __restrict to, const uint8_t* __restrict from, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
+// Forward, byte by byte in effect: a destination below an overlapping source
+// is copied correctly, one above it is not supported.
 void MemCopy(void* destination, const void* source, int32_t n) {
-  if (destination == source) return;
+  if (destination == source || n <= 0) return;
   uint8_t* to = static_cast<uint8_t*>(destination);
   const uint8_t* from = static_cast<const uint8_t*>(source);
+  if (to + n <= from || from + n <= to) {
+    CopyDisjoint(to, from, n);
+    return;
+  }
   for (int32_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
