@@ -25,8 +25,7 @@ constexpr int kVertexCount = 226;
 constexpr int kFaceCount = 436;
 constexpr int kHalfDepth = 17;     // y range -17..17
 constexpr int kOriginX = -303;     // left edge of the word mark
-constexpr int kOriginZ = -65;      // baseline
-constexpr int kLetterHeight = 122; // baseline to top: z -65..57
+constexpr int kTopZ = 57;          // letter frame y = 0 (baseline) lies at z = 57
 
 struct Point {
   long x, y;
@@ -267,28 +266,32 @@ int main(int argc, char** argv) {
   if (capTriangles != n - 2 * polygons + 2 * holes) Fail("cap triangle count");
   if (2 * n != kVertexCount) Fail("outline point count is not 113");
 
-  // Vertices: the cap at y = -17 (the reading side), then the cap at y = +17.
+  // Vertices: the cap at y = -17, then the cap at y = +17. The letters'
+  // up runs along -z: the menu camera turns the logo over as it tilts it, so
+  // that the word reads upright on the screen.
   std::vector<V3> vertices;
   for (int side = 0; side < 2; ++side)
     for (const Point& p : cap.points)
-      vertices.push_back({p.x + kOriginX, side ? kHalfDepth : -kHalfDepth, p.y + kOriginZ});
+      vertices.push_back({p.x + kOriginX, side ? kHalfDepth : -kHalfDepth, kTopZ - p.y});
 
-  // Faces, outward by the right-hand rule. A counter-clockwise triangle in
-  // (x, z) faces -y, so the +y cap takes the reversed order.
+  // Faces, outward by the right-hand rule. A counter-clockwise letter
+  // triangle is clockwise in (x, z) and so faces +y: the +y cap keeps the
+  // order, the -y cap takes it reversed, and each outline edge's side quad
+  // turns away from the letter.
   std::vector<int> faces;
   for (int t = 0; t < capTriangles; ++t) {
     const int* tri = &cap.triangles[3 * t];
-    faces.insert(faces.end(), {tri[0] + n, tri[2] + n, tri[1] + n});
+    faces.insert(faces.end(), {tri[0] + n, tri[1] + n, tri[2] + n});
   }
   for (int t = 0; t < capTriangles; ++t) {
     const int* tri = &cap.triangles[3 * t];
-    faces.insert(faces.end(), {tri[0], tri[1], tri[2]});
+    faces.insert(faces.end(), {tri[0], tri[2], tri[1]});
   }
   for (const auto& loop : cap.loops)
     for (size_t e = 0; e < loop.size(); ++e) {
       const int a = loop[e], b = loop[(e + 1) % loop.size()];
-      faces.insert(faces.end(), {a, b + n, b});
-      faces.insert(faces.end(), {a, a + n, b + n});
+      faces.insert(faces.end(), {a, b, b + n});
+      faces.insert(faces.end(), {a, b + n, a + n});
     }
   if (int(faces.size()) != 3 * kFaceCount) Fail("face count is not 436");
 
