@@ -14,7 +14,10 @@ class RuntimeStartTest : public ::testing::Test {
     saved = g_env;
     g_env = &env;
   }
-  void TearDown() override { g_env = saved; }
+  void TearDown() override {
+    g_env = saved;
+    SystemHeap() = Heap{};  // the test's memory is gone
+  }
   ArmletEnv env{};
   ArmletEnv* saved = nullptr;
 };
@@ -44,7 +47,7 @@ TEST_F(RuntimeStartTest, SetsUpTheSystemHeapAndTheSeed) {
   EXPECT_EQ(stats.failedAllocs, 1);
   EXPECT_EQ(stats.bytesInUse, 1000);
 
-  // The entry point's reset brings back the first block and keeps the seed.
+  // The entry point's reset brings back the first block and leaves the random generator alone.
   SetRandomSeed(1280);
   Random();
   ASSERT_EQ(HeapReset(), 1);
