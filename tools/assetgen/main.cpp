@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "tools/assetgen/assets.h"
 #include "tools/assetgen/sheet.h"
@@ -36,7 +37,18 @@ bool WriteIfChanged(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+int Run(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "assetgen: %s\n", e.what());
+    return 1;
+  }
+}
+
+int Run(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--sheet") == 0) {
     if (!assetgen::WriteContactSheet(assetgen::MakePictures(), argv[2])) {
       std::fprintf(stderr, "assetgen: cannot write %s\n", argv[2]);
