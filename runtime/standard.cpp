@@ -15,7 +15,7 @@ void MemSet(void* buffer, int32_t value, int32_t n) {
 
 namespace {
 
-// Disjoint ranges: the compiler may copy this in wide moves (or a memcpy
+// Disjoint ranges: the compiler may copy this in wide moves (or a memmove
 // call, which the raw image provides), with the same result as bytewise.
 void CopyDisjoint(uint8_t* __restrict to, const uint8_t* __restrict from, int32_t n) {
   for (int32_t i = 0; i < n; ++i) to[i] = from[i];
