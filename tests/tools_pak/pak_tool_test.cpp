@@ -1,0 +1,179 @@
+// The pak tool end to end: files under a folder go in with `pak build` and
+// come back byte for byte with `pak cat`, which reads through the armlet's
+// own archive reader and decoder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/pak/pak_writer.h"
+#include "tools/sortz/sortz_encoder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+// Runs a command line, collecting its standard output (binary) and exit code.
+Outcome Shell(const std::string& command) {
+  Outcome r;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+std::string Pak(const std::string& args) { return std::string(PAK_TOOL) + " " + args; }
+
+std::vector<uint8_t> Random(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  return v;
+}
+
+std::vector<uint8_t> Text(size_t n, uint32_t seed) {
+  static const char* const kWords[] = {"forest ", "mesh ", "texture ", "of ", "the ", "demo ",
+                                       "frame\n", "light ", "vertex ", "shade "};
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v;
+  while (v.size() < n) {
+    for (const char* w = kWords[rng() % 10]; *w && v.size() < n; ++w) v.push_back(*w);
+  }
+  return v;
+}
+
+struct Sample {
+  std::string path;  // relative, '/' separated
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<Sample> Samples() {
+  std::vector<uint8_t> runs;
+  for (int i = 0; i < 300; ++i) runs.insert(runs.end(), 1 + (i * 7) % 50, static_cast<uint8_t>(i));
+  std::vector<uint8_t> mb = Text(1 << 20, 4);  // text with a random stretch inside
+  const std::vector<uint8_t> noise = Random(100000, 5);
+  std::copy(noise.begin(), noise.end(), mb.begin() + 400000);
+  return {
+      {"one.bin", {0x2A}},
+      {"runs.bin", runs},
+      {"Tga24/text.txt", Text(20000, 1)},
+      {"Tga24/random.bin", Random(30000, 2)},
+      {"blocks/text76784.txt", Text(kSortzMaxBlock, 3)},
+      {"blocks/random76784.bin", Random(kSortzMaxBlock, 6)},
+      {"blocks/zeros76785.bin", std::vector<uint8_t>(kSortzMaxBlock + 1, 0)},
+      {"deep/er/onemeg.bin", mb},
+      {"empty.bin", {}},
+  };
+}
+
+class PakToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("pak_tool_test_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "src");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<uint8_t> ReadBack(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+  fs::path root_;
+};
+
+TEST_F(PakToolTest, BuildThenCatInEveryMode) {
+  const std::vector<Sample> samples = Samples();
+  for (const Sample& s : samples) Write(root_ / "src" / s.path, s.bytes);
+  for (const char* mode : {"--store", "--compress", "--auto"}) {
+    const fs::path pak = root_ / (std::string(mode + 2) + ".pak");
+    ASSERT_EQ(Shell(Pak(std::string("build ") + mode + " " + Quote(root_ / "src") + " " +
+                        Quote(pak) + " 2>/dev/null")).status, 0) << mode;
+    for (const Sample& s : samples) {
+      const Outcome r = Shell(Pak("cat " + Quote(pak) + " '" + s.path + "'"));
+      EXPECT_EQ(r.status, 0) << mode << " " << s.path;
+      EXPECT_TRUE(r.out == std::string(s.bytes.begin(), s.bytes.end())) << mode << " " << s.path;
+    }
+    EXPECT_EQ(Shell(Pak("verify " + Quote(pak))).status, 0) << mode;
+
+    // The image as built: no chunk needs more than the back buffer.
+    const PakListing listing = PakList(ReadBack(pak));
+    ASSERT_TRUE(listing.error.empty());
+    uint32_t needed = 0;
+    for (const PakEntryInfo& e : listing.entries) {
+      for (const PakChunkInfo& c : e.chunks) {
+        EXPECT_LE(c.workArea, 307200u) << e.Path();
+        needed = std::max(needed, c.workArea);
+        if (std::string(mode) == "--store") {
+          EXPECT_EQ(c.tag, 0x55) << e.Path();
+        } else if (std::string(mode) == "--compress") {
+          EXPECT_TRUE(c.tag == 0x5A || c.tag == 0xAA) << e.Path();
+        }
+      }
+      if (e.Path() == "deep/er/onemeg.bin" && std::string(mode) != "--store") {
+        EXPECT_EQ(e.chunks.size(), (size_t(1) << 20) / kSortzMaxBlock + 1);
+      }
+    }
+    EXPECT_EQ(listing.workBlock, needed) << mode;
+  }
+}
+
+TEST_F(PakToolTest, FailuresAreReportedWithStatusTexts) {
+  Write(root_ / "src" / "a.txt", Text(5000, 9));
+  const fs::path pak = root_ / "a.pak";
+  ASSERT_EQ(Shell(Pak("build --compress " + Quote(root_ / "src") + " " + Quote(pak))).status, 0);
+  const Outcome missing = Shell(Pak("cat " + Quote(pak) + " b.txt 2>&1"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("file not found in pak (or bad path)"), std::string::npos);
+
+  std::vector<uint8_t> bytes = ReadBack(pak);
+  const size_t body = 12 + 9 + 5 + 5;  // no directories, entry "a.txt", chunk header
+  bytes[body + 4] ^= 1;                // stored checksum
+  Write(pak, bytes);
+  const Outcome damaged = Shell(Pak("cat " + Quote(pak) + " a.txt 2>&1"));
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.out.find("unzip failed"), std::string::npos) << damaged.out;
+  EXPECT_NE(damaged.out.find("CRC error"), std::string::npos) << damaged.out;
+  EXPECT_EQ(Shell(Pak("verify " + Quote(pak) + " 2>/dev/null")).status, 1);
+  EXPECT_EQ(Shell(Pak("frobnicate 2>/dev/null")).status, 2);
+}
+
+TEST_F(PakToolTest, WarnsForFilesASlotCannotOpen) {
+  Write(root_ / "src" / "big.bin", Text(300000, 10));
+  Write(root_ / "src" / "small.bin", Text(1000, 11));
+  const fs::path pak = root_ / "w.pak";
+  const Outcome compressed =
+      Shell(Pak("build --auto " + Quote(root_ / "src") + " " + Quote(pak) + " 2>&1"));
+  EXPECT_EQ(compressed.status, 0);
+  EXPECT_NE(compressed.out.find("warning: big.bin"), std::string::npos) << compressed.out;
+  EXPECT_EQ(compressed.out.find("small.bin"), std::string::npos);
+  // Stored as one plain chunk the file is read in place: no warning.
+  const Outcome stored =
+      Shell(Pak("build --store " + Quote(root_ / "src") + " " + Quote(pak) + " 2>&1"));
+  EXPECT_EQ(stored.status, 0);
+  EXPECT_EQ(stored.out.find("warning"), std::string::npos) << stored.out;
+}
+
+}  // namespace
