@@ -64,6 +64,25 @@ __attribute__((noinline)) void BareLoopMasked(const uint16_t* table, uint32_t* b
   }
 }
 
+// CopyLinear as it would be without keeping the index inside the table.
+using FramePair = uint32_t __attribute__((may_alias));
+__attribute__((noinline)) void CopyLinearUnmasked(const uint16_t* table, uint32_t* back,
+                                                  uint16_t* frame, uint32_t clear) {
+  FramePair* out = reinterpret_cast<FramePair*>(frame);
+  FramePair* const end = out + kScreenPixels / 2;
+  while (out != end) {
+    const uint32_t w0 = back[0], w1 = back[1], w2 = back[2], w3 = back[3];
+    back[0] = clear;
+    back[1] = clear;
+    back[2] = clear;
+    back[3] = clear;
+    out[0] = uint32_t(table[w0 & 0xFFFF]) | uint32_t(table[w1 & 0xFFFF]) << 16;
+    out[1] = uint32_t(table[w2 & 0xFFFF]) | uint32_t(table[w3 & 0xFFFF]) << 16;
+    back += 4;
+    out += 2;
+  }
+}
+
 void Restore(bool drawnFrame) {
   if (drawnFrame) std::memcpy(S().ctx.backBuffer, S().drawn.data(), kBackBufferBytes);
 }
@@ -99,6 +118,16 @@ void BM_BareLoopMasked(benchmark::State& state) {
   }
 }
 
+void BM_CopyLinearUnmasked(benchmark::State& state) {
+  Setup& s = S();
+  const bool drawnFrame = state.range(0) != 0;
+  for (auto _ : state) {
+    Restore(drawnFrame);
+    CopyLinearUnmasked(s.ctx.shadeTable, s.ctx.backBuffer, s.frame, 0x1F02);
+    benchmark::DoNotOptimize(s.frame[kScreenPixels - 1]);
+  }
+}
+
 void BM_PresentRotated(benchmark::State& state) {
   Setup& s = S();
   const int32_t mode = int32_t(state.range(0));
@@ -124,6 +153,7 @@ void BM_Restore(benchmark::State& state) {
 BENCHMARK(BM_PresentMode0)->Arg(0)->Arg(1);
 BENCHMARK(BM_BareLoop)->Arg(0)->Arg(1);
 BENCHMARK(BM_BareLoopMasked)->Arg(0)->Arg(1);
+BENCHMARK(BM_CopyLinearUnmasked)->Arg(0)->Arg(1);
 BENCHMARK(BM_PresentRotated)->Arg(1)->Arg(2);
 BENCHMARK(BM_Restore);
 BENCHMARK_MAIN();
