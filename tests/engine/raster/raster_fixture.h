@@ -21,6 +21,10 @@ inline ScreenVertex Vertex(int32_t x, int32_t y, int32_t depth = 100, int32_t sh
   return ScreenVertex{x, y, depth, 0, shade, u, v};
 }
 
+struct Tri {
+  ScreenVertex a, b, c;
+};
+
 class RasterTest : public ::testing::Test {
  protected:
   void SetUp() override {

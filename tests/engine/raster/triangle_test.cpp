@@ -5,10 +5,6 @@
 
 namespace {
 
-struct Tri {
-  ScreenVertex a, b, c;
-};
-
 // Checks the pixels of one triangle against its exact outline: in every row
 // y (top.y <= y < bottom.y) exactly the columns floor(left) <= x < floor(right)
 // of the exact edge positions are drawn. Fixed-point stepping may move an end

@@ -1,0 +1,185 @@
+// The transparent-triangle sort (deferral, bucket order, capacity), the
+// render buffers and the render context's DrawTriangle entry points.
+#include "raster_fixture.h"
+
+namespace {
+
+class SortTest : public RasterTest {
+ protected:
+  void SetUp() override {
+    RasterTest::SetUp();
+    ASSERT_EQ(SetRenderBuffers(ctx_, 0, 16), 1);
+  }
+  void TearDown() override { SetRenderBuffers(ctx_, 0, 0); }
+
+  // A triangle over the pixel (50, 50) at the given depth.
+  static Tri At50(int32_t depth, int32_t shade) {
+    return {Vertex(40, 40, depth, shade), Vertex(40, 70, depth, shade),
+            Vertex(70, 40, depth, shade)};
+  }
+  void Defer(const Tri& t, Surface surface) { DeferTriangle(R(), &t.a, &t.b, &t.c, surface); }
+};
+
+// Blending white at full shade and black at shade 0 over a cleared pixel:
+// the result tells which was drawn first.
+constexpr uint32_t kWhiteThenBlack = 0x0709;
+constexpr uint32_t kBlackThenWhite = 0x0F5B;
+
+}  // namespace
+
+TEST_F(SortTest, SameBucketDrawsInDeferralOrderAndFartherBucketsFirst) {
+  struct Case {
+    int32_t whiteDepth, blackDepth;
+    bool whiteDeferredFirst;
+    uint32_t expected;
+  } cases[] = {
+      {500, 500, true, kWhiteThenBlack},
+      {500, 500, false, kBlackThenWhite},
+      {1000, 100, false, kWhiteThenBlack},  // white farther: drawn first anyway
+      {100, 1000, true, kBlackThenWhite},
+  };
+  for (const Case& k : cases) {
+    Clear();
+    Tri white = At50(k.whiteDepth, 255), black = At50(k.blackDepth, 0);
+    if (k.whiteDeferredFirst) {
+      Defer(white, 0xFF);
+      Defer(black, 0x00);
+    } else {
+      Defer(black, 0x00);
+      Defer(white, 0xFF);
+    }
+    EXPECT_EQ(CountWritten(), 0);  // nothing drawn before the flush
+    FlushSortedTriangles(ctx_);
+    EXPECT_EQ(At(50, 50), k.expected) << k.whiteDepth << " " << k.blackDepth;
+    EXPECT_EQ(R().sortUsed, 4);
+  }
+}
+
+TEST_F(SortTest, DeferredTrianglesDrawAsDirectBlendedOnes) {
+  std::vector<uint8_t> texels(32 * 32);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i * 7);
+  // A texture record outside the heap, as some demos keep them.
+  Texture texture = MakeTexture(texels, 32, 32, 2);
+  const Tri tris[] = {
+      {Vertex(-20, 30, 300, 40, 10, 20), Vertex(100, -15, 320, 200, 300, 0),
+       Vertex(60, 250, 900, 120, 0, 700)},
+      {Vertex(200, 100, 2000, 255, 0, 0), Vertex(230, 300, 2000, 0, 256, 256),
+       Vertex(120, 310, 2000, 128, 0, 256)},
+  };
+  for (Surface surface : {Surface{0x93}, TextureSurface(&texture)}) {
+    Clear(0x00000123);
+    for (const Tri& t : tris) RasterizeTriangle(R(), &t.a, &t.b, &t.c, surface, 1);
+    std::vector<uint32_t> direct = back_;
+    Clear(0x00000123);
+    for (const Tri& t : tris) Defer(t, surface);
+    DrawSortedTriangles(R());
+    EXPECT_EQ(back_, direct);
+  }
+}
+
+TEST_F(SortTest, FlushWithNothingDeferredChangesNothingAndResetDrops) {
+  Clear(0x00000777);
+  FlushSortedTriangles(ctx_);
+  EXPECT_EQ(CountWritten(0x00000777), 0);
+  Defer(At50(500, 255), 0xFF);
+  ResetSortedTriangles(ctx_);
+  FlushSortedTriangles(ctx_);
+  EXPECT_EQ(CountWritten(0x00000777), 0);
+}
+
+TEST_F(SortTest, BufferForNTrianglesKeepsTheFirstN) {
+  ASSERT_EQ(SetRenderBuffers(ctx_, 0, 2), 1);
+  Tri t[3] = {{Vertex(0, 0), Vertex(0, 10), Vertex(10, 0)},
+              {Vertex(50, 0), Vertex(50, 10), Vertex(60, 0)},
+              {Vertex(100, 0), Vertex(100, 10), Vertex(110, 0)}};
+  for (const Tri& k : t) Defer(k, 0xFF);
+  FlushSortedTriangles(ctx_);
+  EXPECT_NE(At(1, 1), 0u);
+  EXPECT_NE(At(51, 1), 0u);
+  EXPECT_EQ(At(101, 1), 0u);
+  // Without a sort buffer everything is dropped.
+  ASSERT_EQ(SetRenderBuffers(ctx_, 0, 0), 1);
+  Clear();
+  Defer(t[0], 0xFF);
+  FlushSortedTriangles(ctx_);
+  EXPECT_EQ(CountWritten(), 0);
+}
+
+TEST_F(SortTest, LargestBufferKeepsEveryOffsetWithinSixteenBits) {
+  ASSERT_EQ(SetRenderBuffers(ctx_, 0, kMaxSortedTriangles + 1), 0);
+  ASSERT_EQ(SetRenderBuffers(ctx_, 0, kMaxSortedTriangles), 1);
+  Tri t = At50(500, 255);
+  for (int32_t i = 0; i < kMaxSortedTriangles + 5; ++i) Defer(t, 0xFF);
+  EXPECT_EQ(R().sortUsed, 4 + kMaxSortedTriangles * kSortItemHalfwords);
+  EXPECT_EQ(R().buckets[(1500 * 85) >> 12].tail, 4 + (kMaxSortedTriangles - 1) * kSortItemHalfwords);
+  FlushSortedTriangles(ctx_);
+  EXPECT_NE(At(50, 50), 0u);
+}
+
+TEST_F(SortTest, DepthsOutsideTheContextRangeStayWithinTheBucketTable) {
+  uint16_t* buffer = R().sortBuffer;
+  Defer(At50(8000, 255), 0xFF);  // bucket 498 without the guard
+  Defer(At50(-3000, 255), 0xFF);
+  EXPECT_EQ(R().sortBuffer, buffer);
+  EXPECT_NE(R().buckets[255].head, 0);
+  EXPECT_NE(R().buckets[0].head, 0);
+  FlushSortedTriangles(ctx_);
+  EXPECT_NE(At(50, 50), 0u);  // the far one is drawn; the negative depths are not
+  EXPECT_EQ(R().sortUsed, 4);
+}
+
+TEST_F(RasterTest, RenderBuffersAreSizedReplacedAndFreed) {
+  EXPECT_EQ(SetRenderBuffers(ctx_, 500, 0), 1);
+  EXPECT_NE(R().vertexStore, nullptr);
+  EXPECT_EQ(R().vertexCapacity, 500);
+  EXPECT_EQ(R().sortBuffer, nullptr);
+  EXPECT_EQ(R().sortCapacity, 0);
+  EXPECT_EQ(SetRenderBuffers(ctx_, 20, 128), 1);
+  EXPECT_EQ(R().sortCapacity, 128 * kSortItemHalfwords + 4);
+  EXPECT_EQ(R().sortUsed, 4);
+  // A failed allocation reports 0 and keeps the old store.
+  ViewVertex* store = R().vertexStore;
+  EXPECT_EQ(SetRenderBuffers(ctx_, 1 << 22, 128), 0);
+  EXPECT_EQ(R().vertexStore, store);
+  EXPECT_EQ(SetRenderBuffers(ctx_, -1, 0), 0);
+  EXPECT_EQ(SetRenderBuffers(ctx_, 0, 0), 1);
+  EXPECT_EQ(R().vertexStore, nullptr);
+  EXPECT_EQ(R().sortBuffer, nullptr);
+  EXPECT_EQ(SystemHeap().bytesInUse, 0);
+}
+
+TEST_F(RasterTest, DrawTriangleCullsAndRejectsByClipCode) {
+  struct Case {
+    ScreenVertex a, b, c;
+    int32_t codeA, codeB, codeC;
+    uint8_t cullingOff;
+    bool drawn;
+  } cases[] = {
+      {Vertex(10, 10), Vertex(50, 10), Vertex(10, 50), 0, 0, 0, 0, false},  // area +1600
+      {Vertex(10, 10), Vertex(50, 10), Vertex(10, 50), 0, 0, 0, 1, true},
+      {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 0, 0, 0, 0, true},   // area -1600
+      {Vertex(10, 10), Vertex(30, 30), Vertex(50, 50), 0, 0, 0, 1, false},  // collinear
+      {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 16, 0, 0, 0, false}, // beyond far
+      {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 0, 32, 0, 0, false}, // near
+      {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 1, 2, 0, 0, true},
+      {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 5, 4, 6, 0, false},  // all left
+  };
+  std::vector<uint8_t> texels(16 * 16, 0x66);
+  Texture texture = MakeTexture(texels, 16, 16);
+  for (const Case& k : cases) {
+    ctx_.cullingOff = k.cullingOff;
+    ScreenVertex a = k.a, b = k.b, c = k.c;
+    a.clipCode = k.codeA;
+    b.clipCode = k.codeB;
+    c.clipCode = k.codeC;
+    Clear();
+    DrawTriangle(ctx_, a, b, c, 0x44, 0);
+    EXPECT_EQ((At(15, 15) & 0xFFFF) == 0x1F44u, k.drawn);
+    Clear();
+    DrawTriangle(ctx_, a, b, c, &texture);
+    EXPECT_EQ((At(15, 15) & 0xFF) == 0x66u, k.drawn);
+  }
+  Clear(0x00000F00);
+  DrawTriangle(ctx_, Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 0xFF, 1);
+  EXPECT_EQ(At(15, 15), 0x0000165Bu);  // blended: the stored depth stays
+}

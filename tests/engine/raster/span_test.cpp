@@ -1,0 +1,183 @@
+// Span fillers: column clipping, the unsigned whole-word depth test, full and
+// blended writes, colour keying and the perspective filler's 13-bit depth.
+#include "raster_fixture.h"
+
+namespace {
+
+class SpanTest : public RasterTest {
+ protected:
+  void Span(int32_t y, int32_t xStart, int32_t xEnd, uint32_t depth, int32_t shade) {
+    Rasterizer& r = R();
+    r.spanY = y;
+    r.spanXStart = xStart;
+    r.spanXEnd = xEnd;
+    r.spanDepth = depth;
+    r.spanShade = shade;
+    r.spanU = 0;
+    r.spanV = 0;
+    r.stepDepth = 0;
+    r.stepShade = 0;
+    r.stepU = 0;
+    r.stepV = 0;
+  }
+  void UseTexture(const Texture& t, bool perspective) {
+    Rasterizer& r = R();
+    r.texPixels = t.pixels;
+    r.texMode = t.drawMode;
+    r.texUMask = perspective ? t.uMask : t.uMask >> 4;
+    r.texVMask = perspective ? t.vMask : t.vMask >> 4;
+  }
+};
+
+}  // namespace
+
+TEST_F(SpanTest, NegativeStartAdvancesTheAccumulatorsToColumnZero) {
+  Span(7, -10, 5, 0x00100000, 0);
+  R().stepDepth = 0x10000;    // inverse depth + 1 per pixel
+  R().stepShade = 8 << 12;    // intensity + 8 per pixel: level + 1
+  FillColourSpan(R(), 0x21, 0);
+  for (int32_t x = 0; x < 5; ++x) {
+    EXPECT_EQ(At(x, 7), (static_cast<uint32_t>(0x10 + 10 + x) << 16) |
+                            (static_cast<uint32_t>(10 + x) << 8) | 0x21)
+        << x;
+  }
+  EXPECT_EQ(At(5, 7), 0u);
+  EXPECT_EQ(CountWritten(), 5);
+}
+
+TEST_F(SpanTest, EndBeyondTheScreenStopsAtTheLastColumnAndIsClampedInTheRecord) {
+  Span(319, 230, 300, 0x00100000, 0);
+  FillColourSpan(R(), 1, 0);
+  EXPECT_EQ(R().spanXEnd, 240);
+  EXPECT_EQ(CountWritten(), 10);
+  EXPECT_NE(At(239, 319), 0u);
+}
+
+TEST_F(SpanTest, DepthTestComparesTheWholeWordUnsigned) {
+  struct Case {
+    uint32_t stored, depth;
+    bool written;
+  } cases[] = {
+      {0x00000000, 0x00010000, true},   // cleared buffer, inverse depth 1
+      {0x00000000, 0x0000FFFF, true},   // even a fraction beats a cleared word
+      {0x12340505, 0x12340505, false},  // equal words: not written
+      {0x12340505, 0x12340506, true},   // equal inverse depth, larger fraction
+      {0x12340505, 0x12340504, false},
+      {0x7FFF0000, 0x80000000, true},   // unsigned: bit 31 is no sign
+      {0xFFFF1F00, 0x80000000, false},
+  };
+  for (const Case& k : cases) {
+    Clear(k.stored);
+    Span(100, 50, 51, k.depth, 0);
+    FillColourSpan(R(), 0x42, 0);
+    EXPECT_EQ(At(50, 100) != k.stored, k.written) << std::hex << k.stored << " " << k.depth;
+  }
+}
+
+TEST_F(SpanTest, FullAndBlendedWritesOfTheColourFiller) {
+  // stored word, colour, shade intensity, blend -> expected word.
+  struct Case {
+    uint32_t stored;
+    int32_t colour, intensity, blend;
+    uint32_t expected;
+  } cases[] = {
+      {0, 0x5A, 255, 0, 0x00401F5A},           // full write: depth, level 31, colour
+      {0, 0x5A, 8, 0, 0x0040015A},             // intensity 8 = level 1
+      // 0xFF over 0x00 at level 31: red 1, green 3, blue 3; level 31 + 31 = 30.
+      {0x00301F00, 0xFF, 255, 1, 0x00301E5B},
+      {0x00301F07, 0x07, 255, 1, 0x00301E07},  // blue keeps its lowest bit
+      {0x00301FC0, 0xC0, 255, 1, 0x00301E80},  // red 3 + 3 -> 2
+      {0x00300000, 0x38, 0, 1, 0x00300018},    // green 7 + 0 -> 3 (low bit dropped)
+  };
+  for (const Case& k : cases) {
+    Clear(k.stored);
+    Span(3, 0, 1, 0x00400000, k.intensity << 12);
+    FillColourSpan(R(), k.colour, k.blend);
+    EXPECT_EQ(At(0, 3), k.expected) << std::hex << k.colour << " over " << k.stored;
+  }
+}
+
+TEST_F(SpanTest, ShadeAccumulatorOutOfRangeNeverReachesTheDepthBits) {
+  // A shade that rounding pushed just below 0 or past 255.
+  for (int32_t shade : {-1, -4096, 256 << 12}) {
+    Clear();
+    Span(3, 0, 2, 0x00400000, shade);
+    FillColourSpan(R(), 0x11, 0);
+    EXPECT_EQ(At(0, 3) >> 16, 0x40u);
+    EXPECT_LE((At(0, 3) >> 8) & 0xFF, 31u);
+    Clear(0x00500000);
+    FillColourSpan(R(), 0x11, 1);
+    EXPECT_EQ(At(0, 3) >> 16, 0x50u);
+    EXPECT_LE((At(0, 3) >> 8) & 0xFF, 31u);
+  }
+}
+
+TEST_F(SpanTest, TexturedModesOpaqueKeyedAndBlended) {
+  // A 16 x 1 texture: texel 0 at column 0, 0x24 elsewhere.
+  std::vector<uint8_t> texels(16, 0x24);
+  texels[0] = 0;
+  struct Case {
+    uint8_t mode;
+    uint32_t atTexel0, atTexel24;  // words written over 0x00010F12
+  } cases[] = {
+      {0, 0x10001F00, 0x10001F24},
+      {1, 0x00010F12, 0x10001F24},  // texel 0 leaves pixel and depth alone
+      {2, 0x00011609, 0x0001161B},  // blended, depth kept; texel 0 blends too
+      {7, 0x00011609, 0x0001161B},
+  };
+  for (bool perspective : {false, true}) {
+    for (const Case& k : cases) {
+      Texture t = MakeTexture(texels, 16, 1, k.mode);
+      UseTexture(t, perspective);
+      Clear(0x00010F12);
+      Span(9, 0, 2, 0x10000000, 255 << 12);
+      if (perspective) {
+        // u / z: a step of one texel per pixel at inverse depth 0x1000.
+        R().stepU = static_cast<int32_t>((1u << 29) / ReciprocalTable[0x1000]);
+        FillPerspectiveSpan(R());
+      } else {
+        R().stepU = 1 << 12;
+        FillAffineSpan(R());
+      }
+      EXPECT_EQ(At(0, 9), k.atTexel0) << int(k.mode) << " " << perspective;
+      EXPECT_EQ(At(1, 9), k.atTexel24) << int(k.mode) << " " << perspective;
+    }
+  }
+}
+
+TEST_F(SpanTest, AffineAddressingWrapsInBothDirections) {
+  // 32 x 8 texture, texel = column + 32 x row (mod 256).
+  std::vector<uint8_t> texels(32 * 8);
+  for (int i = 0; i < 32 * 8; ++i) texels[i] = static_cast<uint8_t>(i);
+  Texture t = MakeTexture(texels, 32, 8);
+  UseTexture(t, false);
+  // u accumulator: u x w << 8 with w = 2, so one texel column is 2^12; v
+  // accumulator: v x H x w << 8, one texel row is W x 2^12.
+  Span(0, 0, 64, 0x00200000, 0);
+  R().spanU = 30 << 12;
+  R().spanV = (6 * 32) << 12;
+  R().stepU = 1 << 12;
+  R().stepV = 32 << 10;  // a quarter row per pixel
+  FillAffineSpan(R());
+  for (int32_t x = 0; x < 64; ++x) {
+    int32_t column = (30 + x) % 32, row = (6 + x / 4) % 8;
+    ASSERT_EQ(At(x, 0) & 0xFF, static_cast<uint32_t>(column + 32 * row)) << x;
+  }
+}
+
+TEST_F(SpanTest, PerspectiveFillerKeepsThirteenBitsOfInverseDepth) {
+  // Depth 64 has inverse depth 8192: stored as 0, and z is ReciprocalTable[0].
+  std::vector<uint8_t> texels(16 * 16, 0x31);
+  Texture t = MakeTexture(texels, 16, 16);
+  UseTexture(t, true);
+  uint32_t depth = (ReciprocalTable[64] << 13);
+  ASSERT_EQ(depth >> 16, 8192u);
+  Span(5, 10, 12, depth, 255 << 12);
+  FillPerspectiveSpan(R());
+  EXPECT_EQ(At(10, 5), 0x00001F31u);
+  // A cleared pixel stays below the whole accumulator, so the pixel is
+  // written, but with inverse depth 0 anything drawn later covers it.
+  Span(5, 10, 11, 0x00010000, 0);
+  FillColourSpan(R(), 0x55, 0);
+  EXPECT_EQ(At(10, 5) & 0xFF, 0x55u);
+}
