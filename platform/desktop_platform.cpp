@@ -129,6 +129,7 @@ int DesktopPlatform::PeekMessage(Message& message, uint32_t removeFlags) {
   }
   message = queue_.front();
   if (removeFlags & PM_REMOVE) queue_.pop_front();
+  polledEmpty_ = false;  // the host acts on it before it can run a frame
   return 1;
 }
 

@@ -34,7 +34,9 @@ RecordingPlatform::~RecordingPlatform() {
 
 void RecordingPlatform::Post(int afterCalls, uint32_t message, uintptr_t wParam,
                              intptr_t lParam) {
-  pending_.push_back({afterCalls, {reinterpret_cast<Window>(&g_window), message, wParam, lParam}});
+  auto at = std::find_if(pending_.begin(), pending_.end(),
+                         [&](const Pending& p) { return p.afterCalls > afterCalls; });
+  pending_.insert(at, {afterCalls, {reinterpret_cast<Window>(&g_window), message, wParam, lParam}});
 }
 
 int RecordingPlatform::Find(const std::string& prefix) const {
@@ -109,8 +111,13 @@ int RecordingPlatform::ShowWindow(Window, uint32_t showCommand) {
 }
 
 int RecordingPlatform::PeekMessage(Message& message, uint32_t removeFlags) {
+  // Two empty polls without a call between: the window has no focus, and no
+  // call will come; hand out the next posted message anyway.
+  const bool idle = polledEmpty_ && callsAtLastPoll_ == calls;
+  if (idle) ++idlePolls;
   for (size_t i = 0; i < pending_.size(); ++i) {
-    if (pending_[i].afterCalls <= calls) {
+    if (pending_[i].afterCalls <= calls || (idle && i == 0)) {
+      polledEmpty_ = false;
       message = pending_[i].message;
       if (removeFlags & PM_REMOVE) pending_.erase(pending_.begin() + static_cast<long>(i));
       log.push_back("PeekMessage " + std::to_string(message.message));
@@ -124,6 +131,9 @@ int RecordingPlatform::PeekMessage(Message& message, uint32_t removeFlags) {
     return 1;
   }
   log.push_back("PeekMessage");
+  polledEmpty_ = true;
+  callsAtLastPoll_ = calls;
+  if (idle && idlePolls > 1000000) quitAfterCalls = 0;  // a test that would spin forever
   return 0;
 }
 

@@ -40,6 +40,7 @@ class RecordingPlatform : public Platform {
   std::u16string messageBoxText, messageBoxCaption;
   uint32_t messageBoxType = 0;
   int calls = 0;
+  int idlePolls = 0;                // polls that found the window idle
   // Position of the first log entry starting with `prefix`, or -1.
   int Find(const std::string& prefix) const;
   int Count(const std::string& prefix) const;
@@ -101,6 +102,8 @@ class RecordingPlatform : public Platform {
   std::vector<Pending> pending_;
   bool quitPosted_ = false;
   bool displayOpen_ = false;
+  bool polledEmpty_ = false;
+  int callsAtLastPoll_ = -1;
 };
 
 }  // namespace platform

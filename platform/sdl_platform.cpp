@@ -161,6 +161,19 @@ void SdlPlatform::Present() {
   pending_ = false;
 }
 
+bool SdlPlatform::ReadWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
+  if (renderer_ == nullptr) return false;
+  Present();
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+  pixels.assign(static_cast<size_t>(width) * height, 0);
+  // Reading after the present reads the back buffer, which SDL may have
+  // discarded: draw the same frame again without presenting it.
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                              width * 4) == 0;
+}
+
 void SdlPlatform::ShowPicture(const uint16_t*) {
   pending_ = true;
   if (SDL_GetTicks() - lastPresentMs_ >= presentIntervalMs_) Present();

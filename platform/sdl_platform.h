@@ -7,6 +7,8 @@
 #pragma once
 #include <SDL.h>
 
+#include <vector>
+
 #include "platform/desktop_platform.h"
 
 namespace platform {
@@ -19,6 +21,10 @@ class SdlPlatform : public DesktopPlatform {
 
   // Virtual-key code of an SDL key, 0 when the key is not passed on.
   static uint8_t VirtualKey(SDL_Keycode key);
+  // Shows the newest picture now and reads the window's pixels back
+  // (ARGB8888, window size), for tests of what the window really shows.
+  bool ReadWindow(std::vector<uint32_t>& pixels, int& width, int& height);
+  SDL_Window* sdlWindow() const { return sdlWindow_; }
 
  protected:
   bool OpenNativeWindow(const std::string& title) override;

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Quick start, step 1: installs what is missing, builds, and starts the demo:
+# in a window when there is a display, otherwise headless, writing
+# screenshots under build/shots/. Arguments are passed to enginedemo.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libdivsufsort-dev libbz2-dev xvfb xauth)
+
+install_missing() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" apt-get install -y "${missing[@]}"
+}
+
+install_missing
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target enginedemo
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec build/enginedemo "$@"
+fi
+
+echo "No display found: running enginedemo headless."
+mkdir -p build/shots
+echo "- the menu, 100 frames -> build/shots/menu.png"
+build/enginedemo --headless --frames 100 --shot build/shots/menu.png --stats "$@" ||
+  echo "  enginedemo ended with status $?"
+for n in $(seq 0 15); do
+  shot=$(printf 'build/shots/button-%02d.png' "$n")
+  echo "- menu button $n tapped, 100 frames -> $shot"
+  build/enginedemo --headless --run-demo "$n" --frames 100 --shot "$shot" --stats "$@" ||
+    echo "  enginedemo ended with status $?"
+done
+echo "Screenshots are in build/shots/."

@@ -1,0 +1,88 @@
+// The SDL2 window backend on a real (virtual) display: a 240 x 320 picture
+// at the chosen scale, upright in every frame-buffer layout, and the key map.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/frame_layout.h"
+#include "platform/sdl_platform.h"
+
+using namespace platform;
+
+namespace {
+
+intptr_t Ignore(void*, Window, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+TEST(WindowBackend, KeyMap) {
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_LEFT), 37);
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_UP), 38);
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_RIGHT), 39);
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_DOWN), 40);
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_F1), 0xC1);
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_F4), 0xC4);
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_a), 'A');
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_z), 'Z');
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_0), '0');
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_9), '9');
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_RETURN), 13);
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_ESCAPE), 27);
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_SPACE), 32);
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_F12), 0) << "F12 takes a shot and is not passed on";
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_F5), 0);
+}
+
+TEST(WindowBackend, ShowsTheUprightPictureAtTheChosenScale) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
+  std::vector<uint16_t> pattern(kScreenPixels);
+  // Four quadrants of distinct colours and a white top-left pixel block.
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      pattern[y * kScreenWidth + x] =
+          x < 120 ? (y < 160 ? 0xF800 : 0x07E0) : (y < 160 ? 0x001F : 0xFFE0);
+  for (int mode = 0; mode < 3; ++mode) {
+    DesktopConfig config;
+    config.root = (std::filesystem::path(testing::TempDir()) /
+                   ("window_" + std::to_string(getpid()) + "_" + std::to_string(mode)))
+                      .string();
+    std::filesystem::create_directories(config.root);
+    config.scale = 3;
+    config.displayMode = mode;
+    std::string note;
+    auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
+    ASSERT_NE(machine, nullptr) << note;
+    ASSERT_FALSE(machine->headless()) << note;
+    auto& p = static_cast<SdlPlatform&>(*machine);
+    ASSERT_TRUE(p.RegisterClass({3, Ignore, nullptr, u"Tessalo Demo"}));
+    ASSERT_NE(p.CreateWindowEx(0, u"Tessalo Demo", u"Tessalo Demo", 0, 0, 0, 240, 320), nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(p.sdlWindow(), &w, &h);
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 960);
+    ASSERT_TRUE(p.GXOpenDisplay(nullptr, GX_FULLSCREEN));
+    p.BeforeArmletCall();
+    uint8_t* f = static_cast<uint8_t*>(mode == 2 ? p.GXPersistentFrameBuffer() : p.GXBeginDraw());
+    ASSERT_NE(f, nullptr);
+    WriteUpright(mode, pattern.data(), f);
+    if (mode != 2) p.GXEndDraw();
+    p.AfterArmletCall();
+    std::vector<uint32_t> pixels;
+    int rw = 0, rh = 0;
+    ASSERT_TRUE(p.ReadWindow(pixels, rw, rh));
+    ASSERT_EQ(rw, 720);
+    ASSERT_EQ(rh, 960);
+    // Compare the RGB565 bits only: SDL may widen 5/6-bit channels without replication.
+    auto at = [&](int x, int y) { return pixels[y * rw + x] & 0xF8FCF8; };
+    EXPECT_EQ(at(10, 10), 0xF80000u) << mode;          // top left: red
+    EXPECT_EQ(at(710, 10), 0x0000F8u) << mode;         // top right: blue
+    EXPECT_EQ(at(10, 950), 0x00FC00u) << mode;         // bottom left: green
+    EXPECT_EQ(at(710, 950), 0xF8FC00u) << mode;        // bottom right: yellow
+    EXPECT_EQ(at(359, 479), 0xF80000u) << mode;        // last red screen pixel (119, 159) ...
+    EXPECT_EQ(at(360, 479), 0x0000F8u) << mode;        // ... three window pixels wide
+    p.GXCloseDisplay();
+  }
+}
+
+}  // namespace

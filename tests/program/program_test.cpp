@@ -1,0 +1,261 @@
+// enginedemo as a user starts it: headless, each test in its own device
+// folder, judged by exit status, standard error and the files it writes.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/png_file.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+struct Device : ::testing::Test {
+  fs::path root, work;
+
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    work = fs::path(::testing::TempDir()) /
+           ("program_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+    fs::remove_all(work);
+    root = work / "device";
+    fs::create_directories(root / "Program Files" / "Tessalo");
+    WriteText(root / "registry.txt", "HKEY_LOCAL_MACHINE\\Software\\Tessalo=\\Program Files\n");
+    fs::copy_file(DEVICE_PAK_PATH, Pak());
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(work);
+  }
+  fs::path Pak() const { return root / "Program Files" / "Tessalo" / "Data.pak"; }
+  fs::path Settings() const { return root / "Program Files" / "Tessalo" / "Tessalo.cfg"; }
+
+  pid_t Spawn(std::vector<std::string> args, bool withRoot, const std::string& tag,
+              bool keepDisplay = false) {
+    args.insert(args.begin(), ENGINEDEMO_PATH);
+    if (withRoot) {
+      args.push_back("--root");
+      args.push_back(root.string());
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string v = *e;
+      if (!keepDisplay && (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0))
+        continue;
+      env.push_back(v);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = (work / (tag + ".out")).string(), err = (work / (tag + ".err")).string();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+  Result Wait(pid_t pid, const std::string& tag) {
+    Result r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadText(work / (tag + ".out"));
+    r.err = ReadText(work / (tag + ".err"));
+    return r;
+  }
+  Result Run(std::vector<std::string> args, bool withRoot = true) {
+    static int n = 0;
+    const std::string tag = "run" + std::to_string(++n);
+    return Wait(Spawn(std::move(args), withRoot, tag), tag);
+  }
+};
+
+TEST_F(Device, HeadlessFramesEndWithStatusZero) {
+  const Result r = Run({"--headless", "--frames", "5", "--stats"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("timed 4 frames in "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" fps), mean "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("worst"), std::string::npos) << r.out;
+}
+
+TEST_F(Device, WithoutADisplayTheProgramChoosesHeadlessAndSaysSo) {
+  const Result r = Run({"--frames", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("running headless"), std::string::npos) << r.err;
+}
+
+TEST_F(Device, EmptyOrMissingDataPakIsReportedWithTheInstallFolder) {
+  const std::string text = "ERROR:\nFailed to load pak file in \\Program Files\\Tessalo\\\n";
+  std::ofstream(Pak(), std::ios::trunc).close();
+  Result r = Run({"--headless", "--frames", "5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+  fs::remove(Pak());
+  r = Run({"--headless", "--frames", "5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Settings())) << "settings are not touched after a failed load";
+}
+
+TEST_F(Device, WithoutTheRegistryTheInstallFolderIsTheRoot) {
+  fs::remove(root / "registry.txt");
+  Result r = Run({"--headless", "--frames", "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Failed to load pak file in \\\n"), std::string::npos) << r.err;
+  fs::copy_file(DEVICE_PAK_PATH, root / "Data.pak");
+  r = Run({"--headless", "--frames", "3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Device, BadCommandLinesEndWithStatusTwoAndAUsageLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"--frames"}, {"--frames", "-1"}, {"--display-mode", "3"},
+      {"--run-demo", "17"}, {"--every", "2"}, {"--scale", "x"}, {"--input", "/nonexistent"},
+  };
+  for (const auto& args : cases) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.err.find("usage: enginedemo"), std::string::npos) << r.err;
+  }
+  const Result help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: enginedemo", 0), 0u);
+  const Result version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("enginedemo ", 0), 0u);
+}
+
+TEST_F(Device, MalformedInputScriptStopsBeforeTheFirstFrame) {
+  WriteText(work / "bad.txt", "# fine\n1 tap 10 10\n2 swipe 3\n");
+  const Result r = Run({"--headless", "--input", (work / "bad.txt").string(), "--shot",
+                        (work / "never.png").string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("line 3: unknown event 'swipe'"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(work / "never.png"));
+}
+
+TEST_F(Device, ShotsAreUprightPngsInEveryDisplayMode) {
+  for (const char* mode : {"0", "1", "2"}) {
+    const fs::path shot = work / (std::string("mode") + mode + ".png");
+    const fs::path shots = work / (std::string("shots") + mode);
+    const Result r = Run({"--headless", "--frames", "6", "--display-mode", mode, "--shot",
+                          shot.string(), "--shots", shots.string(), "--every", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<uint16_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::ReadPng(shot.string(), pixels, w, h)) << mode;
+    EXPECT_EQ(w, 240);
+    EXPECT_EQ(h, 320);
+    for (const char* name : {"frame-00002.png", "frame-00004.png", "frame-00006.png"})
+      EXPECT_TRUE(fs::exists(shots / name)) << mode << name;
+    EXPECT_FALSE(fs::exists(shots / "frame-00003.png"));
+  }
+}
+
+TEST_F(Device, RunDemoTapsTheButtonCentreOnTheSecondFrame) {
+  struct Case {
+    const char* button;
+    const char* down;
+  } cases[] = {{"0", "1 down 66 84\n2 up\n"},
+               {"7", "1 down 66 245\n2 up\n"},
+               {"8", "1 down 172 84\n2 up\n"},
+               {"15", "1 down 172 245\n2 up\n"},
+               {"16", "1 down 120 278\n2 up\n"}};
+  for (const Case& c : cases) {
+    const fs::path record = work / (std::string("record") + c.button + ".txt");
+    const Result r = Run({"--headless", "--run-demo", c.button, "--frames", "3", "--display-mode",
+                          "2", "--record", record.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadText(record).find(c.down), std::string::npos) << ReadText(record);
+  }
+}
+
+TEST_F(Device, RecordThenReplayShowsTheSameFrames) {
+  const fs::path script = work / "session.txt";
+  WriteText(script, "0 tick 20\n1 tap 66 84\n3 key 38\n4 move 5 5\n5 tick 55\n7 quit\n");
+  const fs::path record = work / "record.txt";
+  const Result first = Run({"--headless", "--input", script.string(), "--record", record.string(),
+                            "--shots", (work / "a").string()});
+  EXPECT_EQ(first.status, 0) << first.err;
+  const std::string recorded = ReadText(record);
+  for (const char* line : {"\n1 down 66 84\n", "\n2 up\n", "\n3 keydown 38\n", "\n4 keyup 38\n",
+                           "\n4 move 5 5\n", "\n1 tick 20\n", "\n5 tick 55\n", "\n7 quit\n"})
+    EXPECT_NE(recorded.find(line), std::string::npos) << line << recorded;
+  const fs::path again = work / "again.txt";
+  const Result replay = Run({"--headless", "--input", record.string(), "--record", again.string(),
+                             "--tick-ms", "3", "--shots", (work / "b").string()});
+  EXPECT_EQ(replay.status, 0) << replay.err;
+  // The replay's own record matches line for line (after the heading).
+  auto body = [](const std::string& s) { return s.substr(s.find('\n') + 1); };
+  EXPECT_EQ(body(ReadText(again)), body(recorded));
+  for (int frame = 1; frame <= 7; ++frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05d.png", frame);
+    EXPECT_EQ(ReadText(work / "a" / name), ReadText(work / "b" / name)) << name;
+  }
+}
+
+TEST_F(Device, SettingsFileIsLeftAloneWhenNotDirty) {
+  std::string stored(268, '\0');
+  stored[0] = 1;  // a stored dirty byte is forced to 0 on load, so nothing is saved
+  stored[1] = 65;
+  WriteText(Settings(), stored);
+  const Result r = Run({"--headless", "--frames", "4"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(Settings()), stored);
+}
+
+TEST_F(Device, SecondStartOnTheSameFolderEndsAtOnceAndBringsTheFirstForward) {
+  const pid_t first = Spawn({"--headless"}, true, "first");  // runs until killed
+  // Wait until the first instance holds the folder.
+  for (int i = 0; i < 200 && ReadText(root / "instance.lock").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(ReadText(root / "instance.lock").empty());
+  const Result second = Run({"--headless", "--frames", "3", "--shot", (work / "s.png").string()});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_FALSE(fs::exists(work / "s.png")) << "the second start ran no frame";
+  std::string firstErr;
+  for (int i = 0; i < 200 && firstErr.find("come forward") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    firstErr = ReadText(work / "first.err");
+  }
+  EXPECT_NE(firstErr.find("come forward"), std::string::npos) << firstErr;
+  kill(first, SIGKILL);
+  Wait(first, "first");
+  // With the first gone the folder is free again.
+  EXPECT_EQ(Run({"--headless", "--frames", "2"}).status, 0);
+}
+
+}  // namespace
