@@ -79,6 +79,13 @@ void ClipAndEmit(Rasterizer& r, const RunSetup& run, const ViewVertex* const w[3
   if (extra.b != nullptr) EmitClipped(r, run, extra.b, &extra.vertex, extra.c);
 }
 
+// The store keeps 16 bits per value; a value beyond them (a vertex far
+// behind the camera, a corner projected far off screen) saturates instead of
+// wrapping, so that it keeps its sign for the clippers and the area test.
+inline int16_t Saturate16(int32_t v) {
+  return int16_t(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
+
 // Transforms and projects every vertex into the store.
 void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
   const Transform& camera = *ctx.camera;
@@ -109,12 +116,12 @@ void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
       if (Y > 0xA0FFFF) code |= kClipTop;
       if (Y < -0x9F0000) code |= kClipBottom;
     }
-    out.x = int16_t(p.x);
-    out.y = int16_t(p.y);
-    out.depth = int16_t(-p.z);
+    out.x = Saturate16(p.x);
+    out.y = Saturate16(p.y);
+    out.depth = Saturate16(SubWrap(0, p.z));
     out.clipCode = int16_t(code);
-    out.screenX = int16_t(sx);
-    out.screenY = int16_t(sy);
+    out.screenX = Saturate16(sx);
+    out.screenY = Saturate16(sy);
   }
 }
 

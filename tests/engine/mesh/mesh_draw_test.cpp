@@ -189,6 +189,12 @@ TEST_F(MeshDrawTest, TexturedRunsUseTexelsOrTheAverageColourWithTexturesOff) {
     EXPECT_EQ(Count(), Count(0x42));
     EXPECT_GT(Count(), 18000);
     ctx.faceColour = 255;
+    // A run naming a texture the list does not hold is drawn untextured.
+    mesh.singleList.textureIndex = 3;
+    Clear();
+    ASSERT_EQ(DrawTriangleList(ctx, mesh, &textures), 0);
+    EXPECT_GT(Count(255), 18000);
+    EXPECT_EQ(Count(), Count(255));
   }
 }
 
@@ -299,6 +305,20 @@ TEST_F(MeshDrawTest, FacesCrossingTheNearLimitAreCutWithoutGaps) {
       EXPECT_LE(width, c.maxBottomWidth);
     }
   }
+  // A triangle reaching 50000 units behind the camera, beyond the store's
+  // 16 bits: the stored depth saturates, so the cut stays a bounded span
+  // about the centre (x 28 to 212 for the saturated depth; 59 to 181 exactly)
+  // instead of flipping across the whole row.
+  camera.tz = 20000;
+  Build(0, 0, {{0, -20, -20300}, {-4000, -20, 30000}, {4000, -20, 30000}}, {{0, 1, 2}});
+  Clear();
+  ASSERT_EQ(DrawTriangleList(ctx, mesh, nullptr), 0);
+  int far = 0;
+  for (int x = 0; x < kScreenWidth; ++x) far += (ctx.backBuffer[224 * kScreenWidth + x] >> 16) != 0;
+  EXPECT_GT(far, 100);
+  EXPECT_LT(far, 200);
+  camera.tz = 0;
+
   // The one-inside triangle's cut runs from x 22 to 214.
   Build(0, 0, {{0, -20, -300}, {-50, -20, 100}, {50, -20, 100}}, {{0, 1, 2}});
   Clear();
