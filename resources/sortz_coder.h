@@ -48,8 +48,11 @@ inline uint32_t SortzArithTarget(const SortzArithDecoder& d, uint32_t total) {
 inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upper,
                               uint32_t total) {
   const uint32_t range = d.high - d.low + 1;
-  d.high = d.low + (range * upper) / total - 1;
-  d.low = d.low + (range * lower) / total;
+  // An interval reaching the top keeps high, one starting at 0 keeps low:
+  // the usual case for the most and the least frequent symbol, and a
+  // division saved each time.
+  if (upper != total) d.high = d.low + (range * upper) / total - 1;
+  if (lower != 0) d.low = d.low + (range * lower) / total;
   for (;;) {
     if (d.high < 0x8000) {
       // shift only

@@ -47,5 +47,5 @@ struct SortzState {
 
   // Inverse transforms.
   uint32_t counts[256];
-  uint32_t mtf[256];
+  uint8_t mtf[256];   // the move-to-front table of byte values
 };
