@@ -56,7 +56,8 @@ void InitButtons() {
     if (i < kKeyScreenSlot) {
       char digits[12];
       StrCopy(label, "Demo ");
-      StrCat(label, IntToText(i, digits));
+      IntToText(i, digits);
+      StrCat(label, digits);
     } else {
       StrCopy(label, i == kKeyScreenSlot ? "Cfg. Keys" : "Exit");
     }

@@ -55,7 +55,8 @@ char g_placeholderTitle[12];
 int PlaceholderStart() {
   char digits[12];
   StrCopy(g_placeholderTitle, "Demo ");
-  StrCat(g_placeholderTitle, IntToText(ActiveSlot(), digits));
+  IntToText(ActiveSlot(), digits);
+  StrCat(g_placeholderTitle, digits);
   return RenderContextCreate(AppContext(), -64, -4095, 60);
 }
 

@@ -76,7 +76,8 @@ uint32_t Distance2(int32_t ax, int32_t az, int32_t bx, int32_t bz) {
 
 void AppendNumber(char* text, int32_t value) {
   char digits[12];
-  StrCat(text, IntToText(value, digits));
+  IntToText(value, digits);  // the whole text, sign included
+  StrCat(text, digits);
 }
 
 // A random coordinate in [low + margin, low + margin + span), span at least 1.

@@ -479,7 +479,8 @@ int CarFrame() {
   if (keyed) {
     char digits[12];
     const int32_t x = DrawText(ctx, "Clip Z = ", 0, 75);
-    DrawText(ctx, IntToText(g_clipDepth, digits), x, 75);
+    IntToText(g_clipDepth, digits);  // the whole text, sign included
+    DrawText(ctx, digits, x, 75);
   }
   DrawFps(ctx);
   return !DemoTouched();

@@ -68,7 +68,8 @@ void DrawScreen(RenderContext& ctx, const uint8_t* keyMap) {
     const int32_t valueX = DrawText(ctx, " = : ", 120, y);
     if (keyMap[i] != 0) {
       char digits[12];
-      DrawText(ctx, IntToText(keyMap[i], digits), valueX, y);
+      IntToText(keyMap[i], digits);
+      DrawText(ctx, digits, valueX, y);
     }
   }
   ctx.textColour = kTextCommand;

@@ -73,7 +73,10 @@ void Program::SetUp() {
   fs::remove_all(dir_);
   fs::create_directories(dir_);
   root_ = dir_ / "device";
-  fs::copy(DEVICE_DIR, root_, fs::copy_options::recursive);
+  // TESSALO_TEST_DEVICE names another device folder to copy (for a run
+  // against data built elsewhere).
+  const char* device = std::getenv("TESSALO_TEST_DEVICE");
+  fs::copy(device != nullptr ? device : DEVICE_DIR, root_, fs::copy_options::recursive);
   fs::remove(SettingsFile());
 }
 
