@@ -125,6 +125,83 @@ void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
   }
 }
 
+// Where a face's shades and texture coordinates come from; fixed per run, so
+// each combination gets its own face loop without per-face tests.
+enum class ShadeFrom { kContext, kVertex, kFace };
+enum class TexFrom { kNone, kVertex, kFace };
+
+struct MeshView {
+  const int16_t* vertices;
+  int32_t vertexStride, faceStride;
+  int32_t vertexShadeOffset, faceShadeOffset, vertexTexOffset, faceTexOffset;
+  uint32_t vertexCount;
+  int32_t faceShade;
+  int32_t nearScale;
+};
+
+// Draws count faces from face on; returns the face after the last.
+template <ShadeFrom kShade, TexFrom kTex>
+const int16_t* DrawRun(Rasterizer& r, const RunSetup& run, const MeshView& m, const ViewVertex* store,
+                       const int16_t* face, int32_t count) {
+  const int32_t fs = m.faceStride, vs = m.vertexStride;
+  for (int32_t f = 0; f < count; ++f, face += fs) {
+    const uint32_t idx[3] = {uint16_t(face[0]), uint16_t(face[1]), uint16_t(face[2])};
+    if (idx[0] >= m.vertexCount || idx[1] >= m.vertexCount || idx[2] >= m.vertexCount) continue;
+    const ViewVertex* w[3] = {&store[idx[0]], &store[idx[1]], &store[idx[2]]};
+    const int32_t c0 = w[0]->clipCode, c1 = w[1]->clipCode, c2 = w[2]->clipCode;
+    if ((c0 & c1 & c2) != 0 || ((c0 | c1 | c2) & kClipFar) != 0) continue;
+    const bool crossesNear = ((c0 | c1 | c2) & kClipNear) != 0;
+
+    ScreenVertex sv[3];
+    for (int k = 0; k < 3; ++k) {
+      sv[k].x = w[k]->screenX;
+      sv[k].y = w[k]->screenY;
+    }
+    if (!crossesNear && !Visible(run, ScreenArea(sv[0], sv[1], sv[2]))) continue;
+    for (int k = 0; k < 3; ++k) {
+      sv[k].depth = w[k]->depth;
+      sv[k].clipCode = w[k]->clipCode;
+    }
+
+    if constexpr (kShade == ShadeFrom::kVertex) {
+      for (int k = 0; k < 3; ++k)
+        sv[k].shade = uint8_t(m.vertices[int32_t(idx[k]) * vs + m.vertexShadeOffset]);
+    } else {
+      const int32_t shade = kShade == ShadeFrom::kFace ? uint8_t(face[m.faceShadeOffset]) : m.faceShade;
+      sv[0].shade = sv[1].shade = sv[2].shade = shade;
+    }
+    if constexpr (kTex == TexFrom::kFace) {
+      const int16_t* uv = face + m.faceTexOffset;
+      for (int k = 0; k < 3; ++k) {
+        sv[k].u = uv[2 * k];
+        sv[k].v = uv[2 * k + 1];
+      }
+    } else if constexpr (kTex == TexFrom::kVertex) {
+      for (int k = 0; k < 3; ++k) {
+        const int16_t* uv = m.vertices + int32_t(idx[k]) * vs + m.vertexTexOffset;
+        sv[k].u = uv[0];
+        sv[k].v = uv[1];
+      }
+    } else {
+      for (int k = 0; k < 3; ++k) sv[k].u = sv[k].v = 0;
+    }
+
+    if (crossesNear)
+      ClipAndEmit(r, run, w, sv, m.nearScale);
+    else
+      Emit(r, run, &sv[0], &sv[1], &sv[2]);
+  }
+  return face;
+}
+
+template <ShadeFrom kShade>
+const int16_t* DrawRunWithShade(Rasterizer& r, const RunSetup& run, const MeshView& m,
+                                const ViewVertex* store, const int16_t* face, int32_t count) {
+  if (!run.texturing) return DrawRun<kShade, TexFrom::kNone>(r, run, m, store, face, count);
+  if (m.faceTexOffset != 0) return DrawRun<kShade, TexFrom::kFace>(r, run, m, store, face, count);
+  return DrawRun<kShade, TexFrom::kVertex>(r, run, m, store, face, count);
+}
+
 }  // namespace
 
 int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList* textures) {
@@ -135,14 +212,18 @@ int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList
     return 1;
   VertexPass(ctx, mesh, store);
 
-  const int32_t nearScale = int32_t((uint32_t(ctx.focalLength) * ReciprocalTable[-ctx.near]) >> 6);
+  const MeshView m{mesh.vertices,
+                   mesh.vertexStride,
+                   mesh.faceStride,
+                   mesh.vertexShadeOffset,
+                   mesh.faceShadeOffset,
+                   mesh.vertexTexOffset,
+                   mesh.faceTexOffset,
+                   uint32_t(mesh.vertexCount),
+                   ctx.faceShade,
+                   int32_t((uint32_t(ctx.focalLength) * ReciprocalTable[-ctx.near]) >> 6)};
   const bool textured =
       textures != nullptr && (mesh.vertexTexOffset != 0 || mesh.faceTexOffset != 0);
-  const int32_t vs = mesh.vertexStride, fs = mesh.faceStride;
-  const int32_t vso = mesh.vertexShadeOffset, fso = mesh.faceShadeOffset;
-  const int32_t vto = mesh.vertexTexOffset, fto = mesh.faceTexOffset;
-  const uint32_t vertexCount = uint32_t(mesh.vertexCount);
-  const uint8_t faceShade = ctx.faceShade;
 
   RunSetup run{Surface(ctx.faceColour), 0, false, !ctx.cullingOff, false};
   // A record copied by value still points at its original's singleList.
@@ -168,53 +249,12 @@ int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList
         run = RunSetup{Surface(ctx.faceColour), 0, false, !ctx.cullingOff, false};
       }
     }
-
-    for (int32_t f = 0; f < count; ++f, face += fs) {
-      const uint32_t ia = uint16_t(face[0]), ib = uint16_t(face[1]), ic = uint16_t(face[2]);
-      if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount) continue;
-      const ViewVertex* w[3] = {&store[ia], &store[ib], &store[ic]};
-      const int32_t c0 = w[0]->clipCode, c1 = w[1]->clipCode, c2 = w[2]->clipCode;
-      if ((c0 & c1 & c2) != 0 || ((c0 | c1 | c2) & kClipFar) != 0) continue;
-      const bool crossesNear = ((c0 | c1 | c2) & kClipNear) != 0;
-
-      ScreenVertex sv[3];
-      for (int k = 0; k < 3; ++k) {
-        sv[k].x = w[k]->screenX;
-        sv[k].y = w[k]->screenY;
-        sv[k].depth = w[k]->depth;
-        sv[k].clipCode = w[k]->clipCode;
-      }
-      if (!crossesNear && !Visible(run, ScreenArea(sv[0], sv[1], sv[2]))) continue;
-
-      const uint32_t idx[3] = {ia, ib, ic};
-      if (vso != 0) {
-        for (int k = 0; k < 3; ++k) sv[k].shade = uint8_t(mesh.vertices[int32_t(idx[k]) * vs + vso]);
-      } else {
-        const int32_t s = fso != 0 ? uint8_t(face[fso]) : faceShade;
-        sv[0].shade = sv[1].shade = sv[2].shade = s;
-      }
-      if (run.texturing) {
-        if (fto != 0) {
-          for (int k = 0; k < 3; ++k) {
-            sv[k].u = face[fto + 2 * k];
-            sv[k].v = face[fto + 2 * k + 1];
-          }
-        } else {
-          for (int k = 0; k < 3; ++k) {
-            const int16_t* uv = mesh.vertices + int32_t(idx[k]) * vs + vto;
-            sv[k].u = uv[0];
-            sv[k].v = uv[1];
-          }
-        }
-      } else {
-        for (int k = 0; k < 3; ++k) sv[k].u = sv[k].v = 0;
-      }
-
-      if (crossesNear)
-        ClipAndEmit(r, run, w, sv, nearScale);
-      else
-        Emit(r, run, &sv[0], &sv[1], &sv[2]);
-    }
+    if (m.vertexShadeOffset != 0)
+      face = DrawRunWithShade<ShadeFrom::kVertex>(r, run, m, store, face, count);
+    else if (m.faceShadeOffset != 0)
+      face = DrawRunWithShade<ShadeFrom::kFace>(r, run, m, store, face, count);
+    else
+      face = DrawRunWithShade<ShadeFrom::kContext>(r, run, m, store, face, count);
   }
   return 0;
 }
