@@ -37,11 +37,13 @@ int32_t DrawText(RenderContext& ctx, const char* text, int32_t x, int32_t y) {
       const int32_t firstColumn = x < 0 ? -x : 0;
       const int32_t columnLimit =
           x > kScreenWidth - kGlyphColumns ? kScreenWidth - x : kGlyphColumns;
-      PackedPixel* out = rowStart + x;
+      // out[j] is column firstColumn + j of the glyph, always on screen.
+      PackedPixel* out = rowStart + (x + firstColumn);
+      const int32_t columns = columnLimit - firstColumn;
       for (int32_t r = firstRow; r < rowLimit; ++r, out += kScreenWidth) {
-        const uint32_t bits = glyph[r];
+        const uint32_t bits = static_cast<uint32_t>(glyph[r]) >> firstColumn;
         if (bits == 0) continue;
-        for (int32_t j = firstColumn; j < columnLimit; ++j) {
+        for (int32_t j = 0; j < columns; ++j) {
           if (bits & (1u << j)) out[j] = word;
         }
       }
