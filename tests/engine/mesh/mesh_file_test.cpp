@@ -1,6 +1,7 @@
 // Mesh files: what loads and how (formats, scale, shade conversions, shared
 // textures, runs), and what is refused with which code, without reading
 // outside the file or leaking heap memory.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -265,6 +266,63 @@ TEST_F(MeshFileTest, UntexturedLoadGroupsByFileNumbersAndWeldJoinsDuplicates) {
   EXPECT_EQ(mesh.lists[1].textureIndex, 3);
   EXPECT_EQ(MeshGetFace(mesh, 0).a, 1);  // the old face 1, vertex 4 now 1
   EXPECT_EQ(textures.count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+MeshFileData FullFile() {
+  MeshFileData m = TexturedSquare(3, 0);
+  m.shades = {10, 20, 30, 40};
+  m.faceTextures = {1, 0};
+  m.textureNames = {"Tga/Wood.tga", "Tga/Leaf.tga"};
+  return m;
+}
+
+TEST_F(MeshFileTest, EveryTruncationIsRefused) {
+  const std::vector<uint8_t> whole = WriteMeshFile(FullFile());
+  Install(whole);
+  ASSERT_EQ(Load(3, 0), 1) << file.error;
+  MeshFree(mesh);
+  const int32_t baseline = BytesInUse();
+  for (size_t length = 0; length < whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    Install(std::vector<uint8_t>(whole.begin(), whole.begin() + long(length)));
+    EXPECT_EQ(Load(3, 0), 0);
+    EXPECT_EQ(file.error, length <= 64 ? kMeshFileMissing : kMeshFileBadCounts);
+    EXPECT_EQ(BytesInUse(), baseline);
+  }
+}
+
+TEST_F(MeshFileTest, MutatedFilesEndInDocumentedCodes) {
+  const std::vector<uint8_t> whole = WriteMeshFile(FullFile());
+  Install(whole);
+  ASSERT_EQ(Load(-1, -1), 1) << file.error;
+  MeshFree(mesh);
+  const int32_t baseline = BytesInUse();
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  const int documented[] = {0, 1, 2, 4, 8, 9, 10, 12, 13};
+  for (int round = 0; round < 400; ++round) {
+    std::vector<uint8_t> bytes = whole;
+    const int flips = 1 + int(next() % 3);
+    for (int k = 0; k < flips; ++k) {
+      // Mostly the counts and formats, sometimes the payload.
+      const size_t at = next() % 4 ? 48 + next() % 16 : next() % bytes.size();
+      bytes[at] ^= uint8_t(1 << (next() % 8));
+    }
+    Install(bytes);
+    const int ok = Load(-1, -1);
+    SCOPED_TRACE(round);
+    EXPECT_NE(std::find(std::begin(documented), std::end(documented), file.error), std::end(documented));
+    EXPECT_EQ(ok, file.error == 0);
+    MeshFree(mesh);
+    EXPECT_EQ(BytesInUse(), baseline);
+  }
 }
 
 }  // namespace
