@@ -21,7 +21,8 @@ struct RunSetup {
 // Twice the signed screen area; negative for the front faces of a mesh.
 // Computed in 64 bits so that far-off-screen corners cannot flip its sign.
 inline int64_t ScreenArea(const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r) {
-  return int64_t(r.y - p.y) * (q.x - p.x) - int64_t(q.y - p.y) * (r.x - p.x);
+  const int64_t px = p.x, py = p.y;
+  return (r.y - py) * (q.x - px) - (q.y - py) * (r.x - px);
 }
 
 inline bool Visible(const RunSetup& run, int64_t area) {
