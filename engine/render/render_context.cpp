@@ -4,6 +4,7 @@
 #include "engine/render/render_context.h"
 
 #include "resources/sortz.h"
+#include "resources/sortz_state.h"
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
@@ -87,9 +88,13 @@ int RenderContextCreate(RenderContext& ctx, int32_t near, int32_t far, int32_t f
 void RenderContextFree(RenderContext& ctx) {
   uint8_t* block = reinterpret_cast<uint8_t*>(ctx.shadeTable);
   if (block != nullptr) {
-    // The global reciprocal table must not point into a freed block.
+    // Neither the global reciprocal table nor the decompressor's work block
+    // may point into a freed block (the decompressor then works on the heap).
     if (ReciprocalTable == reinterpret_cast<uint32_t*>(block + kShadeTableBytes)) {
       ReciprocalTable = nullptr;
+    }
+    if (SortzSystemState().workBlock == reinterpret_cast<uint8_t*>(ctx.backBuffer)) {
+      SortzClearWorkBlock();
     }
     Free(block);
   }

@@ -4,6 +4,7 @@
 #include "render_fixture.h"
 #include "resources/pak.h"
 #include "resources/sortz.h"
+#include "resources/sortz_state.h"
 
 namespace {
 
@@ -70,6 +71,9 @@ TEST_F(ContextTest, CreationSetsTheDocumentedState) {
   EXPECT_EQ(reinterpret_cast<uint8_t*>(ctx_.backBuffer), block + 0xC000);
   EXPECT_EQ(SystemHeap().bytesInUse >= 356352, true);
   for (int32_t i = 0; i < kScreenPixels; ++i) ASSERT_EQ(ctx_.backBuffer[i], 0u) << i;
+  // The decompressor works in the back buffer.
+  EXPECT_EQ(SortzSystemState().workBlock, reinterpret_cast<uint8_t*>(ctx_.backBuffer));
+  EXPECT_EQ(SortzSystemState().workBlockSize, 307200u);
   EXPECT_EQ(ctx_.rasterizer.owner, &ctx_);
   EXPECT_EQ(ctx_.rasterizer.backBuffer, ctx_.backBuffer);
   const uint8_t colours[] = {ctx_.faceColour, ctx_.faceShade, ctx_.textColour, ctx_.lineColour,
@@ -83,11 +87,12 @@ TEST_F(ContextTest, CreationSetsTheDocumentedState) {
   EXPECT_EQ(ctx_.fpsText[0], 0);
 }
 
-TEST_F(ContextTest, FreeReleasesEverythingAndDropsTheReciprocalTable) {
+TEST_F(ContextTest, FreeReleasesEverythingAndLeavesNoPointerIntoTheBlock) {
   ctx_.rasterizer.sortBuffer = static_cast<uint16_t*>(Malloc(64));
   RenderContextFree(ctx_);
   EXPECT_EQ(SystemHeap().bytesInUse, 0);
   EXPECT_EQ(ReciprocalTable, nullptr);
+  EXPECT_EQ(SortzSystemState().workBlock, nullptr);  // no decoding into freed memory
   EXPECT_EQ(ctx_.backBuffer, nullptr);
   EXPECT_EQ(ctx_.faceColour, 0);
   EXPECT_EQ(Reciprocal(100), 0x400000u / 100);  // still answers after the free
