@@ -1,0 +1,145 @@
+// assetshots OUT_DIR: draws every generated mesh through the engine (render
+// context, LoadMesh from an archive of the generated data, DrawTriangleList)
+// from four sides and writes each as OUT_DIR/<mesh>.png, the back buffer
+// shown through the context's shade table, so that a person can check the
+// models as the device shows them. Vertex shades come from a fixed light.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/math/transform.h"
+#include "engine/mesh/mesh.h"
+#include "engine/render/render_context.h"
+#include "engine/render/texture.h"
+#include "runtime/armlet_env.h"
+#include "runtime/heap.h"
+#include "runtime/standard.h"
+#include "tools/assetgen/assets.h"
+#include "tools/assetgen/sheet.h"
+#include "tools/pak/pak_writer.h"
+
+namespace {
+
+struct Shot {
+  const char* name;
+  int32_t vertexFormat, faceFormat, scale, weld;
+  Angle pitch;
+  // Draw modes and two-sidedness the demo gives its textures, by list index.
+  std::vector<int> drawModes, twoSided;
+};
+
+const Shot kShots[] = {
+    {"Mesh/TKnot2000.msh", 1, 2, 320, 0, 600, {}, {}},
+    {"Mesh/Sph180.msh", 0, 3, 200, 0, 600, {}, {}},
+    {"Mesh/Sph80.msh", 1, 2, 60, 0, 600, {}, {}},
+    {"Mesh/Spindle.msh", 1, 2, 200, 1, 500, {}, {}},
+    {"Mesh/Home0.msh", 1, 2, 300, 1, 400, {0, 2, 2, 1, 0}, {0, 1, 1, 1, 0}},
+    {"Mesh/Car0.msh", 1, 2, 160, 1, 500, {0, 2, 0}, {0, 1, 0}},
+    {"Mesh/Tree.msh", 1, 2, 255, 1, 300, {0, 1}, {0, 1}},
+    {"Mesh/Land.msh", 1, 2, 255, 1, 900, {}, {}},
+};
+
+std::vector<uint8_t> BuildArchive() {
+  std::vector<PakInput> inputs;
+  for (const assetgen::OutputFile& f : assetgen::MakeAllFiles()) {
+    const size_t slash = f.name.rfind('/');
+    inputs.push_back({f.name.substr(0, slash), f.name.substr(slash + 1), f.bytes});
+  }
+  return PakBuild(inputs, PakMode::kAuto).archive;
+}
+
+// Shades every vertex from its normal with a light from the upper left front.
+void LightVertices(Mesh& mesh) {
+  std::vector<int16_t> normals(size_t(mesh.vertexCount) * 3);
+  if (!MeshVertexNormals(mesh, normals.data(), 3)) return;
+  const int32_t lx = -7000, ly = 11000, lz = 9000;  // about Q14 unit length
+  for (int32_t i = 0; i < mesh.vertexCount; ++i) {
+    const int32_t d = (normals[i * 3] * lx + normals[i * 3 + 1] * ly + normals[i * 3 + 2] * lz) >> 14;
+    MeshSetShade(mesh, i, std::clamp(90 + d * 165 / 16384, 90, 255));
+  }
+}
+
+bool DrawShot(const Shot& shot, const std::string& path) {
+  HeapReset();
+  RenderContext ctx{};
+  TextureList list{};
+  MeshFile file{};
+  Mesh mesh{};
+  if (!RenderContextCreate(ctx, -64, -4095, 60) || !TextureListInit(list, 6) ||
+      !LoadMesh(file, shot.name, mesh, shot.vertexFormat, shot.faceFormat, shot.scale, &list,
+                shot.weld)) {
+    std::fprintf(stderr, "assetshots: %s does not load (error %d)\n", shot.name, file.error);
+    return false;
+  }
+  for (size_t k = 0; k < shot.drawModes.size() && int32_t(k) < list.count; ++k) {
+    list.items[k].drawMode = uint8_t(shot.drawModes[k]);
+    list.items[k].twoSided = uint8_t(shot.twoSided[k]);
+  }
+  if (shot.vertexFormat & kFormatShade) LightVertices(mesh);
+  SetRenderBuffers(ctx, mesh.vertexCount, 0);
+  ctx.perspectiveTexturing = 1;
+
+  Vec3 lo{32767, 32767, 32767}, hi{-32767, -32767, -32767};
+  for (int32_t i = 0; i < mesh.vertexCount; ++i) {
+    const Vec3 v = MeshGetVertex(mesh, i);
+    lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+    hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+  }
+  const int32_t cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2, cz = (lo.z + hi.z) / 2;
+  const int32_t radius = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}) / 2;
+  const int32_t distance = std::min(3800, radius * 2 + 64);
+
+  // Four views side by side in two rows: front, left, back, right.
+  const int W = 240, H = 320;
+  std::vector<uint8_t> rgb(size_t(W) * 2 * H * 2 * 3);
+  for (int view = 0; view < 4; ++view) {
+    Transform camera;
+    TransformIdentity(camera);
+    TransformMove(camera, 0, 0, -distance);
+    TransformRotateX(camera, shot.pitch);
+    TransformRotateY(camera, Angle(view * 2048 + 600));
+    TransformMove(camera, -cx, -cy, -cz);
+    ctx.camera = &camera;
+    ClearBackBuffer(ctx, 2);
+    DrawTriangleList(ctx, mesh, &list);
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const uint16_t c = ctx.shadeTable[ctx.backBuffer[y * W + x] & 0x1FFF];
+        uint8_t* p = &rgb[((size_t(view / 2) * H + y) * W * 2 + size_t(view % 2) * W + x) * 3];
+        p[0] = uint8_t((c >> 11) << 3 | (c >> 13));
+        p[1] = uint8_t(((c >> 5) & 0x3F) << 2 | ((c >> 9) & 3));
+        p[2] = uint8_t((c & 0x1F) << 3 | ((c >> 2) & 7));
+      }
+    }
+  }
+  return assetgen::WritePng(path, W * 2, H * 2, rgb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: assetshots OUT_DIR\n");
+    return 2;
+  }
+  std::filesystem::create_directories(argv[1]);
+  const std::vector<uint8_t> archive = BuildArchive();
+  static ArmletEnv env{};
+  g_env = &env;
+  std::vector<uint32_t> work(kArmletHeapSize / 4);
+  if (archive.empty() ||
+      !RuntimeStart(work.data(), kArmletHeapSize, archive.data(), int32_t(archive.size())))
+    return 1;
+  int failures = 0;
+  for (const Shot& shot : kShots) {
+    std::string base = shot.name;
+    base = base.substr(base.rfind('/') + 1);
+    base = base.substr(0, base.rfind('.'));
+    const std::string path = std::string(argv[1]) + "/" + base + ".png";
+    if (DrawShot(shot, path)) std::printf("%s\n", path.c_str());
+    else ++failures;
+  }
+  return failures ? 1 : 0;
+}
