@@ -1,0 +1,121 @@
+#include "host/raw_armlet.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/report.h"
+
+namespace host {
+
+using namespace platform;
+
+namespace {
+
+constexpr long kSeekSet = 0, kSeekEnd = 2;
+constexpr int32_t kGuardBytes = 4;
+constexpr int32_t kNoMemory = 1, kMisaligned = 2, kNoImage = 11, kNoPak = 12;
+
+// The length of an open file; the position is back at the start. -1 when
+// the file cannot tell.
+long FileLength(Platform& p, File file) {
+  if (p.FileSeek(file, 0, kSeekEnd) != 0) return -1;
+  const long length = p.FileTell(file);
+  if (p.FileSeek(file, 0, kSeekSet) != 0) return -1;
+  return length;
+}
+
+void Tell(const char* what) { std::fprintf(stderr, "Tessalo host: %s\n", what); }
+
+}  // namespace
+
+const char* RawHostErrorText(int32_t code) {
+  switch (code) {
+    case 1: return "failed to allocate application memory";
+    case 2: return "A 32 bit ptr is not 4 bytes aligned";
+    case 4: return "Cannot create application window";
+    case 10: return "Armlet requested an invalid window size";
+    case 11: return "Failed to load raw file in ";
+    case 12: return "Failed to load pak file in ";
+    default: return "Undefined error";
+  }
+}
+
+int32_t LoadRawData(Host& host) {
+  Platform& p = host.platform;
+  File image = OpenInstallFile(host, u"Armlet.raw", "rb");
+  if (image == nullptr) return kNoImage;
+  File pak = OpenInstallFile(host, u"Data.pak", "rb");
+  if (pak == nullptr) {
+    p.FileClose(image);
+    return kNoPak;
+  }
+  const long imageLength = FileLength(p, image);
+  const long pakLength = FileLength(p, pak);
+  const auto closeBoth = [&](int32_t code) {
+    p.FileClose(image);
+    p.FileClose(pak);
+    return code;
+  };
+  if (imageLength < 0) return closeBoth(kNoImage);
+  if (pakLength < 0) return closeBoth(kNoPak);
+  // Every address in the block is a 32-bit field and pakSize is a signed
+  // 32-bit length: a block that cannot be described there cannot be held.
+  if (imageLength > INT32_MAX - kDataBlockExtra ||
+      pakLength > INT32_MAX - kDataBlockExtra - imageLength) {
+    return closeBoth(kNoMemory);
+  }
+  const size_t size = static_cast<size_t>(pakLength) + static_cast<size_t>(imageLength) +
+                      static_cast<size_t>(kDataBlockExtra);
+  void* block = p.VirtualAlloc(size);
+  if (block != nullptr && !FitsAddressField(block, size)) {
+    Tell("the data block does not lie below 4 GiB");
+    p.VirtualFree(block);
+    block = nullptr;
+  }
+  if (block == nullptr) return closeBoth(kNoMemory);
+  host.block = block;
+  host.blockSize = size;
+
+  uint8_t* const start = static_cast<uint8_t*>(block);
+  if (pakLength != 0 && p.FileRead(start, static_cast<size_t>(pakLength), 1, pak) != 1) {
+    return closeBoth(kNoPak);
+  }
+  ArmletEnv* env = PlaceArmletEnv(start + pakLength);
+  uint8_t* const code = reinterpret_cast<uint8_t*>(env) + sizeof(ArmletEnv);
+  env->armletImage = EnvAddress(code);
+  if (pakLength != 0) {
+    env->pakData = EnvAddress(start);
+    env->pakSize = static_cast<int32_t>(pakLength);
+  }
+  // An empty image delivers no item and is refused like an unreadable one:
+  // there would be no instruction at the entry.
+  if (p.FileRead(code, static_cast<size_t>(imageLength), 1, image) != 1) return closeBoth(kNoImage);
+  closeBoth(0);
+  uint8_t* const guard = code + imageLength;
+  std::memset(guard, 0, kGuardBytes);
+  uint8_t* const work = guard + kGuardBytes;
+  if (reinterpret_cast<uintptr_t>(work) % 4 != 0) return kMisaligned;
+  env->firstCall = 1;
+  env->workMemory = EnvAddress(work);
+  env->hostWord36 = 64;
+  host.env = env;
+  return 0;
+}
+
+int32_t CallImageEntry(uintptr_t entry, ArmletEnv* env) {
+  using Entry = int32_t (*)(uintptr_t image, ArmletEnv* env);
+  return reinterpret_cast<Entry>(entry)(entry, env);
+}
+
+void CallRawArmlet(Host& host) { CallImageEntry(host.env->armletImage, host.env); }
+
+void ReleaseVirtualBlock(Host& host) {
+  host.platform.VirtualFree(host.block);
+  host.block = nullptr;
+  host.env = nullptr;
+}
+
+const HostProgram kRawArmletProgram = {LoadRawData, CallRawArmlet, ReleaseVirtualBlock,
+                                       RawHostErrorText, {kNoImage, kNoPak}};
+
+}  // namespace host
