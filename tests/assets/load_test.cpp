@@ -59,8 +59,8 @@ class DemoDataLoad : public ::testing::Test {
   }
 
   void EndSlot() {
-    if (slot_ < 0) return;
-    std::printf("      slot %d: heap peak %d of %d bytes\n", slot_, HeapStatistics().peakInUse,
+    if (slot_ >= 0)
+      std::printf("      slot %d: heap peak %d of %d bytes\n", slot_, HeapStatistics().peakInUse,
                 kArmletHeapSize);
     slot_ = -1;
   }
@@ -163,4 +163,22 @@ TEST_F(DemoDataLoad, ForestLeavesAreFoundAndKeyed) {
   const int32_t clear = int32_t(std::count(leaves->pixels, leaves->pixels + texels, 0));
   EXPECT_GT(clear, texels / 10);
   EXPECT_LT(clear, texels * 9 / 10);
+}
+
+// Every entry reads back through the armlet's archive reader (stored or
+// decompressed) as the bytes the generator wrote.
+TEST_F(DemoDataLoad, EveryFileReadsBackThroughTheArchive) {
+  StartSlot(-2, 60);  // no demo: the context lends the decompressor its work area
+  for (const assetgen::OutputFile& f : assetgen::MakeAllFiles()) {
+    SCOPED_TRACE(f.name);
+    PakFile* file = PakOpen(f.name.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> back(f.bytes.size());
+    EXPECT_EQ(PakRead(back.data(), int32_t(back.size()), 1, file), 1);
+    EXPECT_EQ(back, f.bytes);
+    uint8_t beyond = 0;
+    EXPECT_EQ(PakRead(&beyond, 1, 1, file), 0) << "longer than written";
+    PakClose(file);
+  }
+  EXPECT_EQ(StatusWord(), 0u);
 }
