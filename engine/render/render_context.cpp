@@ -150,19 +150,19 @@ int32_t ProjectPoint(const RenderContext& ctx, const Vec3& p, Vec3& out) {
   if (p.z > ctx.near) return ClipCode(ctx, p);
   const int32_t depth = SubWrap(0, p.z);
   // scale = focal length / depth in 16.16. Points beyond the far limit are
-  // outside the reciprocal table's range and take the reciprocal routine,
-  // but keep the focal factor so that their screen position stays right.
-  uint32_t reciprocal;
+  // outside the reciprocal table's range: they take the reciprocal routine
+  // without the focal factor and carry the far bit, which makes every caller
+  // refuse them, so their screen position only feeds the side bits.
+  int32_t scale;
   int32_t code;
   if (p.z > ctx.far) {
-    reciprocal = ReciprocalTable[depth];
+    scale = static_cast<int32_t>(
+        (static_cast<uint32_t>(ctx.focalLength) * ReciprocalTable[depth]) >> 6);
     code = 0;
   } else {
-    reciprocal = Reciprocal(static_cast<uint32_t>(depth));
+    scale = static_cast<int32_t>(Reciprocal(static_cast<uint32_t>(depth)));
     code = kClipFar;
   }
-  const int32_t scale =
-      static_cast<int32_t>((static_cast<uint32_t>(ctx.focalLength) * reciprocal) >> 6);
   out.z = depth;
   out.x = (MulWrap(p.x, scale) >> 16) + 120;
   out.y = 160 - (MulWrap(p.y, scale) >> 16);

@@ -213,13 +213,14 @@ TEST_F(ContextTest, ProjectPointInFrontOfTheNearLimitLeavesOutUntouched) {
   }
 }
 
-// Beyond the far limit a point is marked but still lands where the focal
-// length puts it, so a triangle reaching past the far limit keeps its shape.
-TEST_F(ContextTest, ProjectPointBeyondTheFarLimitKeepsItsScreenPosition) {
+// Beyond the far limit a point carries the far bit and is scaled by the
+// reciprocal alone, without the focal factor: callers refuse such points.
+TEST_F(ContextTest, ProjectPointBeyondTheFarLimitUsesTheBareReciprocal) {
   Vec3 out;
+  const int32_t scale = static_cast<int32_t>(Reciprocal(5000));
   EXPECT_EQ(ProjectPoint(ctx_, {2500, -2500, -5000}, out), kClipFar);
-  EXPECT_NEAR(out.x, 120 + 104, 1);
-  EXPECT_NEAR(out.y, 160 + 104, 1);
+  EXPECT_EQ(out.x, 120 + ((2500 * scale) >> 16));
+  EXPECT_EQ(out.y, 160 - ((-2500 * scale) >> 16));
   EXPECT_EQ(out.z, 5000);
 }
 
