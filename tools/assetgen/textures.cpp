@@ -267,21 +267,33 @@ Canvas Stained(int size) {
   return c;
 }
 
-// Roof of clay tiles in overlapping rows.
+// Roof of rounded clay tiles: each row's rounded lower edges lie over the
+// top of the row below, which is in shadow there.
 Canvas Roof(int size) {
   Canvas c(size, size);
   const float tile = size / 8.0f;
   c.Apply([&](float x, float y, Colour& p) {
     const float row = std::floor(y / tile);
     const float ox = std::fmod(row, 2.0f) * tile / 2;
-    const float lx = std::fmod(x + ox, tile) / tile - 0.5f;
-    const float ly = std::fmod(y, tile) / tile;
-    // Each tile is rounded at its lower edge; darker where the next row overlaps.
-    const float bottom = 1 - 0.5f * std::sqrt(std::max(0.0f, 0.25f - lx * lx)) * 2;
-    const float tone = Hash01(int(std::floor((x + ox) / tile)), int(row), 121);
-    const Colour base = Mix(Rgb(190, 80, 40), Rgb(225, 120, 60), tone);
-    p = Mix(base, Scale(base, 0.55f), std::clamp(ly * 1.1f, 0.0f, 1.0f) * 0.6f);
-    if (ly > bottom + 0.45f || std::fabs(lx) > 0.47f) p = Rgb(110, 40, 24);
+    const float column = std::floor((x + ox) / tile);
+    const float lx = std::fmod(x + ox, tile) / tile - 0.5f;  // -0.5 .. 0.5 across
+    const float ly = std::fmod(y, tile) / tile;               // 0 top .. 1 bottom
+    const float edge = 0.72f + 0.28f * std::sqrt(std::max(0.0f, 1 - 4 * lx * lx));
+    float tone = Hash01(int(column), int(row), 121);
+    float across = lx, down = ly;
+    float shadow = 1;
+    if (ly > edge) {
+      // The top of the tile below, shaded by the one above.
+      const float ox2 = std::fmod(row + 1, 2.0f) * tile / 2;
+      tone = Hash01(int(std::floor((x + ox2) / tile)), int(row + 1), 121);
+      across = std::fmod(x + ox2, tile) / tile - 0.5f;
+      down = 0;
+      shadow = 0.55f;
+    }
+    const Colour base = Mix(Rgb(180, 70, 36), Rgb(230, 120, 60), tone);
+    const float round = 0.7f + 0.45f * std::cos(across * kPi);
+    p = Scale(base, round * shadow * (0.85f + 0.25f * down));
+    if (std::fabs(ly - edge) < 0.06f) p = Rgb(100, 36, 20);
   });
   return c;
 }
