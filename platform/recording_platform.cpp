@@ -239,7 +239,7 @@ size_t RecordingPlatform::FileRead(void* buffer, size_t size, size_t count, File
   const size_t available =
       f->data->size() > static_cast<size_t>(f->position) ? f->data->size() - f->position : 0;
   const size_t items = std::min(count, available / size);
-  std::memcpy(buffer, f->data->data() + f->position, items * size);
+  if (items > 0) std::memcpy(buffer, f->data->data() + f->position, items * size);
   f->position += static_cast<long>(items * size);
   return items;
 }
@@ -249,7 +249,7 @@ size_t RecordingPlatform::FileWrite(const void* buffer, size_t size, size_t coun
   MemoryFile* f = reinterpret_cast<MemoryFile*>(file);
   if (!f->writing) return 0;
   const uint8_t* b = static_cast<const uint8_t*>(buffer);
-  f->data->insert(f->data->end(), b, b + size * count);
+  if (size * count > 0) f->data->insert(f->data->end(), b, b + size * count);
   f->position += static_cast<long>(size * count);
   return count;
 }
