@@ -86,3 +86,104 @@ TEST(WindowBackend, ShowsTheUprightPictureAtTheChosenScale) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Seen {
+  std::vector<std::string> messages;
+};
+
+intptr_t Collect(void* context, Window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  static_cast<Seen*>(context)->messages.push_back(std::to_string(message) + " " +
+                                                  std::to_string(wParam) + " " +
+                                                  std::to_string(lParam));
+  return 0;
+}
+
+TEST(WindowBackend, DesktopEventsBecomeDeviceMessages) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
+  DesktopConfig config;
+  config.root = (std::filesystem::path(testing::TempDir()) /
+                 ("window_events_" + std::to_string(getpid())))
+                    .string();
+  config.shotsDir = config.root;
+  std::filesystem::create_directories(config.root);
+  config.scale = 3;
+  std::string note;
+  auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
+  ASSERT_NE(machine, nullptr) << note;
+  auto& p = static_cast<SdlPlatform&>(*machine);
+  Seen seen;
+  ASSERT_TRUE(p.RegisterClass({3, Collect, &seen, u"Tessalo Demo"}));
+  ASSERT_NE(p.CreateWindowEx(0, u"Tessalo Demo", u"Tessalo Demo", 0, 0, 0, 240, 320), nullptr);
+  ASSERT_TRUE(p.GXOpenDisplay(nullptr, GX_FULLSCREEN));
+  p.BeforeArmletCall();
+  p.GXBeginDraw();
+  p.GXEndDraw();
+  p.AfterArmletCall();  // a picture for the F12 shot
+  Message m{};
+  while (p.PeekMessage(m, PM_REMOVE)) {}  // whatever the window system said first
+  seen.messages.clear();
+
+  const Uint32 id = SDL_GetWindowID(p.sdlWindow());
+  auto push = [&](SDL_Event e) { SDL_PushEvent(&e); };
+  auto key = [&](Uint32 type, SDL_Keycode code, Uint8 repeat = 0, Uint16 mod = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = id;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = code;
+    e.key.keysym.mod = mod;
+    push(e);
+  };
+  auto button = [&](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+  };
+  auto motion = [&](int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.x = x;
+    e.motion.y = y;
+    push(e);
+  };
+  motion(30, 30);                        // no stylus down: no message
+  button(SDL_MOUSEBUTTONDOWN, 199, 253);  // window pixels at scale 3 -> (66, 84)
+  motion(2000, -50);                     // a drag off the window is clamped
+  button(SDL_MOUSEBUTTONUP, 199, 253);
+  key(SDL_KEYDOWN, SDLK_F1);
+  key(SDL_KEYDOWN, SDLK_F1, 1);          // auto-repeat: dropped
+  key(SDL_KEYUP, SDLK_F1);
+  key(SDL_KEYDOWN, SDLK_F12);            // a shot, not a key
+  key(SDL_KEYUP, SDLK_F12);
+  key(SDL_KEYDOWN, SDLK_x);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  testing::internal::CaptureStderr();
+  while (p.PeekMessage(m, PM_REMOVE)) p.DispatchMessage(m);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::vector<std::string> expected = {
+      "513 1 " + std::to_string(84 << 16 | 66),
+      "512 1 " + std::to_string(0 << 16 | 239),
+      "514 0 " + std::to_string(84 << 16 | 66),
+      "256 193 1",
+      "257 193 " + std::to_string((1 << 30) | 1),
+      "256 88 1",
+      "18 0 0",
+  };
+  EXPECT_EQ(seen.messages, expected);
+  EXPECT_NE(err.find("shot-00001.png"), std::string::npos) << err;
+  EXPECT_TRUE(std::filesystem::exists(config.root + "/shot-00001.png"));
+}
+
+}  // namespace
