@@ -13,6 +13,14 @@ namespace {
 
 constexpr long kSeekSet = 0, kSeekEnd = 2;
 constexpr int32_t kGuardBytes = 4;
+// The image's own data (tables, vector constants) is laid out for a start on
+// a 64-byte boundary, as the image build checks; a start on a mere 4-byte
+// boundary would fault on the first aligned vector load. The padding before
+// ArmletEnv therefore reaches the next address that puts the image on such a
+// boundary (up to 63 bytes instead of up to 3), and the block is that much
+// larger. The armlet never sees the padding.
+constexpr uintptr_t kImageAlignment = kRawImageAlignment;
+constexpr int32_t kAlignmentExtra = static_cast<int32_t>(kImageAlignment) - 4;
 constexpr int32_t kNoMemory = 1, kMisaligned = 2, kNoImage = 11, kNoPak = 12;
 
 // The length of an open file; the position is back at the start. -1 when
@@ -60,12 +68,12 @@ int32_t LoadRawData(Host& host) {
   if (pakLength < 0) return closeBoth(kNoPak);
   // Every address in the block is a 32-bit field and pakSize is a signed
   // 32-bit length: a block that cannot be described there cannot be held.
-  if (imageLength > INT32_MAX - kDataBlockExtra ||
-      pakLength > INT32_MAX - kDataBlockExtra - imageLength) {
+  constexpr long kExtra = long{kDataBlockExtra} + kAlignmentExtra;
+  if (imageLength > INT32_MAX - kExtra || pakLength > INT32_MAX - kExtra - imageLength) {
     return closeBoth(kNoMemory);
   }
   const size_t size = static_cast<size_t>(pakLength) + static_cast<size_t>(imageLength) +
-                      static_cast<size_t>(kDataBlockExtra);
+                      static_cast<size_t>(kExtra);
   void* block = p.VirtualAlloc(size);
   if (block != nullptr && !FitsAddressField(block, size)) {
     Tell("the data block does not lie below 4 GiB");
@@ -80,7 +88,10 @@ int32_t LoadRawData(Host& host) {
   if (pakLength != 0 && p.FileRead(start, static_cast<size_t>(pakLength), 1, pak) != 1) {
     return closeBoth(kNoPak);
   }
-  ArmletEnv* env = PlaceArmletEnv(start + pakLength);
+  const uintptr_t imageAt =
+      (reinterpret_cast<uintptr_t>(start + pakLength) + sizeof(ArmletEnv) + kImageAlignment - 1) &
+      ~(kImageAlignment - 1);
+  ArmletEnv* env = PlaceArmletEnv(reinterpret_cast<void*>(imageAt - sizeof(ArmletEnv)));
   uint8_t* const code = reinterpret_cast<uint8_t*>(env) + sizeof(ArmletEnv);
   env->armletImage = EnvAddress(code);
   if (pakLength != 0) {

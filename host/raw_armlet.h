@@ -2,15 +2,20 @@
 // code image "Armlet.raw" into the data block, which may hold running code,
 // and entered at its first byte every frame.
 //
-// The block, from its start: "Data.pak" (absent when empty), 0 to 3 bytes up
-// to a 4-byte boundary, ArmletEnv (632), the image, 4 zero bytes, then the
-// working memory (at least the armlet's heap).
+// The block, from its start: "Data.pak" (absent when empty), padding (so that
+// ArmletEnv is 4-byte aligned and the image after it starts on a 64-byte
+// boundary), ArmletEnv (632), the image, 4 zero bytes, then the working
+// memory (at least the armlet's heap). Size: pak + image + 619,136 + 60.
 #pragma once
 #include <cstdint>
 
 #include "host/host.h"
 
 namespace host {
+
+// Start boundary of the image in the block; the image build refuses an
+// image whose data needs more.
+constexpr uint32_t kRawImageAlignment = 64;
 
 extern const HostProgram kRawArmletProgram;
 

@@ -42,7 +42,7 @@ struct Segment {
 
 struct Section {
   uint32_t name, type;
-  uint64_t flags, address, offset, size, link, entrySize;
+  uint64_t flags, address, offset, size, link, alignment, entrySize;
 };
 
 std::string Hex(uint64_t v) {
@@ -134,7 +134,7 @@ bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::strin
   for (uint16_t i = 0; i < shnum; ++i) {
     const uint64_t s = shoff + uint64_t{i} * shentsize;
     sections.push_back({in.U32(s), in.U32(s + 4), in.U64(s + 8), in.U64(s + 16), in.U64(s + 24),
-                        in.U64(s + 32), in.U32(s + 40), in.U64(s + 56)});
+                        in.U64(s + 32), in.U32(s + 40), in.U64(s + 48), in.U64(s + 56)});
   }
   if (!in.ok) {
     error = "truncated section headers";
@@ -147,6 +147,12 @@ bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::strin
       return false;
     }
     if (!(s.flags & kSectionAlloc)) continue;
+    if (s.alignment > kImageAlignment) {
+      error = "data aligned to " + std::to_string(s.alignment) +
+              " bytes; the host starts the image only on a " + std::to_string(kImageAlignment) +
+              "-byte boundary";
+      return false;
+    }
     if (s.type == kSectionRel) {
       error = "relocations without addends are not supported";
       return false;

@@ -13,6 +13,10 @@
 
 namespace armletimage {
 
+// The boundary the host starts the image on: no data in the image may need
+// a stronger alignment.
+constexpr uint64_t kImageAlignment = 64;
+
 struct FlatImage {
   std::vector<uint8_t> bytes;     // the whole image, length a multiple of 4
   uint64_t fileBytes = 0;         // bytes that come from the file (the rest is zero fill)
