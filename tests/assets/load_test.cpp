@@ -59,9 +59,10 @@ class DemoDataLoad : public ::testing::Test {
   }
 
   void EndSlot() {
-    if (slot_ >= 0)
-      std::printf("      slot %d: heap peak %d of %d bytes\n", slot_, HeapStatistics().peakInUse,
-                kArmletHeapSize);
+    if (slot_ >= 0) {
+      std::printf("      slot %d: heap peak %d of %d bytes\n", slot_,
+                  HeapStatistics().peakInUse, kArmletHeapSize);
+    }
     slot_ = -1;
   }
 
