@@ -1,0 +1,153 @@
+// Rasterizer throughput: span fill rates per filler and mode (Mpixels/s,
+// every pixel passing the depth test), whole textured triangles, and the
+// rate of small (about 20-pixel) triangles.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/math/fixed_math.h"
+#include "engine/raster/raster.h"
+#include "engine/raster/raster_internal.h"
+#include "engine/render/render_context.h"
+#include "engine/render/texture.h"
+
+namespace {
+
+struct Scene {
+  RenderContext ctx;
+  std::vector<uint32_t> back = std::vector<uint32_t>(240 * 320, 0);
+  std::vector<uint32_t> reciprocal = std::vector<uint32_t>(8192, 0);
+  std::vector<uint8_t> texels = std::vector<uint8_t>(64 * 64);
+  Texture texture{};
+
+  explicit Scene(uint8_t drawMode) {
+    std::memset(&ctx, 0, sizeof ctx);
+    ReciprocalTableFill(reciprocal.data());
+    ReciprocalTable = reciprocal.data();
+    ctx.backBuffer = back.data();
+    ctx.rasterizer.backBuffer = back.data();
+    ctx.rasterizer.owner = &ctx;
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 37) >> 3);
+    texture.width = 64;
+    texture.height = 64;
+    texture.pixels = texels.data();
+    texture.uMask = 63u << 16;
+    texture.vMask = (64u * 63) << 16;
+    texture.drawMode = drawMode;
+    texture.averageColour = 91;
+  }
+};
+
+enum Filler { kColour, kAffine, kPerspective };
+
+// Full-width spans over the whole screen; the depth accumulator grows each
+// frame so that every pixel passes the depth test.
+void BM_Span(benchmark::State& state) {
+  const Filler filler = static_cast<Filler>(state.range(0));
+  const int mode = static_cast<int>(state.range(1));  // 0 opaque, 1 keyed, 2 blended
+  Scene s(static_cast<uint8_t>(mode));
+  Rasterizer& r = s.ctx.rasterizer;
+  r.texPixels = s.texture.pixels;
+  r.texMode = mode;
+  r.texUMask = filler == kPerspective ? s.texture.uMask : s.texture.uMask >> 4;
+  r.texVMask = filler == kPerspective ? s.texture.vMask : s.texture.vMask >> 4;
+  r.stepDepth = -64;
+  r.stepShade = 3 << 4;
+  r.stepU = filler == kPerspective ? 1500 : 1 << 11;
+  r.stepV = filler == kPerspective ? 300 : 1 << 9;
+  uint32_t frame = 0;
+  int64_t pixels = 0;
+  for (auto _ : state) {
+    if ((++frame & 0x3FF) == 0) std::fill(s.back.begin(), s.back.end(), 0);
+    for (int32_t y = 0; y < 320; ++y) {
+      r.spanY = y;
+      r.spanXStart = 0;
+      r.spanXEnd = 240;
+      r.spanDepth = 0x08000000u + ((frame & 0x3FF) << 16) + 0x8000;
+      r.spanShade = 100 << 12;
+      r.spanU = y << 10;
+      r.spanV = y << 14;
+      if (filler == kColour) {
+        FillColourSpan(r, 0x5A, mode == 2);
+      } else if (filler == kAffine) {
+        FillAffineSpan(r);
+      } else {
+        FillPerspectiveSpan(r);
+      }
+    }
+    pixels += 240 * 320;
+    benchmark::ClobberMemory();
+  }
+  state.counters["Mpixels/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6,
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Span)
+    ->ArgNames({"filler", "mode"})
+    ->Args({kColour, 0})
+    ->Args({kColour, 2})
+    ->Args({kAffine, 0})
+    ->Args({kAffine, 1})
+    ->Args({kAffine, 2})
+    ->Args({kPerspective, 0})
+    ->Args({kPerspective, 1})
+    ->Args({kPerspective, 2});
+
+// Two triangles covering the screen, drawn nearer every frame.
+void BM_ScreenTriangles(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));  // 0 colour, 1 affine, 2 perspective
+  Scene s(0);
+  s.ctx.perspectiveTexturing = kind == 2;
+  s.ctx.perspectiveThreshold = 0;
+  Surface surface = kind == 0 ? Surface{0x5A} : TextureSurface(&s.texture);
+  int32_t depth = 4000;
+  int64_t pixels = 0;
+  for (auto _ : state) {
+    if (--depth < 100) {
+      depth = 4000;
+      std::fill(s.back.begin(), s.back.end(), 0);
+    }
+    int32_t far = kind == 2 ? depth + 40 : depth;
+    ScreenVertex a{0, 0, depth, 0, 255, 0, 0}, b{0, 320, far, 0, 60, 0, 1024},
+        c{240, 0, depth, 0, 200, 1024, 0}, d{240, 320, far, 0, 120, 1024, 1024};
+    RasterizeTriangle(s.ctx.rasterizer, &a, &b, &c, surface, 0);
+    RasterizeTriangle(s.ctx.rasterizer, &c, &b, &d, surface, 0);
+    pixels += 240 * 320;
+    benchmark::ClobberMemory();
+  }
+  state.counters["Mpixels/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6,
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ScreenTriangles)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2);
+
+// Small triangles of about 20 pixels (legs of 6 and 7), spread over the
+// screen, nearer every pass.
+void BM_SmallTriangles(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  Scene s(0);
+  Surface surface = kind == 0 ? Surface{0x5A} : TextureSurface(&s.texture);
+  int32_t depth = 4000;
+  int64_t triangles = 0;
+  for (auto _ : state) {
+    if (--depth < 100) {
+      depth = 4000;
+      std::fill(s.back.begin(), s.back.end(), 0);
+    }
+    for (int32_t y = 0; y < 300; y += 10) {
+      for (int32_t x = 0; x < 230; x += 10) {
+        ScreenVertex a{x, y, depth, 0, 200, 0, 0}, b{x, y + 7, depth, 0, 100, 0, 200},
+            c{x + 6, y, depth, 0, 150, 200, 0};
+        RasterizeTriangle(s.ctx.rasterizer, &a, &b, &c, surface, 0);
+      }
+    }
+    triangles += 30 * 23;
+    benchmark::ClobberMemory();
+  }
+  state.counters["triangles/s"] =
+      benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SmallTriangles)->ArgName("textured")->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
