@@ -1,15 +1,11 @@
 #include "host/command_line.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "platform/desktop_paths.h"
 #include "platform/input_script.h"
 
 namespace host {
@@ -42,13 +38,6 @@ void MenuButtonCentre(int button, int& x, int& y) {
   }
   x = (button < 8 ? 26 : 132) + 40;
   y = 75 + 23 * (button % 8) + 9;
-}
-
-std::string DefaultDeviceFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "device";
-  return (exe.parent_path() / "device").string();
 }
 
 namespace {
@@ -144,28 +133,8 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
     return false;
   }
   if (!c.shotsDir.empty() && c.every == 0) c.every = 1;
-  if (!c.shotsDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(c.shotsDir, ec);
-    if (ec) {
-      error = "cannot make the folder " + c.shotsDir;
-      return false;
-    }
-  }
-  if (!inputPath.empty()) {
-    std::ifstream in(inputPath, std::ios::binary);
-    if (!in) {
-      error = "cannot read the input script " + inputPath;
-      return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string why;
-    if (!platform::ParseInputScript(text.str(), c.script, why)) {
-      error = inputPath + ": " + why;
-      return false;
-    }
-  }
+  if (!c.shotsDir.empty() && !platform::MakeFolders(c.shotsDir, error)) return false;
+  if (!inputPath.empty() && !platform::LoadInputScript(inputPath, c.script, error)) return false;
   if (runDemo >= 0) {
     int x = 0, y = 0;
     MenuButtonCentre(runDemo, x, y);

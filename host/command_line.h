@@ -23,7 +23,5 @@ void MenuButtonCentre(int button, int& x, int& y);
 // message; nothing has been opened then. `defaultRoot` is used without --root.
 bool ParseCommandLine(int argc, const char* const* argv, const std::string& defaultRoot,
                       CommandLine& out, std::string& error);
-// "device" beside the running executable.
-std::string DefaultDeviceFolder();
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/command_line.h"
+#include "platform/desktop_paths.h"
 
 #ifndef TESSALO_VERSION
 #define TESSALO_VERSION "0"
@@ -14,7 +15,7 @@ int RunHostProgram(int argc, char** argv, const char* programName, const HostPro
   CommandLine options;
   options.desktop.programName = programName;
   std::string error;
-  if (!ParseCommandLine(argc, argv, DefaultDeviceFolder(), options, error)) {
+  if (!ParseCommandLine(argc, argv, platform::DefaultDeviceFolder(), options, error)) {
     std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), UsageText(programName).c_str());
     return 2;
   }

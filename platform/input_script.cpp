@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace platform {
@@ -83,6 +84,23 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
   }
   std::stable_sort(events.begin(), events.end(),
                    [](const ScriptEvent& l, const ScriptEvent& r) { return l.frame < r.frame; });
+  return true;
+}
+
+bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>& events,
+                     std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the input script " + path;
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string why;
+  if (!ParseInputScript(text.str(), events, why)) {
+    error = path + ": " + why;
+    return false;
+  }
   return true;
 }
 

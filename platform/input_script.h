@@ -25,6 +25,10 @@ struct ScriptEvent {
 bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
                       std::string& error);
 
+// Reads and parses a script file; errors name the file and the line.
+bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>& events,
+                     std::string& error);
+
 // One script line for an event, without the newline ("12 down 40 84").
 std::string FormatScriptEvent(const ScriptEvent& event);
 
