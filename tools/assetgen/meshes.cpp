@@ -43,8 +43,10 @@ class Builder {
     data_.textureNames = std::move(textures);
   }
 
-  // Index of the vertex at p (rounded), shared with an earlier one there.
+  // Index of the vertex at p (times the builder's size factor, rounded),
+  // shared with an earlier one there.
   int Vertex(V3 p) {
+    p = p * size_;
     const std::array<int, 3> key = {int(std::lround(p.x)), int(std::lround(p.y)),
                                     int(std::lround(p.z))};
     if (share_) {
@@ -64,6 +66,7 @@ class Builder {
   // A face showing towards outside, the side away from the point inside.
   void Face(int a, int b, int c, UV ta, UV tb, UV tc, int texture, V3 inside) {
     const V3 pa = positions_[a], pb = positions_[b], pc = positions_[c];
+    inside = inside * size_;
     const V3 n = Cross(pb - pa, pc - pa);
     if (Dot(n, n) == 0) throw std::runtime_error("degenerate face");
     const V3 centre = (pa + pb + pc) * (1.0 / 3);
@@ -84,11 +87,13 @@ class Builder {
 
   // Same, with the face's outside given as a direction instead of a point.
   void FaceToward(int a, int b, int c, UV ta, UV tb, UV tc, int texture, V3 out) {
-    const V3 centre = (positions_[a] + positions_[b] + positions_[c]) * (1.0 / 3);
+    const V3 centre = (Position(a) + Position(b) + Position(c)) * (1.0 / 3);
     Face(a, b, c, ta, tb, tc, texture, centre - out);
   }
 
-  V3 Position(int i) const { return positions_[i]; }
+  // Size factor for every later vertex (texture coordinates keep their units).
+  void SetSize(double size) { size_ = size; }
+  V3 Position(int i) const { return positions_[i] * (1 / size_); }
   int VertexCount() const { return int(positions_.size()); }
   int FaceCount() const { return int(data_.faces.size() / 3); }
 
@@ -96,6 +101,7 @@ class Builder {
 
  private:
   bool share_;
+  double size_ = 1;
   MeshFileData data_;
   std::vector<V3> positions_;
   std::map<std::array<int, 3>, int> lookup_;
@@ -304,6 +310,7 @@ std::vector<int> Wall(Builder& b, const std::function<V3(double, double)>& at, d
 OutputFile House() {
   Builder b(1, 2, {"Tga24/Brick.tga", "Tga24/Window.tga", "Tga24/Stained.tga", "Tga24/Fence.tga",
                    "Tga24/Roof.tga"});
+  b.SetSize(1.15);
   const double hx = 60, hz = 40, wallTop = 70, ridge = 110;
   const V3 centre{0, 40, 0};
   const double y1 = 25, y2 = 55, brick = 40;
@@ -369,7 +376,7 @@ OutputFile House() {
   b.Quad(c[1], c[3], c[7], c[5], {0, 0}, {cw, 0}, {cw, ch}, {0, ch}, 0, inChimney);
   b.Quad(c[4], c[5], c[7], c[6], {0, 0}, {cw, 0}, {cw, cw}, {0, cw}, 0, inChimney);
   // Fence: four runs on the ground, shown from both sides.
-  const double fx = 90, fz = 70, fh = 22, picket = 40;
+  const double fx = 78, fz = 60, fh = 22, picket = 40;
   const V3 corners[4] = {{-fx, 0, fz}, {fx, 0, fz}, {fx, 0, -fz}, {-fx, 0, -fz}};
   for (int k = 0; k < 4; ++k) {
     const V3 p = corners[k], q = corners[(k + 1) % 4];
