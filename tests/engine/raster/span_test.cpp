@@ -181,3 +181,69 @@ TEST_F(SpanTest, PerspectiveFillerKeepsThirteenBitsOfInverseDepth) {
   FillColourSpan(R(), 0x55, 0);
   EXPECT_EQ(At(10, 5) & 0xFF, 0x55u);
 }
+
+TEST_F(SpanTest, LongSpansWriteWhatPixelByPixelSpansWrite) {
+  // Long spans run four pixels at a time; one-pixel spans take the plain
+  // loop. Both must give the same words, for every filler and mode, over a
+  // background of mixed depths (some with bit 31 set, some equal to the
+  // accumulator) and with steps that wrap.
+  std::vector<uint8_t> texels(64 * 32);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 97) % 7 == 0 ? 0 : i * 13);
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  std::vector<uint32_t> background(240 * 320);
+  for (uint32_t& w : background) {
+    uint32_t k = next() % 4;
+    w = k == 0 ? 0 : k == 1 ? (0x90000000u | (next() & 0xFFFF)) : (0x08000000u + (next() & 0x3FFFFFF));
+  }
+  struct Run {
+    int32_t xStart, xEnd;
+    uint32_t depth;
+    int32_t stepDepth, shade, stepShade, u, stepU, v, stepV;
+  } runs[] = {
+      {0, 240, 0x08000000, 0x4000, 200 << 12, -700, 0, 1 << 11, 0, 1 << 10},
+      {-37, 203, 0x0A000000, -0x9000, 17 << 12, 0, -5000, 3333, 77777, -9999},
+      {3, 29, 0xFFFF0000, 0x7FFF, 255 << 12, 9000, 0x7FFF0000, 0x12345, -0x7FFF0000, 0x23456},
+      {101, 117, 0x00100000, 0x1000000, 0, 0, 1 << 20, -(1 << 18), 1 << 22, 1 << 19},
+  };
+  struct Fill {
+    int kind;  // 0 colour, 1 affine, 2 perspective
+    uint8_t mode;
+  } fills[] = {{0, 0}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
+  for (const Fill& f : fills) {
+    Texture t = MakeTexture(texels, 64, 32, f.mode);
+    UseTexture(t, f.kind == 2);
+    for (const Run& k : runs) {
+      auto start = [&](int32_t x) {
+        uint32_t n = static_cast<uint32_t>(x - k.xStart);
+        Span(200, x, k.xEnd, k.depth + n * static_cast<uint32_t>(k.stepDepth),
+             static_cast<int32_t>(static_cast<uint32_t>(k.shade) + n * static_cast<uint32_t>(k.stepShade)));
+        R().spanU = static_cast<int32_t>(static_cast<uint32_t>(k.u) + n * static_cast<uint32_t>(k.stepU));
+        R().spanV = static_cast<int32_t>(static_cast<uint32_t>(k.v) + n * static_cast<uint32_t>(k.stepV));
+        R().stepDepth = k.stepDepth;
+        R().stepShade = k.stepShade;
+        R().stepU = k.stepU;
+        R().stepV = k.stepV;
+      };
+      auto fill = [&] {
+        if (f.kind == 0) FillColourSpan(R(), 0xA7, f.mode);
+        if (f.kind == 1) FillAffineSpan(R());
+        if (f.kind == 2) FillPerspectiveSpan(R());
+      };
+      back_ = background;
+      start(k.xStart);
+      fill();
+      std::vector<uint32_t> whole = back_;
+      back_ = background;
+      for (int32_t x = std::max(k.xStart, 0); x < std::min(k.xEnd, 240); ++x) {
+        start(x);
+        R().spanXEnd = x + 1;
+        fill();
+      }
+      ASSERT_EQ(whole, back_) << "kind " << f.kind << " mode " << int(f.mode) << " run " << k.xStart;
+    }
+  }
+}
