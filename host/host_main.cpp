@@ -37,6 +37,11 @@ int RunHostProgram(int argc, char** argv, const char* programName, const HostPro
   }
   Host shell(*machine, program);
   HostStart(shell);
+  if (shell.secondInstance) {
+    std::fprintf(stderr, "%s: already running on %s; brought that instance forward\n",
+                 programName, options.desktop.root.c_str());
+    return ExitStatus(shell);  // no frame ran: no shot, no stats
+  }
   machine->Finish();
   return ExitStatus(shell);
 }

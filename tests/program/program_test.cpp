@@ -248,6 +248,7 @@ TEST_F(Device, SecondStartOnTheSameFolderEndsAtOnceAndBringsTheFirstForward) {
   const Result second = Run({"--headless", "--frames", "3", "--shot", (work / "s.png").string()});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_FALSE(fs::exists(work / "s.png")) << "the second start ran no frame";
+  EXPECT_NE(second.err.find("already running on"), std::string::npos) << second.err;
   std::string firstErr;
   for (int i = 0; i < 200 && firstErr.find("come forward") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
