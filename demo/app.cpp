@@ -166,6 +166,9 @@ int SlotFrame() {
   HeapReset();
   const int32_t kept = g_lastSlot;
   if (!AppInit()) return 0;
+  // This frame shows the new menu context before the menu has drawn into it:
+  // give it the menu's background rather than the black of a fresh buffer.
+  ClearBackBuffer(*g_contextPointer, 2);
   g_lastSlot = kept;
   if (kept >= 0) g_buttons[kept].highlighted = 1;
   return 1;

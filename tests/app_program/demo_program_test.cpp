@@ -124,5 +124,18 @@ TEST_F(Demo, ForestWithAStoppedClockNeitherCrashesNorDividesByZero) {
   EXPECT_TRUE(TextAt(LastShot(), "Bench score = ", 0, 30));
 }
 
+TEST_F(Demo, ForestWithoutItsLeavesRefusesToStart) {
+  // A tree mesh whose textures do not include the leaves: the car's.
+  RebuildData([](const std::filesystem::path& data) {
+    std::filesystem::copy_file(data / "Mesh" / "Car0.msh", data / "Mesh" / "Tree.msh",
+                               std::filesystem::copy_options::overwrite_existing);
+  });
+  ASSERT_EQ(Run("", 100, "--run-demo 14 --shots \"" + ShotsDir().string() + "\" --every 50"), 0)
+      << errors();
+  EXPECT_TRUE(errors().empty()) << errors();
+  EXPECT_FALSE(std::filesystem::exists(ShotsDir() / "frame-00050.png"))
+      << "a forest without leaves ran";
+}
+
 }  // namespace
 }  // namespace app_test

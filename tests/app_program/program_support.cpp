@@ -113,6 +113,17 @@ bool Program::HasDemoData() const {
   return fs::file_size(InstallDir() / "Data.pak", ec) > 16 && !ec;
 }
 
+void Program::RebuildData(const std::function<void(const fs::path&)>& edit) {
+  const fs::path data = dir_ / "data";
+  fs::remove_all(data);
+  const std::string make = std::string("\"") + ASSETGEN_PATH + "\" \"" + data.string() + "\" >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  edit(data);
+  const std::string pack = std::string("\"") + PAK_PATH + "\" build \"" + data.string() + "\" \"" +
+                           (InstallDir() / "Data.pak").string() + "\" >/dev/null";
+  ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
+}
+
 namespace {
 
 std::map<std::string, std::string> LoadGolden() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ class Program : public ::testing::Test {
   std::filesystem::path SettingsFile() const { return InstallDir() / "Tessalo.cfg"; }
   // True when the device folder holds the demo data (not the empty archive).
   bool HasDemoData() const;
+  // Replaces the device folder's Data.pak with the demo data as assetgen
+  // writes it, after `edit` has changed the files in their folder.
+  void RebuildData(const std::function<void(const std::filesystem::path&)>& edit);
   const std::string& errors() const { return errors_; }
 
  private:
