@@ -36,6 +36,10 @@ DesktopPlatform::~DesktopPlatform() {
 }
 
 bool DesktopPlatform::Start(std::string& error) {
+  struct stat info;
+  if (stat(config_.root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    std::fprintf(stderr, "%s: the device folder %s does not exist\n", config_.programName.c_str(),
+                 config_.root.c_str());
   if (!config_.recordPath.empty()) {
     record_ = std::fopen(config_.recordPath.c_str(), "w");
     if (record_ == nullptr) {
@@ -118,6 +122,8 @@ int DesktopPlatform::PeekMessage(Message& message, uint32_t removeFlags) {
   if (queue_.empty()) {
     PumpNativeEvents();
     DeliverScript();
+    // --frames N: the quit message once N calls are made (after that frame's script).
+    if (config_.frames >= 0 && calls_ >= config_.frames && !quitPosted_) Deliver(WM_QUIT, 0, 0);
   }
   if (queue_.empty()) {
     if (polledEmpty_) {
@@ -446,7 +452,6 @@ void DesktopPlatform::AfterArmletCall() {
         std::fprintf(stderr, "%s: %s\n", config_.programName.c_str(), error.c_str());
     }
   }
-  if (config_.frames >= 0 && calls_ >= config_.frames && !quitPosted_) Deliver(WM_QUIT, 0, 0);
 }
 
 }  // namespace platform
