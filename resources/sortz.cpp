@@ -90,13 +90,13 @@ uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCou
     const uint32_t m = kSortzContextModel[context];
     uint32_t* counts = state.letterCounts[m];
     SortzLetterSlots(counts, slots);
-    const uint32_t target = SortzArithTarget(d, slots.total);
+    const SortzArithPoint point = SortzArithLocate(d, slots.total);
     uint32_t letter, lower, upper;
-    if (target < slots.middleLow) {
+    if (!SortzArithReaches(point, slots.middleLow)) {
       letter = slots.order[0];
       lower = 0;
       upper = slots.middleLow;
-    } else if (target < slots.topLow) {
+    } else if (!SortzArithReaches(point, slots.topLow)) {
       letter = slots.order[1];
       lower = slots.middleLow;
       upper = slots.topLow;
@@ -118,7 +118,8 @@ uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCou
 template <void (*Update)(SortzModel&, uint32_t)>
 uint32_t DecodeSymbol(SortzArithDecoder& d, SortzModel& model) {
   const uint32_t total = model.cum[0];
-  const uint32_t j = SortzModelFind(model, SortzArithTarget(d, total));
+  const SortzArithPoint point = SortzArithLocate(d, total);
+  const uint32_t j = SortzModelFindScaled(model, point.scaled, point.range);
   const uint32_t symbol = model.symbol[j];
   SortzArithConsume(d, model.cum[j], model.cum[j - 1], total);
   Update(model, j);

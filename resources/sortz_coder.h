@@ -4,23 +4,67 @@
 #pragma once
 #include <cstdint>
 
+// Each byte bit-reversed, so that the input can be kept as one word with the
+// next bit at the top and taken several bits at a time.
+struct SortzBitReversal {
+  uint8_t value[256];
+};
+
+constexpr SortzBitReversal SortzMakeBitReversal() {
+  SortzBitReversal r = {};
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint32_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= ((b >> i) & 1u) << (7 - i);
+    r.value[b] = static_cast<uint8_t>(v);
+  }
+  return r;
+}
+
+inline constexpr SortzBitReversal kSortzBitReversal = SortzMakeBitReversal();
+
 struct SortzBitInput {
   const uint8_t* position;
   const uint8_t* end;
-  uint32_t bits;  // the current byte's unread bits above a marker bit
+  uint64_t window;  // the next bits, the first at bit 63
+  uint32_t count;   // valid bits in window; below them only zeros
 };
+
+// Makes at least 32 bits available.
+inline void SortzBitRefill(SortzBitInput& in) {
+  if (in.count >= 32) return;
+  if (in.end - in.position >= 4) {
+    const uint8_t* p = in.position;
+    const uint64_t next = uint64_t(kSortzBitReversal.value[p[0]]) << 24 |
+                          uint64_t(kSortzBitReversal.value[p[1]]) << 16 |
+                          uint64_t(kSortzBitReversal.value[p[2]]) << 8 |
+                          uint64_t(kSortzBitReversal.value[p[3]]);
+    in.window |= next << (32 - in.count);
+    in.position += 4;
+    in.count += 32;
+    return;
+  }
+  while (in.count < 32) {
+    const uint64_t next = in.position < in.end ? kSortzBitReversal.value[*in.position++] : 0u;
+    in.window |= next << (56 - in.count);
+    in.count += 8;
+  }
+}
+
+// The next n bits (0 <= n <= 16), the first of them the most significant.
+// At least n bits must be available.
+inline uint32_t SortzBitTake(SortzBitInput& in, uint32_t n) {
+  const uint32_t bits = static_cast<uint32_t>(in.window >> 48) >> (16 - n);
+  in.window <<= n;
+  in.count -= n;
+  return bits;
+}
 
 inline void SortzBitInputStart(SortzBitInput& in, const uint8_t* bytes, uint32_t count) {
   in.position = bytes;
   in.end = bytes + count;
-  in.bits = 1;  // marker alone: the next bit reads a new byte
-}
-
-inline uint32_t SortzNextBit(SortzBitInput& in) {
-  if (in.bits == 1) in.bits = (in.position < in.end ? *in.position++ : 0u) | 0x100u;
-  const uint32_t bit = in.bits & 1u;
-  in.bits >>= 1;
-  return bit;
+  in.window = 0;
+  in.count = 0;
+  SortzBitRefill(in);
 }
 
 struct SortzArithDecoder {
@@ -34,14 +78,59 @@ inline void SortzArithStart(SortzArithDecoder& d, const uint8_t* bytes, uint32_t
   SortzBitInputStart(d.in, bytes, count);
   d.low = 0;
   d.high = 0xFFFF;
-  d.value = 0;
-  for (int i = 0; i < 16; ++i) d.value = 2 * d.value + SortzNextBit(d.in);
+  d.value = SortzBitTake(d.in, 16);
 }
 
-// The point inside [0, total) that the coded value designates.
-inline uint32_t SortzArithTarget(const SortzArithDecoder& d, uint32_t total) {
+// Exact division by a small total through a table of rounded-up
+// reciprocals: for n < 2^26 and d <= 512, n / d = (n x ceil(2^35 / d)) >> 35
+// (the error term stays below 1 / d). Dividends here are range x bound with
+// bound < total, so below 2^16 x 512. Larger totals divide directly.
+constexpr uint32_t kSortzReciprocalLimit = 512;
+constexpr int kSortzReciprocalShift = 35;
+
+struct SortzReciprocals {
+  uint64_t value[kSortzReciprocalLimit + 1];
+};
+
+constexpr SortzReciprocals SortzMakeReciprocals() {
+  SortzReciprocals r = {};
+  for (uint32_t d = 1; d <= kSortzReciprocalLimit; ++d) {
+    r.value[d] = ((uint64_t(1) << kSortzReciprocalShift) + d - 1) / d;
+  }
+  return r;
+}
+
+inline constexpr SortzReciprocals kSortzReciprocals = SortzMakeReciprocals();
+
+inline uint32_t SortzDivide(uint32_t n, uint32_t total) {
+  if (total <= kSortzReciprocalLimit) {
+    return static_cast<uint32_t>((uint64_t(n) * kSortzReciprocals.value[total]) >>
+                                 kSortzReciprocalShift);
+  }
+  return n / total;
+}
+
+// Where the coded value points inside [0, total): the point is
+// target = scaled / range, and target >= bound exactly when
+// bound x range <= scaled, which needs no division.
+struct SortzArithPoint {
+  uint32_t scaled;
+  uint32_t range;
+};
+
+inline SortzArithPoint SortzArithLocate(const SortzArithDecoder& d, uint32_t total) {
   const uint32_t range = d.high - d.low + 1;
-  return ((d.value - d.low + 1) * total - 1) / range;
+  return {(d.value - d.low + 1) * total - 1, range};
+}
+
+inline bool SortzArithReaches(const SortzArithPoint& p, uint32_t bound) {
+  return bound * p.range <= p.scaled;
+}
+
+// The point itself: ((value - low + 1) x total - 1) / range.
+inline uint32_t SortzArithTarget(const SortzArithDecoder& d, uint32_t total) {
+  const SortzArithPoint p = SortzArithLocate(d, total);
+  return p.scaled / p.range;
 }
 
 // Narrows the interval to [lower, upper) of total and renormalises.
@@ -49,26 +138,26 @@ inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upp
                               uint32_t total) {
   const uint32_t range = d.high - d.low + 1;
   // An interval reaching the top keeps high, one starting at 0 keeps low:
-  // the usual case for the most and the least frequent symbol, and a
-  // division saved each time.
-  if (upper != total) d.high = d.low + (range * upper) / total - 1;
-  if (lower != 0) d.low = d.low + (range * lower) / total;
-  for (;;) {
-    if (d.high < 0x8000) {
-      // shift only
-    } else if (d.low >= 0x8000) {
-      d.low -= 0x8000;
-      d.high -= 0x8000;
-      d.value -= 0x8000;
-    } else if (d.low >= 0x4000 && d.high < 0xC000) {
-      d.low -= 0x4000;
-      d.high -= 0x4000;
-      d.value -= 0x4000;
-    } else {
-      break;
-    }
-    d.low = 2 * d.low;
-    d.high = 2 * d.high + 1;
-    d.value = 2 * d.value + SortzNextBit(d.in);
+  // the usual case for the most and the least frequent symbol.
+  if (upper != total) d.high = d.low + SortzDivide(range * upper, total) - 1;
+  if (lower != 0) d.low = d.low + SortzDivide(range * lower, total);
+  // Renormalise. One step at a time this would be: while the top bits of
+  // low and high agree, drop them (shift, the value taking the next bit);
+  // then, while low is 01... and high is 10..., take 0x4000 off all three
+  // and shift. After those second steps the first kind cannot recur, so
+  // each kind is done as one multi-bit shift.
+  SortzBitRefill(d.in);
+  const uint32_t agree = static_cast<uint32_t>(__builtin_clz((d.low ^ d.high) << 16 | 0x8000));
+  d.low = (d.low << agree) & 0xFFFF;
+  d.high = ((d.high << agree) & 0xFFFF) | ((1u << agree) - 1);
+  d.value = ((d.value << agree) & 0xFFFF) | SortzBitTake(d.in, agree);
+  // Now low < 0x8000 <= high; count the positions from bit 14 down where low
+  // has 1 and high has 0.
+  const uint32_t straddle = (d.low & ~d.high & 0x7FFF) << 17;
+  const uint32_t middle = static_cast<uint32_t>(__builtin_clz(~straddle));
+  if (middle != 0) {
+    d.low = (d.low << middle) & 0x7FFF;
+    d.high = ((d.high << middle) & 0x7FFF) | 0x8000 | ((1u << middle) - 1);
+    d.value = ((((d.value - 0x8000) << middle) + 0x8000) & 0xFFFF) | SortzBitTake(d.in, middle);
   }
 }

@@ -129,11 +129,67 @@ inline void SortzModelReset(SortzModel& model, uint32_t n) {
   }
 }
 
+// Frequencies never increase from one position to the next (every update
+// keeps them so), and cum strictly decreases, so both can be searched by
+// halving. The first few positions, where the frequent symbols sit, are
+// tried in turn first.
+
+// The smallest position p in [low, high] with values[p] <= bound; values
+// must not increase over the range and values[high] <= bound.
+inline uint32_t SortzFirstAtMost(const uint32_t* values, uint32_t low, uint32_t high,
+                                 uint32_t bound) {
+  for (uint32_t probe = low + 4; low < high && low < probe; ++low) {
+    if (values[low] <= bound) return low;
+  }
+  while (low < high) {
+    const uint32_t mid = (low + high) / 2;
+    if (values[mid] <= bound) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return low;
+}
+
 // The smallest position j >= 1 with cum[j] <= target.
 inline uint32_t SortzModelFind(const SortzModel& model, uint32_t target) {
-  uint32_t j = 1;
-  while (model.cum[j] > target) ++j;
-  return j;
+  return SortzFirstAtMost(model.cum, 1, model.symbolCount, target);
+}
+
+// The same for target = scaled / range, without dividing: cum[j] <= target
+// exactly when cum[j] x range <= scaled.
+inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, uint32_t range) {
+  uint32_t low = 1, high = model.symbolCount;
+  for (const uint32_t probe = low + 4; low < high && low < probe; ++low) {
+    if (model.cum[low] * range <= scaled) return low;
+  }
+  while (low < high) {
+    const uint32_t mid = (low + high) / 2;
+    if (model.cum[mid] * range <= scaled) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return low;
+}
+
+// cum[k] += amount for k in [from, to); in blocks of eight adjacent words,
+// which the compiler turns into vector adds.
+inline void SortzAddToCum(uint32_t* cum, uint32_t from, uint32_t to, uint32_t amount) {
+  uint32_t k = from;
+  for (; k + 8 <= to; k += 8) {
+    cum[k] += amount;
+    cum[k + 1] += amount;
+    cum[k + 2] += amount;
+    cum[k + 3] += amount;
+    cum[k + 4] += amount;
+    cum[k + 5] += amount;
+    cum[k + 6] += amount;
+    cum[k + 7] += amount;
+  }
+  for (; k < to; ++k) cum[k] += amount;
 }
 
 inline void SortzModelRescale(SortzModel& model) {
@@ -151,8 +207,7 @@ inline void SortzModelRescale(SortzModel& model) {
 // the symbol at j moved there.
 inline uint32_t SortzModelMoveUp(SortzModel& model, uint32_t j) {
   const uint32_t f = model.freq[j];
-  uint32_t i = j;
-  while (i > 1 && model.freq[i - 1] == f) --i;
+  const uint32_t i = (j == 1 || model.freq[j - 1] != f) ? j : SortzFirstAtMost(model.freq, 1, j, f);
   if (i < j) {
     const uint32_t t = model.symbol[i];
     model.symbol[i] = model.symbol[j];
@@ -168,7 +223,7 @@ inline void SortzModelUpdate1(SortzModel& model, uint32_t j) {
   if (model.cum[0] >= limit) SortzModelRescale(model);
   const uint32_t i = SortzModelMoveUp(model, j);
   model.freq[i] += 1;
-  for (uint32_t k = 0; k < i; ++k) model.cum[k] += 1;
+  SortzAddToCum(model.cum, 0, i, 1);
 }
 
 // Bucket model: increment 2, rescaled at 256. A symbol that passes the run of
@@ -178,17 +233,17 @@ inline void SortzModelUpdate2(SortzModel& model, uint32_t j) {
   if (model.cum[0] >= 256) SortzModelRescale(model);
   const uint32_t i = SortzModelMoveUp(model, j);
   const uint32_t f = model.freq[i];
-  uint32_t h = i;
-  while (h > 1 && model.freq[h - 1] == f + 1) --h;
+  const uint32_t h =
+      (i == 1 || model.freq[i - 1] != f + 1) ? i : SortzFirstAtMost(model.freq, 1, i, f + 1);
   if (h < i) {
     const uint32_t t = model.symbol[h];
     model.symbol[h] = model.symbol[i];
     model.symbol[i] = t;
     model.freq[h] += 1;
     model.freq[i] += 1;
-    for (uint32_t k = h; k < i; ++k) model.cum[k] += 1;
+    SortzAddToCum(model.cum, h, i, 1);
   } else {
     model.freq[i] += 2;
   }
-  for (uint32_t k = 0; k < h; ++k) model.cum[k] += 2;
+  SortzAddToCum(model.cum, 0, h, 2);
 }
