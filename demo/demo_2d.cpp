@@ -34,7 +34,7 @@ int PixelFrame() {
     PutPixel(ctx, px, py, pixel);
     if (k == 0) DrawText(ctx, "Pixel Drawing Demo", px - 80, py);
   }
-  g_pixelTime = t + 3;
+  g_pixelTime = (t + 3) & 8191;  // every use of t repeats within one turn
   DrawFps(ctx);
   return !DemoTouched();
 }
@@ -68,7 +68,7 @@ int LineFrame() {
     DrawLine(ctx, corner[3], corner[0]);
   }
   DrawText(ctx, "Lines Drawing Demo", 0, 16);
-  g_lineTime = t + 10;
+  g_lineTime = (t + 10) & 8191;  // every use of t repeats within one turn
   DrawFps(ctx);
   return !DemoTouched();
 }

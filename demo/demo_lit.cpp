@@ -196,9 +196,9 @@ int SpheresFrame() {
   TransformRotateX(g_object, a[0]);
   TransformRotateY(g_object, a[1]);
   TransformRotateZ(g_object, a[2]);
-  a[0] += 15;
-  a[1] += 20;
-  a[2] += 25;
+  a[0] = Turn(a[0], 15);
+  a[1] = Turn(a[1], 20);
+  a[2] = Turn(a[2], 25);
   // B circles A (a[3..5] turn its orbit) and turns about itself (g_spin).
   TransformIdentity(g_second_object);
   TransformMove(g_second_object, 0, 0, -300);
@@ -209,12 +209,12 @@ int SpheresFrame() {
   TransformRotateX(g_second_object, g_spin[0]);
   TransformRotateY(g_second_object, g_spin[1]);
   TransformRotateZ(g_second_object, g_spin[2]);
-  a[3] -= 35;
-  a[4] += 30;
-  a[5] -= 25;
-  g_spin[0] += 55;
-  g_spin[1] -= 30;
-  g_spin[2] += 35;
+  a[3] = Turn(a[3], -35);
+  a[4] = Turn(a[4], 30);
+  a[5] = Turn(a[5], -25);
+  g_spin[0] = Turn(g_spin[0], 55);
+  g_spin[1] = Turn(g_spin[1], -30);
+  g_spin[2] = Turn(g_spin[2], 35);
 
   // B pulses between 80 and 255 and lights A from where it is.
   const int32_t pulse =
@@ -319,9 +319,9 @@ int KnotFrame() {
   TransformRotateX(g_object, g_angle[0]);
   TransformRotateY(g_object, g_angle[1]);
   TransformRotateZ(g_object, g_angle[2]);
-  g_angle[0] += 15;
-  g_angle[1] += 20;
-  g_angle[2] += 35;
+  g_angle[0] = Turn(g_angle[0], 15);
+  g_angle[1] = Turn(g_angle[1], 20);
+  g_angle[2] = Turn(g_angle[2], 35);
   if (g_cycle.counter != 0 && g_cycle.counter != 5)
     Light(g_mesh, g_object, -100, 50, -100, Min(1000, g_mesh.vertexCount), 55, 200);
   ctx.camera = &g_object;
@@ -352,8 +352,8 @@ int SpindleStart() {
 
 int SpindleFrame() {
   RenderContext& ctx = AppContext();
-  g_time = AddWrap(g_time, 70);
-  g_angle[0] += 180;  // yaw
+  g_time = (g_time + 70) & 32767;  // Sin(t >> 2) repeats after 4 turns
+  g_angle[0] = Turn(g_angle[0], 180);  // yaw
   const int32_t s = Sin(g_time), s2 = Sin(g_time >> 2);
   TransformIdentity(g_object);
   TransformMove(g_object, (s * 60) >> 14, -120, ((s2 * 50) >> 14) - 320);
@@ -420,7 +420,7 @@ int HouseStart() {
 int HouseFrame() {
   RenderContext& ctx = AppContext();
   if (ModeKey()) ApplyFourModes(ctx);
-  g_angle[0] += 20;
+  g_angle[0] = Turn(g_angle[0], 20);
   TurnAndDraw(ctx, -300, Min(88, g_mesh.vertexCount), 155, 100);
   if (TitlesShown(ctx, 150)) {
     DrawText(ctx, "Alpha transparency + Z Sort", 0, 15);
@@ -468,7 +468,7 @@ int CarKey() {
 int CarFrame() {
   RenderContext& ctx = AppContext();
   const int keyed = CarKey();
-  g_angle[0] += g_spinStep;
+  g_angle[0] = Turn(g_angle[0], g_spinStep);
   TurnAndDraw(ctx, -250, g_mesh.vertexCount, 100, 155);
   DrawText(ctx, "Clipping plane demo:", 0, 15);
   if (ctx.frameCount < 300) {

@@ -47,9 +47,9 @@ void TurnCamera() {
 }
 
 void AdvanceAngles() {
-  g_angleX += 15;
-  g_angleY += 20;
-  g_angleZ += 25;
+  g_angleX = Turn(g_angleX, 15);
+  g_angleY = Turn(g_angleY, 20);
+  g_angleZ = Turn(g_angleZ, 25);
 }
 
 // Transforms and projects the eight corners of a cube into screen vertices.

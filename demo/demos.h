@@ -57,5 +57,8 @@ struct Texture;
 int LoadDemoTexture(Texture& texture, const char* file, int flip);
 // Frees the pixels of `count` textures loaded with LoadDemoTexture.
 void FreeDemoTextures(Texture* textures, int32_t count);
+// An angle turned by `step`, kept to its 13 counting bits so that a
+// free-running angle never overflows.
+inline int32_t Turn(int32_t angle, int32_t step) { return (angle + step) & 8191; }
 // Random() as an unsigned value, for the demos' remainders.
 uint32_t RandomBits();
