@@ -19,7 +19,12 @@
 // triangle.
 #include "engine/math/fixed_math.h"
 #include "engine/raster/raster_internal.h"
+#include "engine/raster/span_fill.h"
 #include "engine/render/texture.h"
+
+using raster_span::FillSpan;
+using raster_span::Texel;
+using raster_span::Write;
 
 namespace {
 
@@ -179,14 +184,38 @@ inline void DepthAndShade(Quantities& q, const Rasterizer& r, const ScreenVertex
   q.stepShift[1] = 10;
 }
 
+// The texture's draw mode picks the span loop once for the whole triangle.
+template <Texel T>
+void WalkTextured(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
+                  const ScreenVertex* bottom, const Quantities& q) {
+  if (r.texMode == 0) {
+    WalkTriangle<4>(r, top, mid, bottom, q,
+                    [](Rasterizer& rr) { FillSpan<Write::kFull, T>(rr, 0); });
+  } else if (r.texMode == 1) {
+    WalkTriangle<4>(r, top, mid, bottom, q,
+                    [](Rasterizer& rr) { FillSpan<Write::kKeyed, T>(rr, 0); });
+  } else {
+    WalkTriangle<4>(r, top, mid, bottom, q,
+                    [](Rasterizer& rr) { FillSpan<Write::kBlend, T>(rr, 0); });
+  }
+}
+
 }  // namespace
 
 void ScanColourTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
                         const ScreenVertex* bottom, int32_t colour, int32_t blend) {
   Quantities q;
   DepthAndShade(q, r, top, mid, bottom);
-  WalkTriangle<2>(r, top, mid, bottom, q,
-                  [colour, blend](Rasterizer& rr) { FillColourSpan(rr, colour, blend); });
+  uint32_t index = static_cast<uint32_t>(colour) & 0xFF;
+  if (blend == 0) {
+    WalkTriangle<2>(r, top, mid, bottom, q, [index](Rasterizer& rr) {
+      FillSpan<Write::kFull, Texel::kColour>(rr, index);
+    });
+  } else {
+    WalkTriangle<2>(r, top, mid, bottom, q, [index](Rasterizer& rr) {
+      FillSpan<Write::kBlend, Texel::kColour>(rr, index);
+    });
+  }
 }
 
 void ScanAffineTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
@@ -208,7 +237,7 @@ void ScanAffineTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVert
   }
   q.accShift[2] = q.accShift[3] = 8;
   q.stepShift[2] = q.stepShift[3] = 14;
-  WalkTriangle<4>(r, top, mid, bottom, q, [](Rasterizer& rr) { FillAffineSpan(rr); });
+  WalkTextured<Texel::kAffine>(r, top, mid, bottom, q);
 }
 
 void ScanPerspectiveTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
@@ -232,5 +261,5 @@ void ScanPerspectiveTriangle(Rasterizer& r, const ScreenVertex* top, const Scree
   }
   q.accShift[2] = q.accShift[3] = 10;
   q.stepShift[2] = q.stepShift[3] = 12;
-  WalkTriangle<4>(r, top, mid, bottom, q, [](Rasterizer& rr) { FillPerspectiveSpan(rr); });
+  WalkTextured<Texel::kPerspective>(r, top, mid, bottom, q);
 }

@@ -13,6 +13,11 @@ constexpr int32_t kSurfaceHalfwords = static_cast<int32_t>(sizeof(Surface) / 2);
 constexpr int32_t kLinkHalfword = kSurfaceHalfwords + 18;
 constexpr uint32_t kDepthLimit = 8192;  // entries of the reciprocal table
 
+// The last item of a full buffer still starts below 65536, one more would not.
+static_assert(4 + (kMaxSortedTriangles - 1) * kSortItemHalfwords <= 0xFFFF);
+static_assert(4 + kMaxSortedTriangles * kSortItemHalfwords > 0xFFFF);
+static_assert(sizeof(Surface) != 4 || (kSortItemHalfwords == 22 && kMaxSortedTriangles == 2979));
+
 }  // namespace
 
 void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,

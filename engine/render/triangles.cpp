@@ -33,7 +33,12 @@ void DrawTriangle(RenderContext& ctx, const ScreenVertex& a, const ScreenVertex&
 
 int SetRenderBuffers(RenderContext& ctx, int32_t maxVertices, int32_t maxSorted) {
   Rasterizer& r = ctx.rasterizer;
-  if (maxVertices < 0 || maxSorted < 0 || maxSorted > kMaxSortedTriangles) return 0;
+  // Sort items beyond kMaxSortedTriangles would sit at offsets that the
+  // 16-bit bucket heads and tails cannot hold.
+  if (maxVertices < 0 || maxVertices > 0x7FFFFFFF / 12 || maxSorted < 0 ||
+      maxSorted > kMaxSortedTriangles) {
+    return 0;
+  }
   if (maxVertices == 0) {
     if (r.vertexStore) Free(r.vertexStore);
     r.vertexStore = nullptr;

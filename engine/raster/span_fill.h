@@ -1,0 +1,220 @@
+// Private to the rasterizer: the span fillers' inner loops as templates, one
+// instantiation per filler and drawing mode, so that the edge walkers can
+// pick the loop once per triangle and call it for every row without a mode
+// test. FillColourSpan, FillAffineSpan and FillPerspectiveSpan wrap them.
+#pragma once
+#include <cstdint>
+
+#include "engine/math/fixed_math.h"
+#include "engine/raster/raster_internal.h"
+
+namespace raster_span {
+
+enum class Write { kFull, kKeyed, kBlend };
+enum class Texel { kColour, kAffine, kPerspective };
+
+// Accumulators of one span, kept unsigned so that stepping wraps freely.
+struct SpanWalk {
+  uint32_t* pixel;  // first pixel to write
+  int32_t count;    // pixels to visit, at least 1
+  uint32_t depth;   // inverse depth << 13
+  uint32_t shade;   // intensity << 12
+  uint32_t u;
+  uint32_t v;
+};
+
+// Clips the span record to columns 0..239: the end is clamped in the record
+// itself, a negative start advances the accumulators to column 0.
+inline SpanWalk StartSpan(Rasterizer& r) {
+  if (r.spanXEnd > kRowPixels) r.spanXEnd = kRowPixels;
+  int32_t x = r.spanXStart;
+  SpanWalk w;
+  w.depth = r.spanDepth;
+  w.shade = static_cast<uint32_t>(r.spanShade);
+  w.u = static_cast<uint32_t>(r.spanU);
+  w.v = static_cast<uint32_t>(r.spanV);
+  if (x < 0) {
+    uint32_t skip = 0u - static_cast<uint32_t>(x);
+    w.depth += skip * static_cast<uint32_t>(r.stepDepth);
+    w.shade += skip * static_cast<uint32_t>(r.stepShade);
+    w.u += skip * static_cast<uint32_t>(r.stepU);
+    w.v += skip * static_cast<uint32_t>(r.stepV);
+    x = 0;
+  }
+  w.count = r.spanXEnd - x;
+  // The walkers never pass a row off the screen; a direct caller that does
+  // gets nothing written.
+  if (static_cast<uint32_t>(r.spanY) >= static_cast<uint32_t>(kRows)) w.count = 0;
+  w.pixel = r.backBuffer + (w.count > 0 ? r.spanY * kRowPixels + x : 0);
+  return w;
+}
+
+inline uint32_t ShadeBits(uint32_t shade) {
+  return static_cast<uint32_t>(static_cast<int32_t>(shade) >> 7) & kShadeFieldMask;
+}
+inline uint32_t ShadeBlendBits(uint32_t shade) {
+  return static_cast<uint32_t>(static_cast<int32_t>(shade) >> 7) & kShadeBlendMask;
+}
+
+// Four pixels at a time in the compiler's generic vectors (SSE2, NEON, or
+// plain registers where there are none). Every lane steps exactly as the
+// single-pixel loop does, so the output is the same; only the bookkeeping is
+// shared. The aligned(4) type lets a group start at any pixel.
+typedef uint32_t Lanes __attribute__((vector_size(16), aligned(4)));
+typedef int32_t SignedLanes __attribute__((vector_size(16), aligned(4)));
+
+inline Lanes Splat(uint32_t x) { return Lanes{x, x, x, x}; }
+inline Lanes Ramp(uint32_t start, uint32_t step) {
+  return Lanes{start, start + step, start + 2 * step, start + 3 * step};
+}
+
+template <typename Table>
+inline Lanes Gather(const Table* table, Lanes at) {
+  return Lanes{table[at[0]], table[at[1]], table[at[2]], table[at[3]]};
+}
+inline Lanes ArithmeticShift(Lanes x, int shift) {
+  return reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(x) >> shift);
+}
+
+// kShaded: the shade steps across the span; otherwise its bits are the same
+// for every pixel and are worked out once.
+template <Write W, Texel T, bool kShaded>
+inline uint32_t* FillGroups(const Rasterizer& r, uint32_t* p, int32_t groups, SpanWalk& w,
+                            uint32_t colour) {
+  const uint32_t stepDepth = static_cast<uint32_t>(r.stepDepth);
+  const uint32_t stepShade = static_cast<uint32_t>(r.stepShade);
+  const uint32_t stepU = static_cast<uint32_t>(r.stepU);
+  const uint32_t stepV = static_cast<uint32_t>(r.stepV);
+  const uint8_t* texels = r.texPixels;
+  const uint32_t* reciprocal = ReciprocalTable;
+  const Lanes uMask = Splat(r.texUMask), vMask = Splat(r.texVMask);
+  // The depth test compares unsigned; with the sign bit flipped on both sides
+  // it becomes the signed compare every vector unit has. The flipped depth
+  // steps exactly as the plain one, and for a full write the flip is undone
+  // by the same exclusive or that adds the low bits (they never touch bit 31).
+  const uint32_t kFlip = 0x80000000u;
+  const uint32_t shadeMask = W == Write::kBlend ? kShadeBlendMask : kShadeFieldMask;
+  const uint32_t undoFlip = T == Texel::kPerspective ? 0 : kFlip;
+  const uint32_t inverseDepthMask = T == Texel::kPerspective ? 0x1FFF0000u : 0xFFFF0000u;
+  const uint32_t lowIndex = W == Write::kBlend ? (colour & BlendMask) : colour;
+  const uint32_t flatLow = (kShaded ? 0 : (ShadeBits(w.shade) & shadeMask)) |
+                           (T == Texel::kColour ? lowIndex : 0) |
+                           (W == Write::kBlend ? 0 : undoFlip);
+  Lanes depth = Ramp(w.depth ^ kFlip, stepDepth);
+  Lanes shade = Ramp(w.shade, stepShade);
+  Lanes u = Ramp(w.u, stepU), v = Ramp(w.v, stepV);
+  const Lanes depthStep4 = Splat(4 * stepDepth), shadeStep4 = Splat(4 * stepShade);
+  const Lanes uStep4 = Splat(4 * stepU), vStep4 = Splat(4 * stepV);
+  auto group = [&](uint32_t* q) __attribute__((always_inline)) {
+    Lanes stored = *reinterpret_cast<const Lanes*>(q);
+    Lanes pass = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(depth) >
+                                         reinterpret_cast<SignedLanes>(stored ^ kFlip));
+    Lanes low = Splat(flatLow);
+    Lanes index = Splat(0);
+    if constexpr (T == Texel::kAffine) {
+      index = Gather(texels, ((u & uMask) | (v & vMask)) >> 12);
+    } else if constexpr (T == Texel::kPerspective) {
+      Lanes z = Gather(reciprocal, ((depth ^ kFlip) >> 16) & 0x1FFF);
+      Lanes column = (z * ArithmeticShift(u, 13)) & uMask;
+      Lanes row = (z * ArithmeticShift(v, 7)) & vMask;
+      index = Gather(texels, (column | row) >> 16);
+    }
+    if constexpr (T != Texel::kColour) low |= W == Write::kBlend ? (index & BlendMask) : index;
+    if constexpr (kShaded) low |= ArithmeticShift(shade, 7) & shadeMask;
+    Lanes word;
+    if constexpr (W == Write::kBlend) {
+      word = (stored & 0xFFFF0000u) | ((low + (stored & BlendMask)) >> 1);
+    } else {
+      word = (depth & inverseDepthMask) ^ low;
+      if constexpr (W == Write::kKeyed) pass &= reinterpret_cast<Lanes>(index != 0);
+    }
+    *reinterpret_cast<Lanes*>(q) = stored ^ ((word ^ stored) & pass);
+    depth += depthStep4;
+    if constexpr (kShaded) shade += shadeStep4;
+    if constexpr (T != Texel::kColour) {
+      u += uStep4;
+      v += vStep4;
+    }
+  };
+  // Two groups per turn of the loop.
+  uint32_t* const pairsEnd = p + 8 * (groups >> 1);
+  for (; p != pairsEnd; p += 8) {
+    group(p);
+    group(p + 4);
+  }
+  if (groups & 1) {
+    group(p);
+    p += 4;
+  }
+  w.depth = depth[0] ^ kFlip;
+  w.shade = shade[0];
+  w.u = u[0];
+  w.v = v[0];
+  return p;
+}
+
+template <Write W, Texel T>
+inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
+  uint32_t* p = w.pixel;
+  uint32_t* const end = p + w.count;
+  if (w.count >= 8) {
+    if (r.stepShade != 0) {
+      p = FillGroups<W, T, true>(r, p, w.count >> 2, w, colour);
+    } else {
+      p = FillGroups<W, T, false>(r, p, w.count >> 2, w, colour);
+    }
+  }
+  if (p == end) return;
+  const uint32_t stepDepth = static_cast<uint32_t>(r.stepDepth);
+  const uint32_t stepShade = static_cast<uint32_t>(r.stepShade);
+  const uint32_t stepU = static_cast<uint32_t>(r.stepU);
+  const uint32_t stepV = static_cast<uint32_t>(r.stepV);
+  const uint8_t* texels = r.texPixels;
+  const uint32_t uMask = r.texUMask;
+  const uint32_t vMask = r.texVMask;
+  const uint32_t* reciprocal = ReciprocalTable;
+  uint32_t depth = w.depth, shade = w.shade, u = w.u, v = w.v;
+  do {
+    uint32_t stored = *p;
+    if (depth > stored) {
+      uint32_t index = colour;
+      uint32_t inverseDepth = depth & 0xFFFF0000u;
+      if constexpr (T == Texel::kAffine) {
+        index = texels[((u & uMask) | (v & vMask)) >> 12];
+      } else if constexpr (T == Texel::kPerspective) {
+        // The 13-bit inverse depth gives z (about 8 x depth); z x (u / iz) is u.
+        uint32_t z = reciprocal[(depth >> 16) & 0x1FFF];
+        uint32_t column = (z * static_cast<uint32_t>(static_cast<int32_t>(u) >> 13)) & uMask;
+        uint32_t row = (z * static_cast<uint32_t>(static_cast<int32_t>(v) >> 7)) & vMask;
+        index = texels[(column | row) >> 16];
+        inverseDepth = depth & 0x1FFF0000u;
+      }
+      if constexpr (W == Write::kFull) {
+        *p = inverseDepth | ShadeBits(shade) | index;
+      } else if constexpr (W == Write::kKeyed) {
+        if (index != 0) *p = inverseDepth | ShadeBits(shade) | index;
+      } else {
+        // Only the low half is blended: the stored depth stays, so a blended
+        // pixel never hides what is drawn behind it later.
+        uint32_t low = (((index & BlendMask) | ShadeBlendBits(shade)) + (stored & BlendMask)) >> 1;
+        *p = (stored & 0xFFFF0000u) | low;
+      }
+    }
+    depth += stepDepth;
+    shade += stepShade;
+    if constexpr (T != Texel::kColour) {
+      u += stepU;
+      v += stepV;
+    }
+  } while (++p != end);
+}
+
+// One span from the Rasterizer's span record: clipped, then filled.
+template <Write W, Texel T>
+inline void FillSpan(Rasterizer& r, uint32_t colour) {
+  SpanWalk w = StartSpan(r);
+  if (w.count <= 0) return;
+  FillLoop<W, T>(r, w, colour);
+}
+
+}  // namespace raster_span
