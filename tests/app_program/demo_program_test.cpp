@@ -84,6 +84,11 @@ TEST_F(Demo, CarShowsTheClipDepthAfterAKey) {
   EXPECT_TRUE(TextAt(LastShot(), "Clip Z = -79", 0, 75));
 }
 
+TEST_F(Demo, CarHeldKeyActsOncePerPress) {
+  ASSERT_EQ(Run("10 keydown 38\n60 keyup 38\n70 key 38\n", 71, "--run-demo 13"), 0) << errors();
+  EXPECT_TRUE(TextAt(LastShot(), "Clip Z = -74", 0, 75));
+}
+
 TEST_F(Demo, CarKeepsSpinAndClipWithinTheirLimits) {
   // The clip depth reaches -400 after 68 Up presses and the spin step -50
   // after 18 Left presses; the presses beyond that change nothing, so a run
@@ -122,6 +127,14 @@ TEST_F(Demo, ForestWithAStoppedClockNeitherCrashesNorDividesByZero) {
   ASSERT_EQ(Run("", 520, "--run-demo 14 --tick-ms 0"), 0) << errors();
   EXPECT_TRUE(errors().empty()) << errors();
   EXPECT_TRUE(TextAt(LastShot(), "Bench score = ", 0, 30));
+}
+
+TEST_F(Demo, AMissingFileEndsTheProgramWithTheErrorReport) {
+  RebuildData([](const std::filesystem::path& data) {
+    std::filesystem::remove(data / "Tga24" / "Bird.tga");
+  });
+  EXPECT_EQ(Run("", 100, "--run-demo 2"), 1);
+  EXPECT_FALSE(errors().empty()) << "the report goes to standard error";
 }
 
 TEST_F(Demo, ForestWithoutItsLeavesRefusesToStart) {
