@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+#include <unistd.h>
+
 #include "tests/assets/demo_files.h"
 #include "tools/assetgen/assets.h"
 #include "tools/pak/pak_writer.h"
