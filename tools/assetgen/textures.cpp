@@ -118,16 +118,20 @@ Canvas Linen(int size) {
   return c;
 }
 
-// Blue water with bright ripple lines.
+// Blue water with a bright net of caustics where the ripples focus light.
 Canvas Water(int size) {
   Canvas c(size, size);
   c.Apply([&](float x, float y, Colour& p) {
     const float u = x / size, v = y / size;
-    const float n = Fbm(u, v, 4, 4, 61);
     const float m = Fbm(u, v, 2, 3, 67);
-    const float line = std::pow(1 - std::fabs(std::sin((n * 3 + m) * kPi * 4)), 10.0f);
-    p = Mix(Rgb(20, 60, 150), Rgb(50, 130, 210), m);
-    p = Mix(p, Rgb(190, 230, 255), line * 0.8f);
+    // Warp the cells a little so that the net wavers instead of being straight.
+    const float wu = u + (Fbm(u, v, 4, 2, 61) - 0.5f) * 0.12f;
+    const float wv = v + (Fbm(u, v, 4, 2, 63) - 0.5f) * 0.12f;
+    float second = 0;
+    const float d = Cells(wu, wv, 5, 65, nullptr, &second);
+    const float net = std::clamp(1 - (second - d) / 0.14f, 0.0f, 1.0f);
+    p = Mix(Rgb(20, 70, 160), Rgb(50, 130, 210), m);
+    p = Mix(p, Rgb(170, 220, 255), net * net * 0.85f);
   });
   return c;
 }
