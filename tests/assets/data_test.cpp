@@ -3,6 +3,7 @@
 // demos make transparent, and every name the demos open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,5 +145,52 @@ TEST(AssetData, KeyColoursAreWhereTheDemosMakeThemTransparent) {
     // Enough figure to see, enough key to cut it out.
     EXPECT_GT(keyed, p.indices.size() / 50);
     EXPECT_LT(keyed, p.indices.size() * 9 / 10);
+  }
+}
+
+namespace {
+
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+int16_t S16(const std::vector<uint8_t>& b, size_t at) { return int16_t(U16(b, at)); }
+
+}  // namespace
+
+// The mesh payload hangs together: indices in range, per-corner texture
+// coordinates for every face, per-face texture numbers naming a texture, and
+// no face spanning so many texture repeats that the perspective span filler
+// would overflow (a few repeats per face at most).
+TEST(AssetData, MeshFilesHangTogether) {
+  for (const OutputFile& f : Files()) {
+    if (f.name.rfind("Mesh/", 0) != 0) continue;
+    SCOPED_TRACE(f.name);
+    const std::vector<uint8_t>& b = f.bytes;
+    ASSERT_GE(b.size(), 65u);
+    const size_t V = U16(b, 52), F = U16(b, 54), P = U16(b, 56), I = U16(b, 58), S = U16(b, 60),
+                 N = U16(b, 62);
+    EXPECT_EQ(P, 3 * F);
+    EXPECT_TRUE(I == 0 || I == F);
+    EXPECT_TRUE(I != 0 || N == 1);
+    EXPECT_TRUE(S == 0 || S == V || S == F);
+    const size_t faces = 64 + V * 6, uv = faces + F * 6, index = uv + P * 4;
+    const size_t names = index + I * 2 + S;
+    ASSERT_LE(names, b.size());
+    size_t count = 0;
+    for (size_t at = names; at < b.size(); ++at) count += b[at] == 0;
+    EXPECT_EQ(count, N);
+    EXPECT_EQ(b.back(), 0);
+    for (size_t j = 0; j < F; ++j) {
+      for (int k = 0; k < 3; ++k) ASSERT_LT(U16(b, faces + j * 6 + k * 2), V) << "face " << j;
+      if (I) {
+        ASSERT_LT(U16(b, index + j * 2), N) << "face " << j;
+      }
+      for (int axis = 0; axis < 2; ++axis) {
+        int lo = 32767, hi = -32768;
+        for (int k = 0; k < 3; ++k) {
+          const int t = S16(b, uv + (j * 3 + k) * 4 + axis * 2);
+          lo = std::min(lo, t), hi = std::max(hi, t);
+        }
+        EXPECT_LE(hi - (lo & ~0xFF), 4 * 256) << "face " << j << (axis ? " v" : " u");
+      }
+    }
   }
 }
