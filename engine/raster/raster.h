@@ -9,6 +9,10 @@
 // - Depth test: a pixel is written when its 32-bit depth accumulator (inverse
 //   depth in the upper half, a fraction below) is greater, unsigned, than the
 //   whole stored PackedPixel word.
+// - Depths index the 8192-entry ReciprocalTable: a triangle or line with a
+//   depth of 8192 or more (taken unsigned) draws nothing.
+// - Written shade levels are always 0..31, whatever rounding does to the
+//   shade accumulator, so the present never reads past the shade table.
 #pragma once
 #include <cstdint>
 
