@@ -45,6 +45,8 @@ bool SdlPlatform::OpenNativeWindow(const std::string& title) {
                  SDL_GetError());
     return false;
   }
+  // Integer scaling needs room for scale 1 at least.
+  SDL_SetWindowMinimumSize(sdlWindow_, kScreenWidth, kScreenHeight);
   renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
