@@ -1,5 +1,5 @@
-// The slot table's installer, the input conventions of the demos and the
-// placeholder slot for a demo that is not built.
+// The slot table's installer, the input conventions of the demos and their
+// texture loading.
 #include "demo/demos.h"
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
@@ -47,38 +47,6 @@ void FreeDemoTextures(Texture* textures, int32_t count) {
   }
 }
 
-namespace {
-
-// Placeholder: the title of the slot it stands for, until a touch.
-char g_placeholderTitle[12];
-
-int PlaceholderStart() {
-  char digits[12];
-  StrCopy(g_placeholderTitle, "Demo ");
-  IntToText(ActiveSlot(), digits);
-  StrCat(g_placeholderTitle, digits);
-  return RenderContextCreate(AppContext(), -64, -4095, 60);
-}
-
-int PlaceholderFrame() {
-  RenderContext& ctx = AppContext();
-  ctx.textColour = 255;
-  DrawText(ctx, g_placeholderTitle, 0, 16);
-  DrawText(ctx, "not available", 0, 32);
-  return !DemoTouched();
-}
-
-void PlaceholderStop() { RenderContextFree(AppContext()); }
-
-}  // namespace
-
-void PlaceholderSlot(DemoSlot& slot) {
-  slot.Start = PlaceholderStart;
-  slot.Frame = PlaceholderFrame;
-  slot.Present = DemoPresent;
-  slot.Stop = PlaceholderStop;
-}
-
 void InstallDemoSlot(int32_t index, DemoSlot& slot) {
   switch (index) {
     case 0: PixelDemoSlot(slot); break;
@@ -96,11 +64,6 @@ void InstallDemoSlot(int32_t index, DemoSlot& slot) {
     case 12: HouseDemoSlot(slot); break;
     case 13: CarDemoSlot(slot); break;
     case 14: ForestDemoSlot(slot); break;
-    case kKeyScreenSlot:
-      KeyScreenSlot(slot);
-      break;
-    default:
-      PlaceholderSlot(slot);
-      break;
+    default: KeyScreenSlot(slot); break;  // slot 15
   }
 }

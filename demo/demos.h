@@ -5,8 +5,7 @@
 
 #include "demo/app.h"
 
-// Fills slot `index` (0..15) with its four callbacks. A slot whose demo is
-// not built is a placeholder that shows its title and ends on a touch.
+// Fills slot `index` (0..15) with its four callbacks.
 void InstallDemoSlot(int32_t index, DemoSlot& slot);
 
 // An action of the key map counts as pressed while its key's keyDown byte is
@@ -35,7 +34,6 @@ void HouseDemoSlot(DemoSlot& slot);           // 12
 void CarDemoSlot(DemoSlot& slot);             // 13
 void ForestDemoSlot(DemoSlot& slot);          // 14
 void KeyScreenSlot(DemoSlot& slot);           // 15
-void PlaceholderSlot(DemoSlot& slot);
 
 // The key screen's rules, kept apart from its drawing.
 // Gives `code` to `row`, taking it away from any action that held it.
