@@ -50,6 +50,13 @@ class AppSession : public ::testing::Test {
     return AppFrame();
   }
 
+  bool BackBufferIs(uint32_t word) const {
+    const PackedPixel* p = AppContext().backBuffer;
+    for (int i = 0; i < kScreenPixels; ++i)
+      if (p[i] != word) return false;
+    return true;
+  }
+
   std::vector<uint32_t> memory_;
   ArmletEnv env_{};
 };
@@ -117,6 +124,9 @@ TEST_F(AppSession, SlotEndsIntoARebuiltMenuWithItsButtonHighlighted) {
   const Angle angle = LogoAngle();
   ASSERT_EQ(Tap(kKeyScreenSlot), 1);
   ASSERT_EQ(ActiveSlot(), kKeyScreenSlot);
+  // The slot's first frame shows a cleared screen, whatever its start left
+  // in the back buffer.
+  EXPECT_TRUE(BackBufferIs(0x00001F02u));
   // The logo turned once more in the frame that started the slot, and keeps
   // its angle while the slot runs.
   EXPECT_EQ(LogoAngle(), NextLogoAngle(NextLogoAngle(angle)));
@@ -126,6 +136,7 @@ TEST_F(AppSession, SlotEndsIntoARebuiltMenuWithItsButtonHighlighted) {
   EXPECT_EQ(ActiveSlot(), -1);
   EXPECT_EQ(LastSlot(), kKeyScreenSlot);
   EXPECT_EQ(MenuButtons()[kKeyScreenSlot].highlighted, 1);
+  EXPECT_TRUE(BackBufferIs(0x00001F02u)) << "the menu background, not black";
   EXPECT_EQ(LogoAngle(), NextLogoAngle(NextLogoAngle(angle))) << "AppInit keeps the angle";
   // The next touch anywhere takes the highlight away.
   Touch(2, 2);
