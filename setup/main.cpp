@@ -1,0 +1,52 @@
+// setuplauncher [--root DIR]: starts the application manager named in the
+// registry of DIR (default: device/ beside this program) on the setup.ini
+// of the current folder. Exit status 0 whatever happens, as the launcher is
+// silent; 2 only for a bad command line.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "setup/desktop_services.h"
+#include "setup/launcher.h"
+
+#ifndef TESSALO_VERSION
+#define TESSALO_VERSION "0"
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "usage: setuplauncher [--root DIR] [--help] [--version]\n"
+    "  --root DIR   device folder whose registry.txt names the application manager\n"
+    "               (default: device/ beside the program)\n"
+    "Starts the application manager on setup.ini in the current folder.\n";
+
+std::string DefaultRoot() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "device";
+  return (exe.parent_path() / "device").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string root = DefaultRoot();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
+      root = argv[++i];
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      std::printf("%s", kUsage);
+      return 0;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("setuplauncher %s\n", TESSALO_VERSION);
+      return 0;
+    } else {
+      std::fprintf(stderr, "setuplauncher: unknown option %s\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
+  setup::FolderDesktop desktop(root);
+  return setup::LauncherMain(desktop);
+}
