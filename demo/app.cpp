@@ -15,8 +15,8 @@
 
 namespace {
 
-// Application state, one instance for the whole run. Everything here is
-// zero-initialised storage, filled at run time by AppInit.
+// Application state, one instance for the whole run: constant-initialised
+// storage (no constructors run), filled at run time by AppInit.
 RenderContext g_context;
 RenderContext* g_contextPointer;
 
