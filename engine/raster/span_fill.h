@@ -68,17 +68,36 @@ inline Lanes Ramp(uint32_t start, uint32_t step) {
   return Lanes{start, start + step, start + 2 * step, start + 3 * step};
 }
 
+typedef uint16_t HalfLanes __attribute__((vector_size(16), aligned(4)));
+
 template <typename Table>
 inline Lanes Gather(const Table* table, Lanes at) {
   return Lanes{table[at[0]], table[at[1]], table[at[2]], table[at[3]]};
+}
+// The same for indexes below 65536, read as halves (one extraction each).
+template <typename Table>
+inline Lanes GatherSmall(const Table* table, Lanes at) {
+  HalfLanes half = reinterpret_cast<HalfLanes>(at);
+  return Lanes{table[half[0]], table[half[2]], table[half[4]], table[half[6]]};
+}
+// Texels by indexes below 65536, put together as halves.
+inline Lanes GatherTexels(const uint8_t* texels, Lanes at) {
+  HalfLanes half = reinterpret_cast<HalfLanes>(at);
+  HalfLanes out = {};
+  out[0] = texels[half[0]];
+  out[2] = texels[half[2]];
+  out[4] = texels[half[4]];
+  out[6] = texels[half[6]];
+  return reinterpret_cast<Lanes>(out);
 }
 inline Lanes ArithmeticShift(Lanes x, int shift) {
   return reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(x) >> shift);
 }
 
 // kShaded: the shade steps across the span; otherwise its bits are the same
-// for every pixel and are worked out once.
-template <Write W, Texel T, bool kShaded>
+// for every pixel and are worked out once. kSmall: the texture has at most
+// 65536 texels, so texel indexes fit in halves.
+template <Write W, Texel T, bool kShaded, bool kSmall>
 inline uint32_t* FillGroups(const Rasterizer& r, uint32_t* p, int32_t groups, SpanWalk& w,
                             uint32_t colour) {
   const uint32_t stepDepth = static_cast<uint32_t>(r.stepDepth);
@@ -112,12 +131,14 @@ inline uint32_t* FillGroups(const Rasterizer& r, uint32_t* p, int32_t groups, Sp
     Lanes low = Splat(flatLow);
     Lanes index = Splat(0);
     if constexpr (T == Texel::kAffine) {
-      index = Gather(texels, ((u & uMask) | (v & vMask)) >> 12);
+      Lanes at = ((u & uMask) | (v & vMask)) >> 12;
+      index = kSmall ? GatherTexels(texels, at) : Gather(texels, at);
     } else if constexpr (T == Texel::kPerspective) {
-      Lanes z = Gather(reciprocal, ((depth ^ kFlip) >> 16) & 0x1FFF);
+      Lanes z = GatherSmall(reciprocal, ((depth ^ kFlip) >> 16) & 0x1FFF);
       Lanes column = (z * ArithmeticShift(u, 13)) & uMask;
       Lanes row = (z * ArithmeticShift(v, 7)) & vMask;
-      index = Gather(texels, (column | row) >> 16);
+      Lanes at = (column | row) >> 16;
+      index = kSmall ? GatherTexels(texels, at) : Gather(texels, at);
     }
     if constexpr (T != Texel::kColour) low |= W == Write::kBlend ? (index & BlendMask) : index;
     if constexpr (kShaded) low |= ArithmeticShift(shade, 7) & shadeMask;
@@ -158,10 +179,15 @@ inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
   uint32_t* p = w.pixel;
   uint32_t* const end = p + w.count;
   if (w.count >= 8) {
-    if (r.stepShade != 0) {
-      p = FillGroups<W, T, true>(r, p, w.count >> 2, w, colour);
+    const int32_t groups = w.count >> 2;
+    const bool shaded = r.stepShade != 0;
+    const uint32_t lastTexel = (r.texUMask | r.texVMask) >> (T == Texel::kAffine ? 12 : 16);
+    if (T == Texel::kColour || lastTexel < 0x10000) {
+      p = shaded ? FillGroups<W, T, true, true>(r, p, groups, w, colour)
+                 : FillGroups<W, T, false, true>(r, p, groups, w, colour);
     } else {
-      p = FillGroups<W, T, false>(r, p, w.count >> 2, w, colour);
+      p = shaded ? FillGroups<W, T, true, false>(r, p, groups, w, colour)
+                 : FillGroups<W, T, false, false>(r, p, groups, w, colour);
     }
   }
   if (p == end) return;

@@ -33,8 +33,8 @@ class SpanTest : public RasterTest {
 
 TEST_F(SpanTest, NegativeStartAdvancesTheAccumulatorsToColumnZero) {
   Span(7, -10, 5, 0x00100000, 0);
-  R().stepDepth = 0x10000;    // inverse depth + 1 per pixel
-  R().stepShade = 8 << 12;    // intensity + 8 per pixel: level + 1
+  R().stepDepth = 0x10000;  // inverse depth + 1 per pixel
+  R().stepShade = 8 << 12;  // intensity + 8 per pixel: level + 1
   FillColourSpan(R(), 0x21, 0);
   for (int32_t x = 0; x < 5; ++x) {
     EXPECT_EQ(At(x, 7), (static_cast<uint32_t>(0x10 + 10 + x) << 16) |
@@ -63,7 +63,7 @@ TEST_F(SpanTest, DepthTestComparesTheWholeWordUnsigned) {
       {0x12340505, 0x12340505, false},  // equal words: not written
       {0x12340505, 0x12340506, true},   // equal inverse depth, larger fraction
       {0x12340505, 0x12340504, false},
-      {0x7FFF0000, 0x80000000, true},   // unsigned: bit 31 is no sign
+      {0x7FFF0000, 0x80000000, true},  // unsigned: bit 31 is no sign
       {0xFFFF1F00, 0x80000000, false},
   };
   for (const Case& k : cases) {
@@ -81,8 +81,8 @@ TEST_F(SpanTest, FullAndBlendedWritesOfTheColourFiller) {
     int32_t colour, intensity, blend;
     uint32_t expected;
   } cases[] = {
-      {0, 0x5A, 255, 0, 0x00401F5A},           // full write: depth, level 31, colour
-      {0, 0x5A, 8, 0, 0x0040015A},             // intensity 8 = level 1
+      {0, 0x5A, 255, 0, 0x00401F5A},  // full write: depth, level 31, colour
+      {0, 0x5A, 8, 0, 0x0040015A},    // intensity 8 = level 1
       // 0xFF over 0x00 at level 31: red 1, green 3, blue 3; level 31 + 31 = 30.
       {0x00301F00, 0xFF, 255, 1, 0x00301E5B},
       {0x00301F07, 0x07, 255, 1, 0x00301E07},  // blue keeps its lowest bit
@@ -187,8 +187,10 @@ TEST_F(SpanTest, LongSpansWriteWhatPixelByPixelSpansWrite) {
   // loop. Both must give the same words, for every filler and mode, over a
   // background of mixed depths (some with bit 31 set, some equal to the
   // accumulator) and with steps that wrap.
-  std::vector<uint8_t> texels(64 * 32);
-  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 97) % 7 == 0 ? 0 : i * 13);
+  // A small texture, and one of more than 65536 texels.
+  std::vector<uint8_t> texels(128 * 1024);
+  for (size_t i = 0; i < texels.size(); ++i)
+    texels[i] = static_cast<uint8_t>((i * 97) % 7 == 0 ? 0 : i * 13);
   uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -197,7 +199,9 @@ TEST_F(SpanTest, LongSpansWriteWhatPixelByPixelSpansWrite) {
   std::vector<uint32_t> background(240 * 320);
   for (uint32_t& w : background) {
     uint32_t k = next() % 4;
-    w = k == 0 ? 0 : k == 1 ? (0x90000000u | (next() & 0xFFFF)) : (0x08000000u + (next() & 0x3FFFFFF));
+    w = k == 0   ? 0
+        : k == 1 ? (0x90000000u | (next() & 0xFFFF))
+                 : (0x08000000u + (next() & 0x3FFFFFF));
   }
   struct Run {
     int32_t xStart, xEnd;
@@ -213,37 +217,43 @@ TEST_F(SpanTest, LongSpansWriteWhatPixelByPixelSpansWrite) {
     int kind;  // 0 colour, 1 affine, 2 perspective
     uint8_t mode;
   } fills[] = {{0, 0}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
-  for (const Fill& f : fills) {
-    Texture t = MakeTexture(texels, 64, 32, f.mode);
-    UseTexture(t, f.kind == 2);
-    for (const Run& k : runs) {
-      auto start = [&](int32_t x) {
-        uint32_t n = static_cast<uint32_t>(x - k.xStart);
-        Span(200, x, k.xEnd, k.depth + n * static_cast<uint32_t>(k.stepDepth),
-             static_cast<int32_t>(static_cast<uint32_t>(k.shade) + n * static_cast<uint32_t>(k.stepShade)));
-        R().spanU = static_cast<int32_t>(static_cast<uint32_t>(k.u) + n * static_cast<uint32_t>(k.stepU));
-        R().spanV = static_cast<int32_t>(static_cast<uint32_t>(k.v) + n * static_cast<uint32_t>(k.stepV));
-        R().stepDepth = k.stepDepth;
-        R().stepShade = k.stepShade;
-        R().stepU = k.stepU;
-        R().stepV = k.stepV;
-      };
-      auto fill = [&] {
-        if (f.kind == 0) FillColourSpan(R(), 0xA7, f.mode);
-        if (f.kind == 1) FillAffineSpan(R());
-        if (f.kind == 2) FillPerspectiveSpan(R());
-      };
-      back_ = background;
-      start(k.xStart);
-      fill();
-      std::vector<uint32_t> whole = back_;
-      back_ = background;
-      for (int32_t x = std::max(k.xStart, 0); x < std::min(k.xEnd, 240); ++x) {
-        start(x);
-        R().spanXEnd = x + 1;
+  for (int32_t height : {32, 1024}) {
+    for (const Fill& f : fills) {
+      Texture t = MakeTexture(texels, height == 32 ? 64 : 128, height, f.mode);
+      UseTexture(t, f.kind == 2);
+      for (const Run& k : runs) {
+        auto start = [&](int32_t x) {
+          uint32_t n = static_cast<uint32_t>(x - k.xStart);
+          Span(200, x, k.xEnd, k.depth + n * static_cast<uint32_t>(k.stepDepth),
+               static_cast<int32_t>(static_cast<uint32_t>(k.shade) +
+                                    n * static_cast<uint32_t>(k.stepShade)));
+          R().spanU =
+              static_cast<int32_t>(static_cast<uint32_t>(k.u) + n * static_cast<uint32_t>(k.stepU));
+          R().spanV =
+              static_cast<int32_t>(static_cast<uint32_t>(k.v) + n * static_cast<uint32_t>(k.stepV));
+          R().stepDepth = k.stepDepth;
+          R().stepShade = k.stepShade;
+          R().stepU = k.stepU;
+          R().stepV = k.stepV;
+        };
+        auto fill = [&] {
+          if (f.kind == 0) FillColourSpan(R(), 0xA7, f.mode);
+          if (f.kind == 1) FillAffineSpan(R());
+          if (f.kind == 2) FillPerspectiveSpan(R());
+        };
+        back_ = background;
+        start(k.xStart);
         fill();
+        std::vector<uint32_t> whole = back_;
+        back_ = background;
+        for (int32_t x = std::max(k.xStart, 0); x < std::min(k.xEnd, 240); ++x) {
+          start(x);
+          R().spanXEnd = x + 1;
+          fill();
+        }
+        ASSERT_EQ(whole, back_) << "kind " << f.kind << " mode " << int(f.mode) << " run "
+                                << k.xStart << " height " << height;
       }
-      ASSERT_EQ(whole, back_) << "kind " << f.kind << " mode " << int(f.mode) << " run " << k.xStart;
     }
   }
 }
