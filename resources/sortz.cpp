@@ -85,30 +85,28 @@ uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCou
   uint32_t context = 0;
   uint32_t z = 1;
   uint32_t escapes = 0;
-  SortzSlots slots;
   for (uint32_t n = 0; n < count; ++n) {
     const uint32_t m = kSortzContextModel[context];
     uint32_t* counts = state.letterCounts[m];
-    SortzLetterSlots(counts, slots);
-    const SortzArithPoint point = SortzArithLocate(d, slots.total);
-    uint32_t letter, lower, upper;
-    if (!SortzArithReaches(point, slots.middleLow)) {
-      letter = slots.order[0];
-      lower = 0;
-      upper = slots.middleLow;
-    } else if (!SortzArithReaches(point, slots.topLow)) {
-      letter = slots.order[1];
-      lower = slots.middleLow;
-      upper = slots.topLow;
-    } else {
-      letter = slots.order[2];
-      lower = slots.topLow;
-      upper = slots.total;
-    }
-    SortzArithConsume(d, lower, upper, slots.total);
+    // The slots as in SortzLetterSlots, with selects instead of indexing.
+    const uint32_t a = counts[0] + 1, b = counts[1] + 1, c = counts[2] + 1;
+    const uint32_t total = a + b + c;
+    const uint8_t* order = kSortzSlotOrder[kSortzSlotCases.value[
+        uint32_t(a >= b) << 3 | uint32_t(b >= c) << 2 | uint32_t(a >= c) << 1 | uint32_t(c >= a)]];
+    const uint32_t bottom = order[0], middle = order[1];
+    const uint32_t bound1 = bottom == 0 ? a : (bottom == 1 ? b : c);
+    const uint32_t bound2 = bound1 + (middle == 0 ? a : (middle == 1 ? b : c));
+    // The slot is the number of inner bounds the coded point reaches.
+    const SortzArithPoint point = SortzArithLocate(d, total);
+    const bool reachesMiddle = SortzArithReaches(point, bound1);
+    const bool reachesTop = SortzArithReaches(point, bound2);
+    const uint32_t letter = reachesTop ? order[2] : (reachesMiddle ? middle : bottom);
+    const uint32_t lower = reachesTop ? bound2 : (reachesMiddle ? bound1 : 0);
+    const uint32_t upper = reachesTop ? total : (reachesMiddle ? bound2 : bound1);
+    SortzArithConsume(d, lower, upper, total);
     out[n] = static_cast<uint8_t>(letter);
     escapes += letter >> 1;
-    SortzLetterUpdate(counts, m, letter, slots.total, z);
+    SortzLetterUpdate(counts, m, letter, total, z);
     context = SortzNextContext(context, letter);
   }
   return escapes;

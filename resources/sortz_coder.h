@@ -84,7 +84,8 @@ inline void SortzArithStart(SortzArithDecoder& d, const uint8_t* bytes, uint32_t
 // Exact division by a small total through a table of rounded-up
 // reciprocals: for n < 2^26 and d <= 512, n / d = (n x ceil(2^35 / d)) >> 35
 // (the error term stays below 1 / d). Dividends here are range x bound with
-// bound < total, so below 2^16 x 512. Larger totals divide directly.
+// bound <= total, so at most 2^16 x 512 = 2^25. Larger totals divide
+// directly.
 constexpr uint32_t kSortzReciprocalLimit = 512;
 constexpr int kSortzReciprocalShift = 35;
 
@@ -137,10 +138,18 @@ inline uint32_t SortzArithTarget(const SortzArithDecoder& d, uint32_t total) {
 inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upper,
                               uint32_t total) {
   const uint32_t range = d.high - d.low + 1;
-  // An interval reaching the top keeps high, one starting at 0 keeps low:
-  // the usual case for the most and the least frequent symbol.
-  if (upper != total) d.high = d.low + SortzDivide(range * upper, total) - 1;
-  if (lower != 0) d.low = d.low + SortzDivide(range * lower, total);
+  if (total <= kSortzReciprocalLimit) {
+    // Both ends by reciprocal, without tests (upper = total gives range).
+    const uint64_t reciprocal = kSortzReciprocals.value[total];
+    d.high = d.low + static_cast<uint32_t>((uint64_t(range * upper) * reciprocal) >>
+                                           kSortzReciprocalShift) - 1;
+    d.low = d.low + static_cast<uint32_t>((uint64_t(range * lower) * reciprocal) >>
+                                          kSortzReciprocalShift);
+  } else {
+    // An interval reaching the top keeps high, one starting at 0 keeps low.
+    if (upper != total) d.high = d.low + (range * upper) / total - 1;
+    if (lower != 0) d.low = d.low + (range * lower) / total;
+  }
   // Renormalise. One step at a time this would be: while the top bits of
   // low and high agree, drop them (shift, the value taking the next bit);
   // then, while low is 01... and high is 10..., take 0x4000 off all three
@@ -154,10 +163,9 @@ inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upp
   // Now low < 0x8000 <= high; count the positions from bit 14 down where low
   // has 1 and high has 0.
   const uint32_t straddle = (d.low & ~d.high & 0x7FFF) << 17;
+  // (With none of them this changes nothing, so it needs no test.)
   const uint32_t middle = static_cast<uint32_t>(__builtin_clz(~straddle));
-  if (middle != 0) {
-    d.low = (d.low << middle) & 0x7FFF;
-    d.high = ((d.high << middle) & 0x7FFF) | 0x8000 | ((1u << middle) - 1);
-    d.value = ((((d.value - 0x8000) << middle) + 0x8000) & 0xFFFF) | SortzBitTake(d.in, middle);
-  }
+  d.low = (d.low << middle) & 0x7FFF;
+  d.high = ((d.high << middle) & 0x7FFF) | 0x8000 | ((1u << middle) - 1);
+  d.value = ((((d.value - 0x8000) << middle) + 0x8000) & 0xFFFF) | SortzBitTake(d.in, middle);
 }

@@ -26,45 +26,56 @@ constexpr uint32_t kSortzZLimit = 8192;
 constexpr uint8_t kSortzSlotOrder[6][3] = {
     {2, 1, 0}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {0, 1, 2}};
 
-// The slots of one model: which letter sits where, and the two inner bounds.
+// The ordering case from four comparisons of the frequencies a, b, c of
+// letters 0, 1, 2, indexed (a >= b) x 8 + (b >= c) x 4 + (a >= c) x 2 + (c >= a):
+//   a >= b, b >= c: 0;  a >= b, b < c: 1 if c >= a, else 2;
+//   a < b, a >= c: 3;   a < b, a < c: 4 if b >= c, else 5.
+struct SortzSlotCases {
+  uint8_t value[16];
+};
+
+constexpr SortzSlotCases SortzMakeSlotCases() {
+  SortzSlotCases t = {};
+  for (uint32_t i = 0; i < 16; ++i) {
+    const bool aAtLeastB = i & 8, bAtLeastC = i & 4, aAtLeastC = i & 2, cAtLeastA = i & 1;
+    if (aAtLeastB) {
+      t.value[i] = bAtLeastC ? 0 : (cAtLeastA ? 1 : 2);
+    } else {
+      t.value[i] = aAtLeastC ? 3 : (bAtLeastC ? 4 : 5);
+    }
+  }
+  return t;
+}
+
+inline constexpr SortzSlotCases kSortzSlotCases = SortzMakeSlotCases();
+
+// The slots of one model: which letter sits where, and their bounds: slot s
+// is [bound[s], bound[s + 1]), bound[3] the total.
 struct SortzSlots {
   const uint8_t* order;  // bottom, middle, top letter
-  uint32_t middleLow;    // bottom slot is [0, middleLow)
-  uint32_t topLow;       // middle slot is [middleLow, topLow), top [topLow, total)
+  uint32_t bound[4];
   uint32_t total;
-  uint32_t freq[3];      // per letter
 };
 
 inline void SortzLetterSlots(const uint32_t counts[3], SortzSlots& s) {
-  const uint32_t a = counts[0] + 1, b = counts[1] + 1, c = counts[2] + 1;
-  int k;
-  if (a >= b) {
-    k = b >= c ? 0 : (c >= a ? 1 : 2);
-  } else {
-    k = a >= c ? 3 : (b >= c ? 4 : 5);
-  }
-  s.freq[0] = a;
-  s.freq[1] = b;
-  s.freq[2] = c;
-  s.order = kSortzSlotOrder[k];
+  const uint32_t freq[3] = {counts[0] + 1, counts[1] + 1, counts[2] + 1};
+  const uint32_t a = freq[0], b = freq[1], c = freq[2];
+  const uint32_t index = uint32_t(a >= b) << 3 | uint32_t(b >= c) << 2 | uint32_t(a >= c) << 1 |
+                         uint32_t(c >= a);
+  s.order = kSortzSlotOrder[kSortzSlotCases.value[index]];
   s.total = a + b + c;
-  s.middleLow = s.freq[s.order[0]];
-  s.topLow = s.middleLow + s.freq[s.order[1]];
+  s.bound[0] = 0;
+  s.bound[1] = freq[s.order[0]];
+  s.bound[2] = s.bound[1] + freq[s.order[1]];
+  s.bound[3] = s.total;
 }
 
 // Bounds of a letter's slot.
 inline void SortzLetterBounds(const SortzSlots& s, uint32_t letter, uint32_t& lower,
                               uint32_t& upper) {
-  if (s.order[0] == letter) {
-    lower = 0;
-    upper = s.middleLow;
-  } else if (s.order[1] == letter) {
-    lower = s.middleLow;
-    upper = s.topLow;
-  } else {
-    lower = s.topLow;
-    upper = s.total;
-  }
+  const uint32_t slot = s.order[0] == letter ? 0 : (s.order[1] == letter ? 1 : 2);
+  lower = s.bound[slot];
+  upper = s.bound[slot + 1];
 }
 
 // Adapts model m after coding letter; total is the model's total before the
@@ -160,6 +171,16 @@ inline uint32_t SortzModelFind(const SortzModel& model, uint32_t target) {
 // The same for target = scaled / range, without dividing: cum[j] <= target
 // exactly when cum[j] x range <= scaled.
 inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, uint32_t range) {
+  if (model.symbolCount <= 8) {
+    // Small models (the bucket model among them): j - 1 is the number of
+    // positions below n whose cum the point does not reach, counted without
+    // branches.
+    uint32_t j = 1;
+    for (uint32_t p = 1; p < 8; ++p) {
+      j += uint32_t(p < model.symbolCount) & uint32_t(model.cum[p] * range > scaled);
+    }
+    return j;
+  }
   uint32_t low = 1, high = model.symbolCount;
   for (const uint32_t probe = low + 4; low < high && low < probe; ++low) {
     if (model.cum[low] * range <= scaled) return low;
@@ -178,6 +199,11 @@ inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, u
 // cum[k] += amount for k in [from, to); in blocks of eight adjacent words,
 // which the compiler turns into vector adds.
 inline void SortzAddToCum(uint32_t* cum, uint32_t from, uint32_t to, uint32_t amount) {
+  if (to <= 8) {
+    // Within the first eight words: a fixed pass under a mask, no branches.
+    for (uint32_t k = 0; k < 8; ++k) cum[k] += (uint32_t(k >= from) & uint32_t(k < to)) * amount;
+    return;
+  }
   uint32_t k = from;
   for (; k + 8 <= to; k += 8) {
     cum[k] += amount;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "resources/sortz_coder.h"
 #include "resources/sortz_models.h"
 #include "resources_fixture.h"
 #include "tools/sortz/sortz_encoder.h"
@@ -433,3 +434,91 @@ TEST(SortzModels, Buckets) {
 }
 
 }  // namespace
+
+// ---- The decoder's arithmetic against a one-bit-at-a-time reading -------
+
+namespace {
+
+// Straight from the definition: one bit per shift, taken least significant
+// first from each byte, zeros past the end.
+struct ReferenceArith {
+  const std::vector<uint8_t>& bytes;
+  size_t bit = 0;
+  uint32_t low = 0, high = 0xFFFF, value = 0;
+
+  explicit ReferenceArith(const std::vector<uint8_t>& b) : bytes(b) {
+    for (int i = 0; i < 16; ++i) value = 2 * value + Next();
+  }
+  uint32_t Next() {
+    const size_t at = bit++;
+    return at / 8 < bytes.size() ? (bytes[at / 8] >> (at % 8)) & 1u : 0u;
+  }
+  uint32_t Target(uint32_t total) const {
+    return ((value - low + 1) * total - 1) / (high - low + 1);
+  }
+  void Consume(uint32_t lower, uint32_t upper, uint32_t total) {
+    const uint32_t range = high - low + 1;
+    high = low + (range * upper) / total - 1;
+    low = low + (range * lower) / total;
+    for (;;) {
+      if (high < 0x8000) {
+      } else if (low >= 0x8000) {
+        low -= 0x8000, high -= 0x8000, value -= 0x8000;
+      } else if (low >= 0x4000 && high < 0xC000) {
+        low -= 0x4000, high -= 0x4000, value -= 0x4000;
+      } else {
+        break;
+      }
+      low = 2 * low;
+      high = 2 * high + 1;
+      value = 2 * value + Next();
+    }
+  }
+};
+
+}  // namespace
+
+TEST(SortzArith, MatchesTheBitByBitDefinition) {
+  std::mt19937 rng(23);
+  for (int stream = 0; stream < 200; ++stream) {
+    const std::vector<uint8_t> bytes = RandomBytes(rng() % 300, rng(), stream % 3 ? 256 : 2);
+    ReferenceArith ref(bytes);
+    SortzArithDecoder d;
+    SortzArithStart(d, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    for (int step = 0; step < 3000; ++step) {
+      ASSERT_EQ(d.value, ref.value);
+      // Totals on both sides of the reciprocal table's limit, and symbol
+      // intervals of every width, from one unit to nearly all of it.
+      const uint32_t total = step % 5 == 0 ? 3 + rng() % 16382 : 1 + rng() % 600;
+      const uint32_t target = ref.Target(total);
+      ASSERT_LT(target, total);
+      const SortzArithPoint point = SortzArithLocate(d, total);
+      ASSERT_EQ(point.scaled / point.range, target);
+      const uint32_t lower = rng() % 3 == 0 ? 0 : target - rng() % (target + 1);
+      const uint32_t upper = rng() % 3 == 0 ? total : target + 1 + rng() % (total - target);
+      ASSERT_TRUE(SortzArithReaches(point, lower));
+      ASSERT_FALSE(SortzArithReaches(point, upper));
+      ref.Consume(lower, upper, total);
+      SortzArithConsume(d, lower, upper, total);
+      ASSERT_EQ(d.low, ref.low) << stream << " " << step;
+      ASSERT_EQ(d.high, ref.high) << stream << " " << step;
+      ASSERT_EQ(d.value, ref.value) << stream << " " << step;
+    }
+  }
+}
+
+TEST(SortzArith, ReciprocalDivisionIsExact) {
+  std::mt19937 rng(24);
+  for (uint32_t d = 1; d <= kSortzReciprocalLimit; ++d) {
+    // Around every multiple near the ends of the range, and at random.
+    for (const uint32_t base : {0u, (1u << 25) / d * d, (1u << 16) * d}) {
+      for (uint32_t n = base > 2 * d ? base - 2 * d : 0; n <= base + 2 * d && n <= (1u << 25); ++n) {
+        ASSERT_EQ(SortzDivide(n, d), n / d) << n << " / " << d;
+      }
+    }
+    for (int i = 0; i < 2000; ++i) {
+      const uint32_t n = rng() % ((1u << 25) + 1);
+      ASSERT_EQ(SortzDivide(n, d), n / d) << n << " / " << d;
+    }
+  }
+}
