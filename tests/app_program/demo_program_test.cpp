@@ -27,9 +27,9 @@ std::string Keys(int code, int first, int count, int every = 2) {
   return script;
 }
 
-class Slot : public Program, public ::testing::WithParamInterface<int> {};
+class AppSlot : public AppProgram, public ::testing::WithParamInterface<int> {};
 
-TEST_P(Slot, StartsRunsAndATouchBringsTheMenuBack) {
+TEST_P(AppSlot, StartsRunsAndATouchBringsTheMenuBack) {
   if (!HasDemoData()) GTEST_SKIP() << "the device folder has no demo data yet";
   const int slot = GetParam();
   // The key screen ends on "Cancel", every demo on any touch.
@@ -52,17 +52,17 @@ TEST_P(Slot, StartsRunsAndATouchBringsTheMenuBack) {
   EXPECT_EQ(Interior(back, slot), Colour(107)) << "the slot's button is highlighted";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSlots, Slot, ::testing::Range(0, 16));
+INSTANTIATE_TEST_SUITE_P(AllSlots, AppSlot, ::testing::Range(0, 16));
 
-class Demo : public Program {
+class AppDemo : public AppProgram {
  protected:
   void SetUp() override {
-    Program::SetUp();
+    AppProgram::SetUp();
     if (!HasDemoData()) GTEST_SKIP() << "the device folder has no demo data yet";
   }
 };
 
-TEST_F(Demo, KnotFirstUpPressShowsLightMode1AndTheTitlesGo) {
+TEST_F(AppDemo, KnotFirstUpPressShowsLightMode1AndTheTitlesGo) {
   ASSERT_EQ(Run("50 key 38\n", 60, "--run-demo 10"), 0) << errors();
   const Shot s = LastShot();
   EXPECT_TRUE(TextAt(s, "Textured light mode 1", 0, 15));
@@ -74,22 +74,22 @@ TEST_F(Demo, KnotFirstUpPressShowsLightMode1AndTheTitlesGo) {
   EXPECT_FALSE(TextAt(later, "Vertex Lightening demo", 0, 15));
 }
 
-TEST_F(Demo, KnotDownPressAlsoAdvancesTheMode) {
+TEST_F(AppDemo, KnotDownPressAlsoAdvancesTheMode) {
   ASSERT_EQ(Run("50 key 40\n52 key 40\n", 60, "--run-demo 10"), 0) << errors();
   EXPECT_TRUE(TextAt(LastShot(), "Wireframe Mode", 0, 15));
 }
 
-TEST_F(Demo, CarShowsTheClipDepthAfterAKey) {
+TEST_F(AppDemo, CarShowsTheClipDepthAfterAKey) {
   ASSERT_EQ(Run(Keys(38, 20, 3), 25, "--run-demo 13"), 0) << errors();
   EXPECT_TRUE(TextAt(LastShot(), "Clip Z = -79", 0, 75));
 }
 
-TEST_F(Demo, CarHeldKeyActsOncePerPress) {
+TEST_F(AppDemo, CarHeldKeyActsOncePerPress) {
   ASSERT_EQ(Run("10 keydown 38\n60 keyup 38\n70 key 38\n", 71, "--run-demo 13"), 0) << errors();
   EXPECT_TRUE(TextAt(LastShot(), "Clip Z = -74", 0, 75));
 }
 
-TEST_F(Demo, CarKeepsSpinAndClipWithinTheirLimits) {
+TEST_F(AppDemo, CarKeepsSpinAndClipWithinTheirLimits) {
   // The clip depth reaches -400 after 68 Up presses and the spin step -50
   // after 18 Left presses; the presses beyond that change nothing, so a run
   // with many more presses ends on the very same picture.
@@ -113,7 +113,7 @@ TEST_F(Demo, CarKeepsSpinAndClipWithinTheirLimits) {
   EXPECT_EQ(FrameHash(c), FrameHash(LastShot()));
 }
 
-TEST_F(Demo, ForestShowsItsResultsFromFrame501) {
+TEST_F(AppDemo, ForestShowsItsResultsFromFrame501) {
   // Fixed 40 ms per frame: 500 frames take 20000 ms.
   ASSERT_EQ(Run("", 520, "--run-demo 14"), 0) << errors();
   const Shot s = LastShot();
@@ -123,13 +123,13 @@ TEST_F(Demo, ForestShowsItsResultsFromFrame501) {
   ExpectGolden("forest-frame520", s);
 }
 
-TEST_F(Demo, ForestWithAStoppedClockNeitherCrashesNorDividesByZero) {
+TEST_F(AppDemo, ForestWithAStoppedClockNeitherCrashesNorDividesByZero) {
   ASSERT_EQ(Run("", 520, "--run-demo 14 --tick-ms 0"), 0) << errors();
   EXPECT_TRUE(errors().empty()) << errors();
   EXPECT_TRUE(TextAt(LastShot(), "Bench score = ", 0, 30));
 }
 
-TEST_F(Demo, AMissingFileEndsTheProgramWithTheErrorReport) {
+TEST_F(AppDemo, AMissingFileEndsTheProgramWithTheErrorReport) {
   RebuildData([](const std::filesystem::path& data) {
     std::filesystem::remove(data / "Tga24" / "Bird.tga");
   });
@@ -137,7 +137,7 @@ TEST_F(Demo, AMissingFileEndsTheProgramWithTheErrorReport) {
   EXPECT_FALSE(errors().empty()) << "the report goes to standard error";
 }
 
-TEST_F(Demo, ForestWithoutItsLeavesRefusesToStart) {
+TEST_F(AppDemo, ForestWithoutItsLeavesRefusesToStart) {
   // A tree mesh whose textures do not include the leaves: the car's.
   RebuildData([](const std::filesystem::path& data) {
     std::filesystem::copy_file(data / "Mesh" / "Car0.msh", data / "Mesh" / "Tree.msh",

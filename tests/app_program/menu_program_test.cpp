@@ -49,7 +49,7 @@ std::string TapButton(int frame, int i) {
 
 constexpr int kKeys = 15;
 
-TEST_F(Program, MenuDrawsButtonsLabelsAndLogo) {
+TEST_F(AppProgram, MenuDrawsButtonsLabelsAndLogo) {
   ASSERT_EQ(Run("", 30), 0) << errors();
   const Shot s = LastShot();
   ASSERT_TRUE(s.valid());
@@ -77,7 +77,7 @@ TEST_F(Program, MenuDrawsButtonsLabelsAndLogo) {
   ExpectGolden("menu-frame30", s);
 }
 
-TEST_F(Program, SlidingOffAButtonStartsNothing) {
+TEST_F(AppProgram, SlidingOffAButtonStartsNothing) {
   // Touch Demo 0, slide off, slide back on, lift: nothing starts, and the
   // button is not pressed again by sliding back.
   const std::string script =
@@ -98,12 +98,12 @@ TEST_F(Program, SlidingOffAButtonStartsNothing) {
   EXPECT_EQ(Interior(last, 0), Colour(173));
 }
 
-TEST_F(Program, TouchAndLiftInOneFrameStillStartTheSlot) {
+TEST_F(AppProgram, TouchAndLiftInOneFrameStillStartTheSlot) {
   ASSERT_EQ(Run("3 down 172 245\n3 up\n", 10), 0) << errors();
   EXPECT_TRUE(TextAt(LastShot(), "Define keys :", 68, 0, 255));
 }
 
-TEST_F(Program, KeyScreenShowsItsTexts) {
+TEST_F(AppProgram, KeyScreenShowsItsTexts) {
   ASSERT_EQ(Run(TapButton(2, kKeys) + "6 tap 10 120\n", 8), 0) << errors();
   const Shot s = LastShot();
   EXPECT_TRUE(TextAt(s, "Define keys :", 68, 0, 255));
@@ -124,7 +124,7 @@ TEST_F(Program, KeyScreenShowsItsTexts) {
   ExpectGolden("keys-row1", s);
 }
 
-TEST_F(Program, SaveAndExitWritesTheSettingsAndTheNextRunLoadsThem) {
+TEST_F(AppProgram, SaveAndExitWritesTheSettingsAndTheNextRunLoadsThem) {
   // Row 0 gets key 65; row 2 then takes 39 away from row 1.
   const std::string script = TapButton(2, kKeys) +
                              "6 tap 10 105\n"
@@ -149,7 +149,7 @@ TEST_F(Program, SaveAndExitWritesTheSettingsAndTheNextRunLoadsThem) {
   EXPECT_TRUE(TextAt(s, " = : 39", 120, 132, 255));
 }
 
-TEST_F(Program, CancelAfterClearAllLeavesTheFileUntouched) {
+TEST_F(AppProgram, CancelAfterClearAllLeavesTheFileUntouched) {
   std::vector<uint8_t> saved(268, 0);
   for (int i = 0; i < 8; ++i) saved[1 + i] = uint8_t(65 + i);
   saved[100] = 0x5A;  // reserved bytes are carried along
@@ -172,7 +172,7 @@ TEST_F(Program, CancelAfterClearAllLeavesTheFileUntouched) {
   EXPECT_EQ(ReadBytes(SettingsFile()), saved);
 }
 
-TEST_F(Program, TouchesOutsideTheCommandsDoNothing) {
+TEST_F(AppProgram, TouchesOutsideTheCommandsDoNothing) {
   // Beside "Save & Exit" (x <= 70, x >= 170) and between rows and commands.
   const std::string script = TapButton(2, kKeys) +
                              "6 tap 70 280\n"
@@ -183,7 +183,7 @@ TEST_F(Program, TouchesOutsideTheCommandsDoNothing) {
   EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
 }
 
-TEST_F(Program, ButtonOfTheLastSlotIsHighlightedUntilTheNextTouch) {
+TEST_F(AppProgram, ButtonOfTheLastSlotIsHighlightedUntilTheNextTouch) {
   const std::string script = TapButton(2, kKeys) +
                              "6 tap 120 265\n"   // Cancel: back to the menu
                              "12 tap 5 5\n";     // a touch anywhere
@@ -197,7 +197,7 @@ TEST_F(Program, ButtonOfTheLastSlotIsHighlightedUntilTheNextTouch) {
   EXPECT_EQ(Interior(LastShot(), kKeys), Colour(173));
 }
 
-TEST_F(Program, ExitEndsTheProgramWithStatusZero) {
+TEST_F(AppProgram, ExitEndsTheProgramWithStatusZero) {
   ASSERT_EQ(Run(TapButton(2, 16), 1000, "--shots \"" + ShotsDir().string() + "\" --every 100"),
             0)
       << errors();

@@ -67,7 +67,7 @@ Shot ReadShot(const fs::path& path) {
   return shot;
 }
 
-void Program::SetUp() {
+void AppProgram::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   dir_ = fs::path(WORK_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
   fs::remove_all(dir_);
@@ -80,11 +80,11 @@ void Program::SetUp() {
   fs::remove(SettingsFile());
 }
 
-void Program::TearDown() {
+void AppProgram::TearDown() {
   if (!HasFailure()) fs::remove_all(dir_);
 }
 
-int Program::Run(const std::string& script, int frames, const std::string& extra) {
+int AppProgram::Run(const std::string& script, int frames, const std::string& extra) {
   const fs::path scriptFile = dir_ / "input.txt";
   std::ofstream(scriptFile) << script;
   const fs::path errFile = dir_ / "stderr.txt";
@@ -102,18 +102,18 @@ int Program::Run(const std::string& script, int frames, const std::string& extra
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-Shot Program::FrameShot(int frame) const {
+Shot AppProgram::FrameShot(int frame) const {
   char name[32];
   std::snprintf(name, sizeof name, "frame-%05d.png", frame);
   return ReadShot(ShotsDir() / name);
 }
 
-bool Program::HasDemoData() const {
+bool AppProgram::HasDemoData() const {
   std::error_code ec;
   return fs::file_size(InstallDir() / "Data.pak", ec) > 16 && !ec;
 }
 
-void Program::RebuildData(const std::function<void(const fs::path&)>& edit) {
+void AppProgram::RebuildData(const std::function<void(const fs::path&)>& edit) {
   const fs::path data = dir_ / "data";
   fs::remove_all(data);
   const std::string make = std::string("\"") + ASSETGEN_PATH + "\" \"" + data.string() + "\" >/dev/null";

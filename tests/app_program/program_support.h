@@ -35,7 +35,7 @@ std::string FrameHash(const Shot& shot);
 Shot ReadShot(const std::filesystem::path& path);
 
 // One enginedemo run in its own copy of the device folder.
-class Program : public ::testing::Test {
+class AppProgram : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
