@@ -163,17 +163,24 @@ void SdlPlatform::Present() {
   pending_ = false;
 }
 
-bool SdlPlatform::ReadWindow(std::vector<uint32_t>& pixels, int& width, int& height) {
+bool SdlPlatform::ReadWindow(std::vector<uint32_t>& pixels, SDL_Rect& picture) {
   if (renderer_ == nullptr) return false;
   Present();
-  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
-  pixels.assign(static_cast<size_t>(width) * height, 0);
+  // The viewport is in screen pixels; the scale turns it into window pixels.
+  SDL_Rect viewport;
+  float scaleX = 1, scaleY = 1;
+  SDL_RenderGetViewport(renderer_, &viewport);
+  SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+  picture = {static_cast<int>(viewport.x * scaleX), static_cast<int>(viewport.y * scaleY),
+             static_cast<int>(viewport.w * scaleX), static_cast<int>(viewport.h * scaleY)};
+  pixels.assign(static_cast<size_t>(picture.w) * picture.h, 0);
   // Reading after the present reads the back buffer, which SDL may have
-  // discarded: draw the same frame again without presenting it.
+  // discarded: draw the same frame again without presenting it. The read
+  // covers the viewport, which is the picture.
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                              width * 4) == 0;
+                              picture.w * 4) == 0;
 }
 
 void SdlPlatform::ShowPicture(const uint16_t*) {

@@ -21,9 +21,10 @@ class SdlPlatform : public DesktopPlatform {
 
   // Virtual-key code of an SDL key, 0 when the key is not passed on.
   static uint8_t VirtualKey(SDL_Keycode key);
-  // Shows the newest picture now and reads the window's pixels back
-  // (ARGB8888, window size), for tests of what the window really shows.
-  bool ReadWindow(std::vector<uint32_t>& pixels, int& width, int& height);
+  // Shows the newest picture now and reads back what the window shows of
+  // it (ARGB8888), with the place of the picture in the window's pixels:
+  // for tests of scale and letterbox.
+  bool ReadWindow(std::vector<uint32_t>& pixels, SDL_Rect& picture);
   SDL_Window* sdlWindow() const { return sdlWindow_; }
 
  protected:

@@ -69,18 +69,39 @@ TEST(WindowBackend, ShowsTheUprightPictureAtTheChosenScale) {
     if (mode != 2) p.GXEndDraw();
     p.AfterArmletCall();
     std::vector<uint32_t> pixels;
-    int rw = 0, rh = 0;
-    ASSERT_TRUE(p.ReadWindow(pixels, rw, rh));
-    ASSERT_EQ(rw, 720);
-    ASSERT_EQ(rh, 960);
+    SDL_Rect picture{};
+    ASSERT_TRUE(p.ReadWindow(pixels, picture));
+    EXPECT_EQ(picture.x, 0);
+    EXPECT_EQ(picture.y, 0);
+    ASSERT_EQ(picture.w, 720);
+    ASSERT_EQ(picture.h, 960);
     // Compare the RGB565 bits only: SDL may widen 5/6-bit channels without replication.
-    auto at = [&](int x, int y) { return pixels[y * rw + x] & 0xF8FCF8; };
-    EXPECT_EQ(at(10, 10), 0xF80000u) << mode;          // top left: red
-    EXPECT_EQ(at(710, 10), 0x0000F8u) << mode;         // top right: blue
-    EXPECT_EQ(at(10, 950), 0x00FC00u) << mode;         // bottom left: green
-    EXPECT_EQ(at(710, 950), 0xF8FC00u) << mode;        // bottom right: yellow
-    EXPECT_EQ(at(359, 479), 0xF80000u) << mode;        // last red screen pixel (119, 159) ...
-    EXPECT_EQ(at(360, 479), 0x0000F8u) << mode;        // ... three window pixels wide
+    auto at = [&](int x, int y) { return pixels[y * picture.w + x] & 0xF8FCF8; };
+    EXPECT_EQ(at(10, 10), 0xF80000u) << mode;     // top left: red
+    EXPECT_EQ(at(710, 10), 0x0000F8u) << mode;    // top right: blue
+    EXPECT_EQ(at(10, 950), 0x00FC00u) << mode;    // bottom left: green
+    EXPECT_EQ(at(710, 950), 0xF8FC00u) << mode;   // bottom right: yellow
+    EXPECT_EQ(at(359, 479), 0xF80000u) << mode;   // last red screen pixel (119, 159) ...
+    EXPECT_EQ(at(360, 479), 0x0000F8u) << mode;   // ... three window pixels wide
+    if (mode == 0) {
+      // Resized to 800 x 700 the picture shows at scale 2, centred.
+      SDL_SetWindowSize(p.sdlWindow(), 800, 700);
+      // Let the window system's answer arrive and the renderer follow it.
+      for (int i = 0; i < 30; ++i) {
+        Message m{};
+        while (p.PeekMessage(m, PM_REMOVE)) {}
+        SDL_Delay(10);
+      }
+      ASSERT_TRUE(p.ReadWindow(pixels, picture));
+      EXPECT_EQ(picture.x, 160);
+      EXPECT_EQ(picture.y, 30);
+      ASSERT_EQ(picture.w, 480);
+      ASSERT_EQ(picture.h, 640);
+      EXPECT_EQ(at(0, 0), 0xF80000u);
+      EXPECT_EQ(at(239, 319), 0xF80000u);         // screen pixel (119, 159), two pixels wide
+      EXPECT_EQ(at(240, 319), 0x0000F8u);
+      EXPECT_EQ(at(479, 639), 0xF8FC00u);
+    }
     p.GXCloseDisplay();
   }
 }
