@@ -60,6 +60,11 @@ inline uint32_t ShadeBlendBits(uint32_t shade) {
 // plain registers where there are none). Every lane steps exactly as the
 // single-pixel loop does, so the output is the same; only the bookkeeping is
 // shared. The aligned(4) type lets a group start at any pixel.
+#if defined(__SSE2__) || defined(__ARM_NEON)
+constexpr bool kVectorUnit = true;
+#else
+constexpr bool kVectorUnit = false;  // lanes would be emulated: pixel by pixel is faster
+#endif
 typedef uint32_t Lanes __attribute__((vector_size(16), aligned(4)));
 typedef int32_t SignedLanes __attribute__((vector_size(16), aligned(4)));
 
@@ -178,7 +183,7 @@ template <Write W, Texel T>
 inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
   uint32_t* p = w.pixel;
   uint32_t* const end = p + w.count;
-  if (w.count >= 8) {
+  if (kVectorUnit && w.count >= 8) {
     const int32_t groups = w.count >> 2;
     const bool shaded = r.stepShade != 0;
     const uint32_t lastTexel = (r.texUMask | r.texVMask) >> (T == Texel::kAffine ? 12 : 16);
