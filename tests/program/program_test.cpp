@@ -229,6 +229,18 @@ TEST_F(Device, RecordThenReplayShowsTheSameFrames) {
   }
 }
 
+TEST_F(Device, TickStepAndRealClock) {
+  const fs::path fixed = work / "fixed.txt", real = work / "real.txt";
+  Result r = Run({"--headless", "--frames", "4", "--tick-ms", "25", "--record", fixed.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string text = ReadText(fixed);
+  EXPECT_NE(text.find("\n1 tick 25\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\n2 tick"), std::string::npos) << "the step is written when it changes";
+  r = Run({"--headless", "--frames", "4", "--real-clock", "--record", real.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(real).find(" tick 25\n"), std::string::npos);
+}
+
 TEST_F(Device, SettingsFileIsLeftAloneWhenNotDirty) {
   std::string stored(268, '\0');
   stored[0] = 1;  // a stored dirty byte is forced to 0 on load, so nothing is saved
