@@ -149,9 +149,10 @@ class Platform {
   virtual int GXCloseInput() = 0;
   virtual int GXCloseDisplay() = 0;
 
-  // The desktop machine's bracket around each armlet call: it counts calls
-  // (scripted input and --frames are in calls), shows the mode-2 buffer,
-  // writes shots and times the call for --stats.
+  // The desktop machine's bracket around each frame of the host: before the
+  // tick stamp and after end-draw (in mode 2 just around the armlet call).
+  // It counts calls (scripted input and --frames are in calls), advances the
+  // headless tick, shows the picture, writes shots and times the call.
   virtual void BeforeArmletCall() = 0;
   virtual void AfterArmletCall() = 0;
 };
