@@ -85,11 +85,26 @@ uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCou
   uint32_t context = 0;
   uint32_t z = 1;
   uint32_t escapes = 0;
+  // The counts of the model in use stay in registers while the context keeps
+  // choosing it, which in long runs of rank 0 it does; they go back to the
+  // state when another model is chosen.
+  uint32_t current = 0;
+  uint32_t c0 = 0, c1 = 0, c2 = 0;
   for (uint32_t n = 0; n < count; ++n) {
     const uint32_t m = kSortzContextModel[context];
-    uint32_t* counts = state.letterCounts[m];
+    if (m != current) {
+      uint32_t* counts = state.letterCounts[current];
+      counts[0] = c0;
+      counts[1] = c1;
+      counts[2] = c2;
+      counts = state.letterCounts[m];
+      c0 = counts[0];
+      c1 = counts[1];
+      c2 = counts[2];
+      current = m;
+    }
     // The slots as in SortzLetterSlots, with selects instead of indexing.
-    const uint32_t a = counts[0] + 1, b = counts[1] + 1, c = counts[2] + 1;
+    const uint32_t a = c0 + 1, b = c1 + 1, c = c2 + 1;
     const uint32_t total = a + b + c;
     const uint8_t* order = kSortzSlotOrder[kSortzSlotCases.value[
         uint32_t(a >= b) << 3 | uint32_t(b >= c) << 2 | uint32_t(a >= c) << 1 | uint32_t(c >= a)]];
@@ -106,9 +121,29 @@ uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCou
     SortzArithConsume(d, lower, upper, total);
     out[n] = static_cast<uint8_t>(letter);
     escapes += letter >> 1;
-    SortzLetterUpdate(counts, m, letter, total, z);
+    // The update of SortzLetterUpdate on the three registers.
+    if (letter == 0 && m == 0 && z == 0) {
+      z = 1;
+      c0 = c0 / 2 + 3;
+      c1 /= 2;
+      c2 /= 2;
+    } else {
+      if (letter != 0) z = 0;
+      if (total > (z ? kSortzZLimit : kSortzModelLimit[m])) {
+        c0 /= 2;
+        c1 /= 2;
+        c2 /= 2;
+      }
+      c0 += uint32_t(letter == 0) * 2;
+      c1 += uint32_t(letter == 1) * 2;
+      c2 += uint32_t(letter == 2) * 2;
+    }
     context = SortzNextContext(context, letter);
   }
+  uint32_t* counts = state.letterCounts[current];
+  counts[0] = c0;
+  counts[1] = c1;
+  counts[2] = c2;
   return escapes;
 }
 

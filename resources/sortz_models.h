@@ -142,25 +142,20 @@ inline void SortzModelReset(SortzModel& model, uint32_t n) {
 
 // Frequencies never increase from one position to the next (every update
 // keeps them so), and cum strictly decreases, so both can be searched by
-// halving. The first few positions, where the frequent symbols sit, are
-// tried in turn first.
+// halving. The halving selects instead of branching: its steps go either
+// way with no pattern to predict.
 
 // The smallest position p in [low, high] with values[p] <= bound; values
 // must not increase over the range and values[high] <= bound.
 inline uint32_t SortzFirstAtMost(const uint32_t* values, uint32_t low, uint32_t high,
                                  uint32_t bound) {
-  for (uint32_t probe = low + 4; low < high && low < probe; ++low) {
-    if (values[low] <= bound) return low;
+  uint32_t base = low, length = high - low + 1;
+  while (length > 1) {
+    const uint32_t half = length / 2;
+    base = values[base + half] > bound ? base + half : base;
+    length -= half;
   }
-  while (low < high) {
-    const uint32_t mid = (low + high) / 2;
-    if (values[mid] <= bound) {
-      high = mid;
-    } else {
-      low = mid + 1;
-    }
-  }
-  return low;
+  return base + uint32_t(values[base] > bound);
 }
 
 // The smallest position j >= 1 with cum[j] <= target.
@@ -171,29 +166,23 @@ inline uint32_t SortzModelFind(const SortzModel& model, uint32_t target) {
 // The same for target = scaled / range, without dividing: cum[j] <= target
 // exactly when cum[j] x range <= scaled.
 inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, uint32_t range) {
-  if (model.symbolCount <= 8) {
+  const uint32_t n = model.symbolCount;
+  if (n <= 8) {
     // Small models (the bucket model among them): j - 1 is the number of
-    // positions below n whose cum the point does not reach, counted without
-    // branches.
+    // positions below n whose cum the point does not reach.
     uint32_t j = 1;
-    for (uint32_t p = 1; p < 8; ++p) {
-      j += uint32_t(p < model.symbolCount) & uint32_t(model.cum[p] * range > scaled);
-    }
+    for (uint32_t p = 1; p < 8; ++p) j += uint32_t(p < n) & uint32_t(model.cum[p] * range > scaled);
     return j;
   }
-  uint32_t low = 1, high = model.symbolCount;
-  for (const uint32_t probe = low + 4; low < high && low < probe; ++low) {
-    if (model.cum[low] * range <= scaled) return low;
+  // The most frequent symbol first, then halving over the rest.
+  if (model.cum[1] * range <= scaled) return 1;
+  uint32_t base = 2, length = n - 1;
+  while (length > 1) {
+    const uint32_t half = length / 2;
+    base = model.cum[base + half] * range > scaled ? base + half : base;
+    length -= half;
   }
-  while (low < high) {
-    const uint32_t mid = (low + high) / 2;
-    if (model.cum[mid] * range <= scaled) {
-      high = mid;
-    } else {
-      low = mid + 1;
-    }
-  }
-  return low;
+  return base + uint32_t(model.cum[base] * range > scaled);
 }
 
 // cum[k] += amount for k in [from, to); in blocks of eight adjacent words,
