@@ -4,7 +4,10 @@
 // reports its results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/app_program/program_support.h"
 
@@ -135,6 +138,24 @@ TEST_F(AppDemo, AMissingFileEndsTheProgramWithTheErrorReport) {
   });
   EXPECT_EQ(Run("", 100, "--run-demo 2"), 1);
   EXPECT_FALSE(errors().empty()) << "the report goes to standard error";
+}
+
+TEST_F(AppDemo, DirectTrianglesRefuseAFrogWhoseWidthIsNoPowerOfTwo) {
+  RebuildData([](const std::filesystem::path& data) {
+    const int width = 24, height = 16;  // 24 is no power of two
+    std::vector<char> tga(18 + width * height * 3, '\x40');
+    std::fill(tga.begin(), tga.begin() + 18, '\0');
+    tga[2] = 2;  // uncompressed true colour
+    tga[12] = char(width);
+    tga[14] = char(height);
+    tga[16] = 24;
+    std::ofstream(data / "Tga24" / "FrogW.tga", std::ios::binary)
+        .write(tga.data(), std::streamsize(tga.size()));
+  });
+  ASSERT_EQ(Run("", 100, "--run-demo 5 --shots \"" + ShotsDir().string() + "\" --every 50"), 0)
+      << errors();
+  EXPECT_FALSE(std::filesystem::exists(ShotsDir() / "frame-00050.png"))
+      << "the demo started with an unusable texture";
 }
 
 TEST_F(AppDemo, ForestWithoutItsLeavesRefusesToStart) {
