@@ -74,27 +74,48 @@ inline void Step(Edge& e, bool attributes) {
   for (int i = 0; i < kCount; ++i) e.acc[i] = AddWrap(e.acc[i], e.step[i]);
 }
 
-template <int kCount, typename FillSpan>
-inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, bool leftIsShort,
-                     int32_t y, int32_t yEnd, FillSpan fill) {
+// Rows y .. yEnd - 1 between the long edge and one short edge. The side is a
+// template argument so that the row loop keeps the left edge's accumulators
+// in registers and steps only what it uses.
+template <int kCount, bool kLeftIsShort, typename FillSpan>
+inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, int32_t yEnd,
+                     FillSpan fill) {
+  Edge& left = kLeftIsShort ? shortEdge : longEdge;
+  Edge& right = kLeftIsShort ? longEdge : shortEdge;
+  int32_t leftX = left.xFixed16, rightX = right.xFixed16;
+  int32_t acc[4];
+  for (int i = 0; i < kCount; ++i) acc[i] = left.acc[i];
   for (; y < yEnd; ++y) {
-    const Edge& left = leftIsShort ? shortEdge : longEdge;
-    int32_t xStart = left.xFixed16 >> 16;
-    int32_t xEnd = (leftIsShort ? longEdge.xFixed16 : shortEdge.xFixed16) >> 16;
+    int32_t xStart = leftX >> 16;
+    int32_t xEnd = rightX >> 16;
     if (xStart < kRowPixels && xEnd > 0 && xStart < xEnd) {
       r.spanY = y;
       r.spanXStart = xStart;
       r.spanXEnd = xEnd;
-      r.spanDepth = static_cast<uint32_t>(left.acc[0]);
-      r.spanShade = left.acc[1];
+      r.spanDepth = static_cast<uint32_t>(acc[0]);
+      r.spanShade = acc[1];
       if constexpr (kCount == 4) {
-        r.spanU = left.acc[2];
-        r.spanV = left.acc[3];
+        r.spanU = acc[2];
+        r.spanV = acc[3];
       }
       fill(r);
     }
-    Step<kCount>(longEdge, !leftIsShort);
-    Step<kCount>(shortEdge, leftIsShort);
+    leftX = AddWrap(leftX, left.xStep16);
+    rightX = AddWrap(rightX, right.xStep16);
+    for (int i = 0; i < kCount; ++i) acc[i] = AddWrap(acc[i], left.step[i]);
+  }
+  left.xFixed16 = leftX;
+  right.xFixed16 = rightX;
+  for (int i = 0; i < kCount; ++i) left.acc[i] = acc[i];
+}
+
+template <int kCount, typename FillSpan>
+inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, bool leftIsShort,
+                     int32_t y, int32_t yEnd, FillSpan fill) {
+  if (leftIsShort) {
+    WalkRows<kCount, true>(r, longEdge, shortEdge, y, yEnd, fill);
+  } else {
+    WalkRows<kCount, false>(r, longEdge, shortEdge, y, yEnd, fill);
   }
 }
 
