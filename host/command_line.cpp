@@ -15,7 +15,7 @@ std::string UsageText(const std::string& program) {
          " [--root DIR] [--headless] [--frames N] [--input FILE] [--run-demo N]\n"
          "       [--shot FILE.png] [--shots DIR [--every K]] [--tick-ms MS] [--real-clock]\n"
          "       [--display-mode 0|1|2] [--scale N] [--fullscreen] [--stats] [--record FILE]\n"
-         "       [--help] [--version]\n"
+         "       [--frame-hashes FILE] [--help] [--version]\n"
          "  --root DIR          device folder (default: device/ beside the program)\n"
          "  --headless          no window (chosen automatically without a display)\n"
          "  --frames N          post the quit message after N armlet calls\n"
@@ -28,7 +28,8 @@ std::string UsageText(const std::string& program) {
          "  --display-mode M    frame-buffer layout the display offers (default 0)\n"
          "  --scale N           window scale (default 2); --fullscreen starts full screen\n"
          "  --stats             print frame timing on exit\n"
-         "  --record FILE       write the session's input as a script for --input\n";
+         "  --record FILE       write the session's input as a script for --input\n"
+         "  --frame-hashes FILE write 'CALLS HASH' for every frame shown (64-bit FNV-1a)\n";
 }
 
 void MenuButtonCentre(int button, int& x, int& y) {
@@ -119,6 +120,8 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
       c.stats = true;
     } else if (option == "--record") {
       if (!value(c.recordPath)) return false;
+    } else if (option == "--frame-hashes") {
+      if (!value(c.frameHashPath)) return false;
     } else if (option == "--help" || option == "-h") {
       out.help = true;
     } else if (option == "--version") {

@@ -28,7 +28,7 @@ void Tell(const char* what) { std::fprintf(stderr, "Tessalo host: %s\n", what); 
 
 bool FitsAddressField(const void* p, size_t size) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  return a + size >= a && a + size <= (uintptr_t{1} << 32);
+  return a + size >= a && uint64_t{a} + size <= (uint64_t{1} << 32);
 }
 
 // ---- Install folder and files ----

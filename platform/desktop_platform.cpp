@@ -31,6 +31,7 @@ DesktopPlatform::DesktopPlatform(const DesktopConfig& config)
 
 DesktopPlatform::~DesktopPlatform() {
   if (record_ != nullptr) std::fclose(record_);
+  if (frameHashes_ != nullptr) std::fclose(frameHashes_);
   if (displayBlock_ != nullptr) FreeLow(displayBlock_);
   ReleaseInstanceLock(lock_);
 }
@@ -47,6 +48,15 @@ bool DesktopPlatform::Start(std::string& error) {
       return false;
     }
     std::fprintf(record_, "# %s input record: FRAME EVENT ARGS\n", config_.programName.c_str());
+  }
+  if (!config_.frameHashPath.empty()) {
+    frameHashes_ = std::fopen(config_.frameHashPath.c_str(), "w");
+    if (frameHashes_ == nullptr) {
+      error = "cannot write the frame hash file " + config_.frameHashPath;
+      return false;
+    }
+    std::fprintf(frameHashes_, "# %s frame hashes: CALLS FNV-1a-64 of the picture shown\n",
+                 config_.programName.c_str());
   }
   return true;
 }
@@ -76,6 +86,10 @@ bool DesktopPlatform::Finish() {
   if (record_ != nullptr) {
     if (std::fclose(record_) != 0) ok = false;
     record_ = nullptr;
+  }
+  if (frameHashes_ != nullptr) {
+    if (std::fclose(frameHashes_) != 0) ok = false;
+    frameHashes_ = nullptr;
   }
   return ok;
 }
@@ -409,6 +423,15 @@ int DesktopPlatform::GXCloseDisplay() {
   return 1;
 }
 
+uint64_t PictureHash(const std::vector<uint16_t>& picture) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (const uint16_t pixel : picture) {
+    h = (h ^ (pixel & 0xFFu)) * 0x100000001B3ull;
+    h = (h ^ (pixel >> 8)) * 0x100000001B3ull;
+  }
+  return h;
+}
+
 // ---- The bracket around each call ----
 
 void DesktopPlatform::BeforeArmletCall() {
@@ -443,6 +466,9 @@ void DesktopPlatform::AfterArmletCall() {
     ReadUpright(config_.displayMode, displayBlock_ + FrameOrigin(config_.displayMode),
                 picture_.data());
     ShowPicture(picture_.data());
+    if (frameHashes_ != nullptr)
+      std::fprintf(frameHashes_, "%05u %016llx\n", calls_,
+                   static_cast<unsigned long long>(PictureHash(picture_)));
     if (!config_.shotsDir.empty() && config_.every > 0 && calls_ % config_.every == 0) {
       char name[32];
       std::snprintf(name, sizeof name, "frame-%05u.png", calls_);

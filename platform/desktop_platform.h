@@ -33,9 +33,14 @@ struct DesktopConfig {
   std::string recordPath;
   int scale = 2;                  // window backend
   bool fullscreen = false;
+  std::string frameHashPath;      // --frame-hashes: one hash line per frame shown
 };
 
 enum class Backend { kAuto, kHeadless, kWindow };
+
+// FNV-1a (64 bits) of a 240 x 320 RGB565 picture, each pixel low byte first:
+// the same value for the same picture on every machine.
+uint64_t PictureHash(const std::vector<uint16_t>& picture);
 
 class DesktopPlatform : public Platform {
  public:
@@ -153,6 +158,7 @@ class DesktopPlatform : public Platform {
 
   // Record and stats.
   FILE* record_ = nullptr;
+  FILE* frameHashes_ = nullptr;
   std::chrono::steady_clock::time_point callStart_;
   double timedMs_ = 0, worstMs_ = 0;
   uint32_t timedCalls_ = 0;

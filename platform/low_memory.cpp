@@ -15,8 +15,11 @@ std::map<void*, size_t>& Blocks() {
   return blocks;
 }
 
+// In 64-bit arithmetic, so that the bound exists with 32-bit pointers too.
+constexpr uint64_t kLowLimit = uint64_t{1} << 32;
+
 bool Low(const void* p, size_t size) {
-  return reinterpret_cast<uintptr_t>(p) + size <= (uintptr_t{1} << 32);
+  return uint64_t{reinterpret_cast<uintptr_t>(p)} + size <= kLowLimit;
 }
 
 void* MapLow(size_t size, int protection) {
@@ -33,13 +36,13 @@ void* MapLow(size_t size, int protection) {
     return q == MAP_FAILED ? nullptr : q;
   }
   // Walk hinted addresses from 256 MiB up in 16 MiB steps.
-  for (uintptr_t hint = uintptr_t{1} << 28; hint + size <= (uintptr_t{1} << 32);
-       hint += uintptr_t{1} << 24) {
+  for (uint64_t hint = uint64_t{1} << 28; hint + size <= kLowLimit; hint += uint64_t{1} << 24) {
 #ifdef MAP_FIXED_NOREPLACE
-    void* q = mmap(reinterpret_cast<void*>(hint), size, protection, flags | MAP_FIXED_NOREPLACE,
-                   -1, 0);
+    void* q = mmap(reinterpret_cast<void*>(static_cast<uintptr_t>(hint)), size, protection,
+                   flags | MAP_FIXED_NOREPLACE, -1, 0);
 #else
-    void* q = mmap(reinterpret_cast<void*>(hint), size, protection, flags, -1, 0);
+    void* q = mmap(reinterpret_cast<void*>(static_cast<uintptr_t>(hint)), size, protection, flags,
+                   -1, 0);
 #endif
     if (q == MAP_FAILED) continue;
     if (Low(q, size)) return q;

@@ -227,7 +227,7 @@ TEST(Headless, DisplayHandsOutItsBufferInTheChosenLayout) {
       p.BeforeArmletCall();
       uint8_t* f = static_cast<uint8_t*>(mode == 2 ? persistent : p.GXBeginDraw());
       ASSERT_NE(f, nullptr);
-      EXPECT_LE(reinterpret_cast<uintptr_t>(f), uintptr_t{1} << 32);
+      EXPECT_LE(uint64_t{reinterpret_cast<uintptr_t>(f)}, uint64_t{1} << 32);
       if (mode == 2) {
         EXPECT_EQ(p.GXPersistentFrameBuffer(), persistent);
       } else {

@@ -15,7 +15,7 @@ TEST(LowMemory, BlocksLieBelowFourGiBAndAreZeroedAndWritable) {
   for (size_t size : {size_t{1}, size_t{619152}, size_t{64} << 20}) {
     uint8_t* p = static_cast<uint8_t*>(platform::AllocateLow(size, false));
     ASSERT_NE(p, nullptr) << size;
-    EXPECT_LE(reinterpret_cast<uintptr_t>(p) + size, uintptr_t{1} << 32);
+    EXPECT_LE(uint64_t{reinterpret_cast<uintptr_t>(p)} + size, uint64_t{1} << 32);
     EXPECT_EQ(p[0], 0);
     EXPECT_EQ(p[size - 1], 0);
     std::memset(p, 0xAB, size);
@@ -23,7 +23,7 @@ TEST(LowMemory, BlocksLieBelowFourGiBAndAreZeroedAndWritable) {
   }
   void* code = platform::AllocateLow(4096, true);
   ASSERT_NE(code, nullptr);
-  EXPECT_LE(reinterpret_cast<uintptr_t>(code), uintptr_t{1} << 32);
+  EXPECT_LE(uint64_t{reinterpret_cast<uintptr_t>(code)}, uint64_t{1} << 32);
   blocks.push_back(code);
   for (void* p : blocks) EXPECT_TRUE(platform::FreeLow(p));
   int local = 0;

@@ -63,6 +63,15 @@ class Builder {
     return index;
   }
 
+  // The vertices of a quad's four corners, made last corner first. The order
+  // is spelled out because the order in which a call's arguments are worked
+  // out differs between compilers and processors, and vertex numbers (so the
+  // file's bytes) follow from it.
+  std::array<int, 4> Corners(V3 a, V3 b, V3 c, V3 d) {
+    const int id = Vertex(d), ic = Vertex(c), ib = Vertex(b), ia = Vertex(a);
+    return {ia, ib, ic, id};
+  }
+
   // A face showing towards outside, the side away from the point inside.
   void Face(int a, int b, int c, UV ta, UV tb, UV tc, int texture, V3 inside) {
     const V3 pa = positions_[a], pb = positions_[b], pc = positions_[c];
@@ -292,10 +301,11 @@ std::vector<int> Wall(Builder& b, const std::function<V3(double, double)>& at, d
       bool open = false;
       for (const Opening& o : openings) open |= ma > o.a0 && ma < o.a1 && my > o.y0 && my < o.y1;
       if (open) continue;
-      auto corner = [&](size_t ia, size_t jy) { return b.Vertex(at(as[ia], ys[jy])); };
       auto tex = [&](size_t ia, size_t jy) { return UV{as[ia] / repeat, ys[jy] / repeat}; };
-      b.Quad(corner(i, j), corner(i + 1, j), corner(i + 1, j + 1), corner(i, j + 1), tex(i, j),
-             tex(i + 1, j), tex(i + 1, j + 1), tex(i, j + 1), texture, inside);
+      const std::array<int, 4> q = b.Corners(at(as[i], ys[j]), at(as[i + 1], ys[j]),
+                                             at(as[i + 1], ys[j + 1]), at(as[i], ys[j + 1]));
+      b.Quad(q[0], q[1], q[2], q[3], tex(i, j), tex(i + 1, j), tex(i + 1, j + 1), tex(i, j + 1),
+             texture, inside);
     }
   }
   // The top edge, left to right, for the gable above it.
@@ -332,8 +342,8 @@ OutputFile House() {
   }
   // Glass in the openings.
   auto pane = [&](V3 p00, V3 p10, V3 p11, V3 p01, int texture, double vRepeat) {
-    b.Quad(b.Vertex(p00), b.Vertex(p10), b.Vertex(p11), b.Vertex(p01), {0, 0}, {1, 0},
-           {1, vRepeat}, {0, vRepeat}, texture, centre);
+    const std::array<int, 4> q = b.Corners(p00, p10, p11, p01);
+    b.Quad(q[0], q[1], q[2], q[3], {0, 0}, {1, 0}, {1, vRepeat}, {0, vRepeat}, texture, centre);
   };
   for (const Opening& o : front) {
     if (o.y0 > 0) {
@@ -343,10 +353,13 @@ OutputFile House() {
     // The door: split where the window sills cut its sides, so that its
     // edges meet the wall's vertices there.
     const double vy = 2 / (o.y1 - o.y0);
-    b.Quad(b.Vertex({o.a0, 0, hz}), b.Vertex({o.a1, 0, hz}), b.Vertex({o.a1, y1, hz}),
-           b.Vertex({o.a0, y1, hz}), {0, 0}, {1, 0}, {1, y1 * vy}, {0, y1 * vy}, 2, centre);
-    b.Quad(b.Vertex({o.a0, y1, hz}), b.Vertex({o.a1, y1, hz}), b.Vertex({o.a1, o.y1, hz}),
-           b.Vertex({o.a0, o.y1, hz}), {0, y1 * vy}, {1, y1 * vy}, {1, 2}, {0, 2}, 2, centre);
+    const std::array<int, 4> low =
+        b.Corners({o.a0, 0, hz}, {o.a1, 0, hz}, {o.a1, y1, hz}, {o.a0, y1, hz});
+    b.Quad(low[0], low[1], low[2], low[3], {0, 0}, {1, 0}, {1, y1 * vy}, {0, y1 * vy}, 2, centre);
+    const std::array<int, 4> high =
+        b.Corners({o.a0, y1, hz}, {o.a1, y1, hz}, {o.a1, o.y1, hz}, {o.a0, o.y1, hz});
+    b.Quad(high[0], high[1], high[2], high[3], {0, y1 * vy}, {1, y1 * vy}, {1, 2}, {0, 2}, 2,
+           centre);
   }
   for (const Opening& o : back)
     pane({-o.a0, o.y0, -hz}, {-o.a1, o.y0, -hz}, {-o.a1, o.y1, -hz}, {-o.a0, o.y1, -hz}, 1, 1);
@@ -381,8 +394,8 @@ OutputFile House() {
   for (int k = 0; k < 4; ++k) {
     const V3 p = corners[k], q = corners[(k + 1) % 4];
     const double len = std::sqrt(Dot(q - p, q - p)) / picket;
-    b.Quad(b.Vertex(p), b.Vertex(q), b.Vertex(q + V3{0, fh, 0}), b.Vertex(p + V3{0, fh, 0}), {0, 0},
-           {len, 0}, {len, 1}, {0, 1}, 3, centre);
+    const std::array<int, 4> run = b.Corners(p, q, q + V3{0, fh, 0}, p + V3{0, fh, 0});
+    b.Quad(run[0], run[1], run[2], run[3], {0, 0}, {len, 0}, {len, 1}, {0, 1}, 3, centre);
   }
   if (b.VertexCount() != 88) throw std::runtime_error("house: vertex count");
   return Finish("Mesh/Home0.msh", b);

@@ -13,6 +13,10 @@
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
 
+#ifndef MAP_32BIT
+#define MAP_32BIT 0  // only x86-64 has it; with 32-bit pointers every mapping is low
+#endif
+
 // Memory the ArmletEnv can address: mapped below 4 GiB.
 class LowMemory {
  public:
