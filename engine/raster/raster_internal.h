@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/math/fixed_math.h"
 #include "engine/raster/raster.h"
 
 // Applied to the low half of a PackedPixel, clears the lowest bit of shade,
@@ -19,6 +20,12 @@ constexpr uint32_t BlendMask = 0xFEB7;
 // shade level beyond the shade table.
 constexpr uint32_t kShadeFieldMask = 0x1F00;
 constexpr uint32_t kShadeBlendMask = 0x1E00;  // the same with the lowest bit dropped
+
+// Reciprocal with its first range (a direct table entry) inline: edge
+// heights and most doubled areas fall in it.
+inline uint32_t FastReciprocal(uint32_t n) {
+  return n < 0x2000 ? ReciprocalTable[n] : Reciprocal(n);
+}
 
 constexpr int32_t kRowPixels = 240;
 constexpr int32_t kRows = 320;

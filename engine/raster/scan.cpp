@@ -142,7 +142,7 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
 
   // The long edge, top to bottom.
   Edge longEdge;
-  int32_t n = static_cast<int32_t>(Reciprocal(static_cast<uint32_t>(r.dyLong)));
+  int32_t n = static_cast<int32_t>(FastReciprocal(static_cast<uint32_t>(r.dyLong)));
   longEdge.xFixed16 = ShlWrap(top->x, 16);
   longEdge.xStep16 = ShiftedProduct(r.dxLong, n, 6);
 
@@ -153,7 +153,8 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
   bool haveLower = mid->y < kRows && bottom->y != mid->y;
   bool leftIsShort = false;
   if (haveLower) {
-    lowerN = static_cast<int32_t>(Reciprocal(static_cast<uint32_t>(SubWrap(bottom->y, mid->y))));
+    lowerN = static_cast<int32_t>(
+        FastReciprocal(static_cast<uint32_t>(SubWrap(bottom->y, mid->y))));
     lower.xFixed16 = ShlWrap(mid->x, 16);
     lower.xStep16 = ShiftedProduct(SubWrap(bottom->x, mid->x), lowerN, 6);
     leftIsShort = longEdge.xStep16 < lower.xStep16;
@@ -165,7 +166,7 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
   int32_t upperN = 0;
   bool haveUpper = mid->y >= 0 && r.dyUpper != 0;
   if (haveUpper) {
-    upperN = static_cast<int32_t>(Reciprocal(static_cast<uint32_t>(r.dyUpper)));
+    upperN = static_cast<int32_t>(FastReciprocal(static_cast<uint32_t>(r.dyUpper)));
     upper.xFixed16 = longEdge.xFixed16;
     upper.xStep16 = ShiftedProduct(r.dxUpper, upperN, 6);
     leftIsShort = upper.xStep16 < longEdge.xStep16;

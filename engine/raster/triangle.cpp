@@ -60,7 +60,7 @@ void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex*
   if (p == q) return;
   uint32_t doubledArea = p > q ? static_cast<uint32_t>(p) - static_cast<uint32_t>(q)
                                : static_cast<uint32_t>(q) - static_cast<uint32_t>(p);
-  int32_t invArea = static_cast<int32_t>(Reciprocal(doubledArea));
+  int32_t invArea = static_cast<int32_t>(FastReciprocal(doubledArea));
   r.invArea = p < q ? -invArea : invArea;
 
   const uint32_t* reciprocal = ReciprocalTable;
