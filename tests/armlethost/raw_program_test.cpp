@@ -3,6 +3,7 @@
 // reports of the program itself.
 #include <gtest/gtest.h>
 
+#include "host/command_line.h"
 #include "host/report.h"
 #include "tests/armlethost/program_runner.h"
 
@@ -28,29 +29,51 @@ fs::path WriteScript(const std::string& name, const std::string& text) {
   return path;
 }
 
+// The key screen's button and a session on it that assigns a key and ends
+// with "Save & Exit", so that the settings file is written.
+std::string KeyScreenSaveScript() {
+  int x, y;
+  host::MenuButtonCentre(15, x, y);
+  return "2 tap " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+         "6 tap 10 105\n8 key 65\n16 tap 120 280\n";
+}
+
 TEST(RawProgram, SameFramesAndFilesAsEngineDemo) {
   ASSERT_TRUE(fs::exists(fs::path(DEVICE_DIR) / kInstall / "Armlet.raw"));
-  const fs::path script = WriteScript("menu_and_demos.txt", MenuAndDemosScript(3, 10));
-  std::map<std::string, std::string> shots[2], trees[2];
-  std::string errors[2];
-  const char* programs[2] = {ENGINEDEMO_PATH, ARMLETHOST_PATH};
-  for (int i = 0; i < 2; ++i) {
-    const std::string name = i == 0 ? "enginedemo" : "armlethost";
-    const fs::path root = DeviceCopy("same-" + name + "-root");
-    const fs::path shotDir = FreshDir(kWork, "same-" + name + "-shots");
-    EXPECT_EQ(RunCommand(DeviceRun(programs[i], root, script, shotDir, kScriptFrames), &errors[i]), 0)
-        << name << ": " << errors[i];
-    shots[i] = ShotHashes(shotDir);
-    trees[i] = Tree(root);
+  const struct {
+    const char* name;
+    std::string script;
+    int frames;
+    bool writesSettings;
+  } sessions[] = {
+      {"menu-and-demos", MenuAndDemosScript(3, 10), kScriptFrames, false},
+      {"key-screen", KeyScreenSaveScript(), 24, true},
+  };
+  for (const auto& session : sessions) {
+    SCOPED_TRACE(session.name);
+    const fs::path script = WriteScript(std::string(session.name) + ".txt", session.script);
+    std::map<std::string, std::string> shots[2], trees[2];
+    std::string errors[2];
+    const char* programs[2] = {ENGINEDEMO_PATH, ARMLETHOST_PATH};
+    for (int i = 0; i < 2; ++i) {
+      const std::string name = std::string(session.name) + (i == 0 ? "-enginedemo" : "-armlethost");
+      const fs::path root = DeviceCopy(name + "-root");
+      const fs::path shotDir = FreshDir(kWork, name + "-shots");
+      EXPECT_EQ(RunCommand(DeviceRun(programs[i], root, script, shotDir, session.frames), &errors[i]), 0)
+          << name << ": " << errors[i];
+      shots[i] = ShotHashes(shotDir);
+      trees[i] = Tree(root);
+    }
+    EXPECT_EQ(shots[0].size(), static_cast<size_t>(session.frames)) << "one shot per armlet call";
+    EXPECT_EQ(shots[0], shots[1]);
+    EXPECT_EQ(trees[0], trees[1]);
+    EXPECT_EQ(errors[0], errors[1]);
+    EXPECT_EQ(trees[1].count((kInstall / "Tessalo.cfg").generic_string()), session.writesSettings ? 1u : 0u);
+    // The session really showed different pictures.
+    std::map<std::string, int> distinct;
+    for (const auto& [frame, hash] : shots[0]) ++distinct[hash];
+    EXPECT_GT(distinct.size(), session.writesSettings ? 2u : 10u);
   }
-  EXPECT_EQ(shots[0].size(), static_cast<size_t>(kScriptFrames)) << "one shot per armlet call";
-  EXPECT_EQ(shots[0], shots[1]);
-  EXPECT_EQ(trees[0], trees[1]);
-  EXPECT_EQ(errors[0], errors[1]);
-  // The session really showed different pictures (menu and two demos).
-  std::map<std::string, int> distinct;
-  for (const auto& [frame, hash] : shots[0]) ++distinct[hash];
-  EXPECT_GT(distinct.size(), 10u);
 }
 
 struct ReportCase {
