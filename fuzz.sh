@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Fuzzing every reader of outside input: ./fuzz.sh [SECONDS] [TARGET...]
+# Builds the libFuzzer targets with clang in build-fuzz/ (the whole project
+# instrumented, AddressSanitizer and UndefinedBehaviorSanitizer on), writes
+# the seed corpora, then runs every target (or the ones named) for SECONDS
+# each (default 60), all at once, and prints executions, edges covered and
+# the outcome per target. Corpora grow in build-fuzz/fuzz/corpus/, crashes
+# land in build-fuzz/fuzz/artifacts/. Exits 1 when a target failed, 3 when
+# clang with libFuzzer cannot be had on this machine.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+seconds=${1:-60}
+shift || true
+build=$PWD/build-fuzz
+out=$build/fuzz
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+
+fuzzer_links() {
+  local dir
+  dir=$(mktemp -d)
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
+    >"$dir/t.cpp"
+  local ok=1
+  if command -v clang++ >/dev/null 2>&1 &&
+    clang++ -fsanitize=fuzzer,address,undefined "$dir/t.cpp" -o "$dir/t" >/dev/null 2>&1; then
+    ok=0
+  fi
+  rm -rf "$dir"
+  return $ok
+}
+
+install_clang() {
+  local missing=() p
+  for p in clang cmake libgtest-dev libgmock-dev libdivsufsort-dev libpng-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if command -v clang >/dev/null 2>&1 && ! fuzzer_links; then
+    # libFuzzer comes with clang's runtime libraries, packaged per version.
+    local major
+    major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)
+    for p in "libclang-rt-$major-dev" "libfuzzer-$major-dev"; do
+      apt-cache show "$p" >/dev/null 2>&1 && missing+=("$p")
+    done
+  fi
+  ((${#missing[@]} == 0)) && return 0
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update >/dev/null
+  "${sudo_cmd[@]}" apt-get install -y "${missing[@]}" >/dev/null
+  if ! fuzzer_links; then  # clang itself was new: now its runtime
+    local major
+    major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)
+    for p in "libclang-rt-$major-dev" "libfuzzer-$major-dev"; do
+      apt-cache show "$p" >/dev/null 2>&1 && "${sudo_cmd[@]}" apt-get install -y "$p" >/dev/null
+    done
+  fi
+}
+
+if ! fuzzer_links; then
+  install_clang || true
+fi
+if ! fuzzer_links; then
+  echo "fuzz.sh: clang with -fsanitize=fuzzer is not available here; fuzz targets not run" >&2
+  exit 3
+fi
+
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+echo "== $build: configure and build the fuzz targets"
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTESSALO_FUZZ=ON -DTESSALO_TESTS=ON -DTESSALO_BENCH=OFF -DTESSALO_WINDOW=OFF \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzz_all >/dev/null
+
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  mapfile -t targets <"$build/fuzz_targets.txt"
+fi
+
+rm -rf "$out/seeds"
+ASAN_OPTIONS=detect_leaks=0 "$out/bin/fuzz_seeds" "$out/seeds" >/dev/null
+mkdir -p "$out/logs"
+
+for t in "${targets[@]}"; do
+  mkdir -p "$out/corpus/$t" "$out/seeds/$t" "$out/artifacts/$t"
+  dict=()
+  d=$PWD/tests/fuzz/dict/${t#fuzz_}.dict
+  [ -f "$d" ] && dict=(-dict="$d")
+  (
+    rc=0
+    "$out/bin/$t" "$out/corpus/$t" "$out/seeds/$t" "${dict[@]}" \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
+      -artifact_prefix="$out/artifacts/$t/" >"$out/logs/$t.log" 2>&1 || rc=$?
+    echo "$rc" >"$out/logs/$t.rc"
+  ) &
+done
+wait
+
+failed=0
+printf '%-20s %12s %8s  %s\n' target executions edges outcome
+for t in "${targets[@]}"; do
+  log=$out/logs/$t.log
+  rc=$(cat "$out/logs/$t.rc")
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  edges=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  if [ "$rc" = 0 ]; then
+    outcome=ok
+  else
+    failed=1
+    artifact=$(grep -o "Test unit written to [^ ]*" "$log" | tail -1 | cut -d' ' -f5)
+    outcome="FAILED (exit $rc) ${artifact:-see $log}"
+  fi
+  printf '%-20s %12s %8s  %s\n' "$t" "${execs:-?}" "${edges:-?}" "$outcome"
+done
+exit $failed

@@ -1,0 +1,147 @@
+#include "tests/fuzz/fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "resources/pak.h"
+#include "resources/sortz.h"
+#include "runtime/heap.h"
+#include "tools/pak/pak_writer.h"
+
+namespace fuzz {
+
+ArmletRuntime::ArmletRuntime(int32_t heapBytes)
+    : heap_(static_cast<size_t>(heapBytes) / 8 + 1, 0), heapBytes_(heapBytes) {
+  Reset();
+}
+
+ArmletRuntime::~ArmletRuntime() {
+  SortzClearWorkBlock();
+  PakSetup(PakSystem(), &SortzSystemState(), nullptr, 0);
+  if (g_env == &env_) g_env = nullptr;
+}
+
+void ArmletRuntime::Reset() {
+  env_ = ArmletEnv{};
+  g_env = &env_;
+  if (!HeapInit(SystemHeap(), heap_.data(), heapBytes_, HeapErrorHandler)) Fail("HeapInit");
+  SortzClearWorkBlock();
+  PakSetup(PakSystem(), &SortzSystemState(), nullptr, 0);
+  workBlock_.clear();
+  archive_.clear();
+}
+
+void ArmletRuntime::UseArchive(const uint8_t* data, size_t size) {
+  archive_.assign(data, data + size);
+  archive_.shrink_to_fit();
+  PakSetup(PakSystem(), &SortzSystemState(), archive_.empty() ? nullptr : archive_.data(),
+           static_cast<uint32_t>(archive_.size()));
+}
+
+void ArmletRuntime::LendWorkBlock(uint32_t bytes) {
+  if (bytes == 0) {
+    SortzClearWorkBlock();
+    return;
+  }
+  workBlock_.assign(bytes, 0);
+  workBlock_.shrink_to_fit();
+  SortzSetWorkBlock(workBlock_.data(), bytes);
+  env_.statusSortz = 0;
+}
+
+int32_t ArmletRuntime::InUse() const { return HeapStatistics().bytesInUse; }
+
+bool ArmletRuntime::HeapSound() const { return HeapStatistics().corrupt == 0; }
+
+std::vector<uint8_t> StoredArchive(
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+  std::vector<PakInput> inputs;
+  for (const auto& f : files) {
+    PakInput in;
+    const size_t slash = f.first.rfind('/');
+    if (slash != std::string::npos) {
+      in.directory = f.first.substr(0, slash);
+      in.name = f.first.substr(slash + 1);
+    } else {
+      in.name = f.first;
+    }
+    in.bytes = f.second;
+    inputs.push_back(std::move(in));
+  }
+  PakBuildResult built = PakBuild(inputs, PakMode::kStore);
+  if (!built.error.empty()) {
+    std::fprintf(stderr, "StoredArchive: %s\n", built.error.c_str());
+    Fail("StoredArchive");
+  }
+  return built.archive;
+}
+
+std::vector<uint8_t> PatternTga(int width, int height, uint8_t seed) {
+  std::vector<uint8_t> out(18, 0);
+  out[2] = 2;
+  out[12] = uint8_t(width);
+  out[13] = uint8_t(width >> 8);
+  out[14] = uint8_t(height);
+  out[15] = uint8_t(height >> 8);
+  out[16] = 24;
+  uint32_t x = seed * 2654435761u + 1;
+  for (int i = 0; i < width * height * 3; ++i) {
+    x = x * 1103515245u + 12345u;
+    out.push_back(uint8_t(x >> 24));
+  }
+  return out;
+}
+
+namespace {
+uint32_t Read32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+}  // namespace
+
+std::vector<std::string> ArchivePaths(const uint8_t* data, size_t size, size_t limit) {
+  std::vector<std::string> paths;
+  if (size < 16) return paths;
+  size_t at = 12;
+  const uint32_t fileCount = Read32(data), dirCount = Read32(data + 4);
+  std::vector<std::string> dirs;
+  for (uint32_t k = 0; k < dirCount && dirs.size() < 4096; ++k) {
+    if (at >= size || data[at] > size - at - 1) return paths;
+    dirs.emplace_back(reinterpret_cast<const char*>(data + at + 1), data[at]);
+    at += 1 + data[at];
+  }
+  for (uint32_t k = 0; k < fileCount && paths.size() < limit; ++k) {
+    if (size - at < 8) return paths;
+    const uint8_t n = data[at];
+    const uint32_t dir = uint32_t(data[at + 2]) | uint32_t(data[at + 3]) << 8;
+    const uint32_t fileSize = Read32(data + at + 4);
+    if (size - at - 8 < size_t(n) + 1) return paths;
+    std::string name(reinterpret_cast<const char*>(data + at + 8), n);
+    if (name.find('\0') != std::string::npos) name.resize(name.find('\0'));
+    if (dir == 0) {
+      paths.push_back("/" + name);
+    } else if (dir <= dirs.size()) {
+      paths.push_back(dirs[dir - 1] + "/" + name);
+    } else {
+      paths.push_back("nodir" + std::to_string(dir) + "/" + name);
+    }
+    at += 9 + size_t(n);
+    if (fileSize == 0) continue;
+    for (;;) {
+      if (size - at < 5) return paths;
+      const uint8_t tag = data[at];
+      const uint32_t length = Read32(data + at + 1);
+      if (length > size - at - 5) return paths;
+      at += 5 + size_t(length);
+      if (tag == 0x5A || tag == 0x55) break;
+      if (tag != 0xAA && tag != 0xA5) return paths;
+    }
+  }
+  return paths;
+}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+}  // namespace fuzz
