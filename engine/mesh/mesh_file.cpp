@@ -119,7 +119,8 @@ int MeshFileFill(MeshFile& file, Mesh& mesh, int32_t vertexFormat, int32_t faceF
   }
 
   if (vertexFormat & kFormatShade) {
-    int16_t* shade = mesh.vertices + mesh.vertexShadeOffset;
+    // A mesh without vertices has no vertex array to offset into.
+    int16_t* shade = V > 0 ? mesh.vertices + mesh.vertexShadeOffset : nullptr;
     const int32_t stride = mesh.vertexStride;
     if (S == 0) {
       for (int32_t i = 0; i < V; ++i) shade[i * stride] = 255;
