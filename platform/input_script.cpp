@@ -48,6 +48,10 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
     auto want = [&](size_t n) { return args == n; };
     int64_t a = 0, b = 0;
     const uint32_t f = static_cast<uint32_t>(frame);
+    // tap and key release on the next frame, which must itself be a frame a
+    // script can name, so that a recorded session reads back.
+    if ((name == "tap" || name == "key") && frame == 0x7FFFFFF0)
+      return fail(name + " on the last frame leaves no frame for the release");
     if (name == "down" || name == "move" || name == "tap") {
       if (!want(2)) return fail(name + " takes X Y");
       if (!ParseNumber(w[2], -32768, 32767, a) || !ParseNumber(w[3], -32768, 32767, b))
