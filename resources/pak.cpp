@@ -143,10 +143,11 @@ void PakSetup(Pak& pak, SortzState* sortz, const void* data, uint32_t length) {
 }
 
 PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
+  // The decoder's status is copied out with this open's result, so an
+  // earlier decode failure must not outlive it.
+  if (pak.sortz) pak.sortz->status = kSortzOk;
   if (pak.data == nullptr) return Refuse(pak, kPakNoArchive);
   pak.status = kPakOk;
-  // A successful open must not leave an earlier decode failure behind.
-  if (pak.sortz) pak.sortz->status = kSortzOk;
   if (name == nullptr || mode == nullptr || mode[0] != 'r' || mode[1] != 'b') {
     return Refuse(pak, kPakBadParameter);
   }

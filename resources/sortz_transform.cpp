@@ -1,6 +1,8 @@
 // Inverse MTF-1 and the inverse block-sorting transform.
 #include "resources/sortz_transform.h"
 
+#include "runtime/standard.h"
+
 // MTF-1: a rank r >= 2 moves its value to position 1, not 0; a rank 1 moves
 // its value to the front only when the previous rank was not 0.
 namespace {
@@ -73,7 +75,7 @@ void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count) {
 void SortzInverseBlockTransform(SortzState& state, uint8_t* bytes, uint32_t count,
                                 uint32_t primary, uint32_t* words) {
   uint32_t* next = state.counts;
-  for (uint32_t c = 0; c < 256; ++c) next[c] = 0;
+  MemSet(next, 0, 256 * sizeof(uint32_t));
   for (uint32_t i = 0; i < count; ++i) ++next[bytes[i]];
   uint32_t sum = 0;
   for (uint32_t c = 0; c < 256; ++c) {
