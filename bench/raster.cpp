@@ -1,13 +1,14 @@
 // Rasterizer throughput: span fill rates per filler and mode (Mpixels/s,
 // every pixel passing the depth test), whole textured triangles, and the
 // rate of small (about 20-pixel) triangles.
+#include "engine/raster/raster.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 #include "engine/math/fixed_math.h"
-#include "engine/raster/raster.h"
 #include "engine/raster/raster_internal.h"
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
@@ -79,8 +80,8 @@ void BM_Span(benchmark::State& state) {
     pixels += 240 * 320;
     benchmark::ClobberMemory();
   }
-  state.counters["Mpixels/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["Mpixels/s"] =
+      benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Span)
     ->ArgNames({"filler", "mode"})
@@ -115,8 +116,8 @@ void BM_ScreenTriangles(benchmark::State& state) {
     pixels += 240 * 320;
     benchmark::ClobberMemory();
   }
-  state.counters["Mpixels/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["Mpixels/s"] =
+      benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScreenTriangles)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2);
 

@@ -17,8 +17,7 @@ inline int32_t Lerp(int32_t p, int32_t q, int32_t t) {
 }
 
 // The point where edge p-q (p in front of the plane, q behind) meets depth n.
-ScreenVertex NearPoint(const ScreenVertex& p, const ScreenVertex& q, int32_t n,
-                       int32_t nearScale) {
+ScreenVertex NearPoint(const ScreenVertex& p, const ScreenVertex& q, int32_t n, int32_t nearScale) {
   uint32_t span = static_cast<uint32_t>(p.depth) - static_cast<uint32_t>(q.depth);
   // A vertex far behind the camera puts the difference past the table's end.
   uint32_t inverse = span < 8192 ? ReciprocalTable[span] : Reciprocal(span);

@@ -16,8 +16,8 @@ inline uint32_t LinePixelLow(const Rasterizer& r) {
 
 }  // namespace
 
-void RasterizeLine(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1,
-                   int32_t y1, int32_t depth1) {
+void RasterizeLine(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
+                   int32_t depth1) {
   if (static_cast<uint32_t>(depth0) >= 8192 || static_cast<uint32_t>(depth1) >= 8192) return;
   int64_t dx = static_cast<int64_t>(x1) - x0;
   int64_t dy = static_cast<int64_t>(y1) - y0;
@@ -34,8 +34,8 @@ void RasterizeLine(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_
   }
 }
 
-void RasterizeLineX(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1,
-                    int32_t y1, int32_t depth1) {
+void RasterizeLineX(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
+                    int32_t depth1) {
   if (x0 > kRowPixels - 1 || x1 < 0 || x0 >= x1) return;
   int32_t n = SubWrap(x1, x0);
   if (n <= 0) return;  // ends too far apart for 32 bits
@@ -64,8 +64,8 @@ void RasterizeLineX(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32
   }
 }
 
-void RasterizeLineY(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1,
-                    int32_t y1, int32_t depth1) {
+void RasterizeLineY(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
+                    int32_t depth1) {
   if (y0 > kRows - 1 || y1 < 0 || y0 >= y1) return;
   int32_t n = SubWrap(y1, y0);
   if (n <= 0) return;

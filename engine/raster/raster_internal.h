@@ -46,7 +46,7 @@ void FillAffineSpan(Rasterizer& r);
 void FillPerspectiveSpan(Rasterizer& r);
 
 // Line loops: the first end has the smaller major coordinate.
-void RasterizeLineX(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1,
-                    int32_t y1, int32_t depth1);
-void RasterizeLineY(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1,
-                    int32_t y1, int32_t depth1);
+void RasterizeLineX(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
+                    int32_t depth1);
+void RasterizeLineY(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
+                    int32_t depth1);

@@ -110,8 +110,8 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
 }
 
 template <int kCount, typename FillSpan>
-inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, bool leftIsShort,
-                     int32_t y, int32_t yEnd, FillSpan fill) {
+inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, bool leftIsShort, int32_t y,
+                     int32_t yEnd, FillSpan fill) {
   if (leftIsShort) {
     WalkRows<kCount, true>(r, longEdge, shortEdge, y, yEnd, fill);
   } else {
@@ -153,8 +153,8 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
   bool haveLower = mid->y < kRows && bottom->y != mid->y;
   bool leftIsShort = false;
   if (haveLower) {
-    lowerN = static_cast<int32_t>(
-        FastReciprocal(static_cast<uint32_t>(SubWrap(bottom->y, mid->y))));
+    lowerN =
+        static_cast<int32_t>(FastReciprocal(static_cast<uint32_t>(SubWrap(bottom->y, mid->y))));
     lower.xFixed16 = ShlWrap(mid->x, 16);
     lower.xStep16 = ShiftedProduct(SubWrap(bottom->x, mid->x), lowerN, 6);
     leftIsShort = longEdge.xStep16 < lower.xStep16;
@@ -230,9 +230,8 @@ void ScanColourTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVert
   DepthAndShade(q, r, top, mid, bottom);
   uint32_t index = static_cast<uint32_t>(colour) & 0xFF;
   if (blend == 0) {
-    WalkTriangle<2>(r, top, mid, bottom, q, [index](Rasterizer& rr) {
-      FillSpan<Write::kFull, Texel::kColour>(rr, index);
-    });
+    WalkTriangle<2>(r, top, mid, bottom, q,
+                    [index](Rasterizer& rr) { FillSpan<Write::kFull, Texel::kColour>(rr, index); });
   } else {
     WalkTriangle<2>(r, top, mid, bottom, q, [index](Rasterizer& rr) {
       FillSpan<Write::kBlend, Texel::kColour>(rr, index);

@@ -129,7 +129,7 @@ inline uint32_t* FillGroups(const Rasterizer& r, uint32_t* p, int32_t groups, Sp
   Lanes u = Ramp(w.u, stepU), v = Ramp(w.v, stepV);
   const Lanes depthStep4 = Splat(4 * stepDepth), shadeStep4 = Splat(4 * stepShade);
   const Lanes uStep4 = Splat(4 * stepU), vStep4 = Splat(4 * stepV);
-  auto group = [&](uint32_t* q) __attribute__((always_inline)) {
+  auto group = [&](uint32_t * q) __attribute__((always_inline)) {
     Lanes stored = *reinterpret_cast<const Lanes*>(q);
     Lanes pass = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(depth) >
                                          reinterpret_cast<SignedLanes>(stored ^ kFlip));

@@ -57,11 +57,20 @@ void DrawRectInMode(const RenderContext& ctx, const Texture& t, const SpriteRect
                     uint32_t depthWord) {
   uint32_t shade = static_cast<uint32_t>(ctx.spriteShade >> 3) << 8;
   switch (t.drawMode) {
-    case 0: DrawRect<0, kDepthTest>(ctx.backBuffer, t, s, shade, depthWord); break;
-    case 1: DrawRect<1, kDepthTest>(ctx.backBuffer, t, s, shade, depthWord); break;
-    case 2: DrawRect<2, kDepthTest>(ctx.backBuffer, t, s, shade, depthWord); break;
-    case 3: DrawRect<3, kDepthTest>(ctx.backBuffer, t, s, shade, depthWord); break;
-    default: break;
+    case 0:
+      DrawRect<0, kDepthTest>(ctx.backBuffer, t, s, shade, depthWord);
+      break;
+    case 1:
+      DrawRect<1, kDepthTest>(ctx.backBuffer, t, s, shade, depthWord);
+      break;
+    case 2:
+      DrawRect<2, kDepthTest>(ctx.backBuffer, t, s, shade, depthWord);
+      break;
+    case 3:
+      DrawRect<3, kDepthTest>(ctx.backBuffer, t, s, shade, depthWord);
+      break;
+    default:
+      break;
   }
 }
 
@@ -102,7 +111,8 @@ void DrawScaledSprite(RenderContext& ctx, const Texture* texture, int32_t x, int
   if (c0 >= c1 || r0 >= r1) return;
   // Image pixels per screen pixel, 16.16.
   int32_t step = 0x1000000 / scale;
-  SpriteRect s{x + c0, x + c1, y + r0, y + r1, MulWrap(step, c0), step, MulWrap(step, r0), step, 16};
+  SpriteRect s{x + c0, x + c1, y + r0, y + r1, MulWrap(step, c0), step, MulWrap(step, r0),
+               step,   16};
   DrawRectInMode<false>(ctx, t, s, 0);
 }
 
@@ -123,8 +133,15 @@ void DrawDepthSprite(RenderContext& ctx, const Texture* texture, const Vec3* top
   ClipRun(topLeft->x, static_cast<int32_t>(w), kRowPixels, c0, c1);
   ClipRun(topLeft->y, static_cast<int32_t>(h), kRows, r0, r1);
   if (c0 >= c1 || r0 >= r1) return;
-  SpriteRect s{topLeft->x + c0, topLeft->x + c1, topLeft->y + r0, topLeft->y + r1,
-               MulWrap(stepX, c0), stepX, MulWrap(stepY, r0), stepY, 10};
+  SpriteRect s{topLeft->x + c0,
+               topLeft->x + c1,
+               topLeft->y + r0,
+               topLeft->y + r1,
+               MulWrap(stepX, c0),
+               stepX,
+               MulWrap(stepY, r0),
+               stepY,
+               10};
   uint32_t depthWord = (ReciprocalTable[depth] & ~7u) << 13;
   DrawRectInMode<true>(ctx, t, s, depthWord);
 }

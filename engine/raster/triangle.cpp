@@ -119,7 +119,8 @@ void DeferTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
 
   uint16_t* item = r.sortBuffer + offset;
   uint64_t surfaceBits = surface;
-  for (int32_t i = 0; i < kSurfaceHalfwords; ++i) item[i] = static_cast<uint16_t>(surfaceBits >> (16 * i));
+  for (int32_t i = 0; i < kSurfaceHalfwords; ++i)
+    item[i] = static_cast<uint16_t>(surfaceBits >> (16 * i));
   uint16_t* out = item + kSurfaceHalfwords;
   const ScreenVertex* const vertices[3] = {a, b, c};
   for (const ScreenVertex* v : vertices) {

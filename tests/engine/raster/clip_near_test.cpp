@@ -33,7 +33,7 @@ class ClipTest : public RasterTest {
     EXPECT_NEAR(got.v, Cut(p, q, &ScreenVertex::v), 1.5);
   }
   static constexpr int32_t kNear = 64;
-  static constexpr int32_t kFocal = 100;                        // pixels at depth 1
+  static constexpr int32_t kFocal = 100;                         // pixels at depth 1
   static constexpr int32_t kNearScale = kFocal * 65536 / kNear;  // 16.16 at the plane
 };
 
@@ -74,7 +74,7 @@ TEST_F(ClipTest, CutPointsOnThePlaneCentreAndScreenEdges) {
   // the screen bits of their clip code.
   struct Case {
     int32_t qx, qy, code;
-  } cases[] = {{0, 0, 0}, {400, 0, kClipRight}, {-400, 0, kClipLeft},
+  } cases[] = {{0, 0, 0},          {400, 0, kClipRight},   {-400, 0, kClipLeft},
                {0, 400, kClipTop}, {0, -400, kClipBottom}, {-400, 400, kClipLeft | kClipTop}};
   for (const Case& k : cases) {
     ScreenVertex p = Vertex(0, 0, 128), q = Vertex(k.qx * 2, k.qy * 2, 0), r = q;

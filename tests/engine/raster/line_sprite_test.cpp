@@ -3,7 +3,8 @@
 
 namespace {
 
-std::vector<std::pair<int32_t, int32_t>> Lit(const std::vector<uint32_t>& back, uint32_t background = 0) {
+std::vector<std::pair<int32_t, int32_t>> Lit(const std::vector<uint32_t>& back,
+                                             uint32_t background = 0) {
   std::vector<std::pair<int32_t, int32_t>> out;
   for (int32_t i = 0; i < 240 * 320; ++i) {
     if (back[i] != background) out.push_back({i % 240, i / 240});
@@ -91,8 +92,8 @@ TEST_F(SpriteTest, UnscaledSpriteCopiesAndClipsAtEveryEdge) {
   struct Case {
     int32_t x, y, count;
   } cases[] = {
-      {10, 20, 32 * 32}, {-32, 0, 0}, {239, 0, 32}, {0, 319, 32}, {-31, -31, 1},
-      {240, 0, 0}, {0, 320, 0}, {220, 300, 20 * 20}, {-100000, 5, 0}, {5, -100000, 0},
+      {10, 20, 32 * 32}, {-32, 0, 0}, {239, 0, 32},        {0, 319, 32},    {-31, -31, 1},
+      {240, 0, 0},       {0, 320, 0}, {220, 300, 20 * 20}, {-100000, 5, 0}, {5, -100000, 0},
   };
   for (const Case& k : cases) {
     Clear(0x12345678);

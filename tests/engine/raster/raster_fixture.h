@@ -15,7 +15,6 @@
 #include "engine/render/texture.h"
 #include "runtime/heap.h"
 
-
 inline ScreenVertex Vertex(int32_t x, int32_t y, int32_t depth = 100, int32_t shade = 255,
                            int32_t u = 0, int32_t v = 0) {
   return ScreenVertex{x, y, depth, 0, shade, u, v};

@@ -111,7 +111,8 @@ TEST_F(SortTest, LargestBufferKeepsEveryOffsetWithinSixteenBits) {
   Tri t = At50(500, 255);
   for (int32_t i = 0; i < kMaxSortedTriangles + 5; ++i) Defer(t, 0xFF);
   EXPECT_EQ(R().sortUsed, 4 + kMaxSortedTriangles * kSortItemHalfwords);
-  EXPECT_EQ(R().buckets[(1500 * 85) >> 12].tail, 4 + (kMaxSortedTriangles - 1) * kSortItemHalfwords);
+  EXPECT_EQ(R().buckets[(1500 * 85) >> 12].tail,
+            4 + (kMaxSortedTriangles - 1) * kSortItemHalfwords);
   FlushSortedTriangles(ctx_);
   EXPECT_NE(At(50, 50), 0u);
 }
@@ -157,10 +158,10 @@ TEST_F(RasterTest, DrawTriangleCullsAndRejectsByClipCode) {
   } cases[] = {
       {Vertex(10, 10), Vertex(50, 10), Vertex(10, 50), 0, 0, 0, 0, false},  // area +1600
       {Vertex(10, 10), Vertex(50, 10), Vertex(10, 50), 0, 0, 0, 1, true},
-      {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 0, 0, 0, 0, true},   // area -1600
-      {Vertex(10, 10), Vertex(30, 30), Vertex(50, 50), 0, 0, 0, 1, false},  // collinear
-      {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 16, 0, 0, 0, false}, // beyond far
-      {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 0, 32, 0, 0, false}, // near
+      {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 0, 0, 0, 0, true},    // area -1600
+      {Vertex(10, 10), Vertex(30, 30), Vertex(50, 50), 0, 0, 0, 1, false},   // collinear
+      {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 16, 0, 0, 0, false},  // beyond far
+      {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 0, 32, 0, 0, false},  // near
       {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 1, 2, 0, 0, true},
       {Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 5, 4, 6, 0, false},  // all left
   };

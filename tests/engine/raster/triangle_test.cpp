@@ -46,12 +46,19 @@ TEST_F(RasterTest, OrdersVerticesByRowAsTheTableSays) {
     int32_t ay, by, cy;
     int32_t top, mid, bottom;  // 0 = a, 1 = b, 2 = c
   } cases[] = {
-      {0, 5, 9, 0, 1, 2}, {0, 9, 5, 0, 2, 1}, {5, 9, 0, 2, 0, 1},
-      {5, 0, 9, 1, 0, 2}, {9, 5, 0, 2, 1, 0}, {9, 0, 5, 1, 2, 0},
+      {0, 5, 9, 0, 1, 2},
+      {0, 9, 5, 0, 2, 1},
+      {5, 9, 0, 2, 0, 1},
+      {5, 0, 9, 1, 0, 2},
+      {9, 5, 0, 2, 1, 0},
+      {9, 0, 5, 1, 2, 0},
       // Ties: a before c when a.y = c.y < b.y; b before a when c.y = a.y;
       // c before b when c.y = b.y.
-      {0, 9, 0, 0, 2, 1}, {5, 0, 5, 1, 0, 2}, {9, 0, 0, 2, 1, 0},
-      {0, 0, 9, 0, 1, 2}, {0, 9, 9, 0, 1, 2},
+      {0, 9, 0, 0, 2, 1},
+      {5, 0, 5, 1, 0, 2},
+      {9, 0, 0, 2, 1, 0},
+      {0, 0, 9, 0, 1, 2},
+      {0, 9, 9, 0, 1, 2},
   };
   const int32_t xs[3] = {1, 10, 100};
   for (const Case& k : cases) {
@@ -68,10 +75,10 @@ TEST_F(RasterTest, OrdersVerticesByRowAsTheTableSays) {
 
 TEST_F(RasterTest, DegenerateTrianglesDrawNothing) {
   Tri cases[] = {
-      {Vertex(10, 10), Vertex(50, 50), Vertex(30, 30)},   // collinear
-      {Vertex(10, 10), Vertex(90, 10), Vertex(40, 10)},   // one row
-      {Vertex(20, 20), Vertex(20, 20), Vertex(20, 20)},   // one point
-      {Vertex(5, 0), Vertex(5, 100), Vertex(5, 300)},     // vertical line
+      {Vertex(10, 10), Vertex(50, 50), Vertex(30, 30)},  // collinear
+      {Vertex(10, 10), Vertex(90, 10), Vertex(40, 10)},  // one row
+      {Vertex(20, 20), Vertex(20, 20), Vertex(20, 20)},  // one point
+      {Vertex(5, 0), Vertex(5, 100), Vertex(5, 300)},    // vertical line
   };
   for (const Tri& t : cases) {
     Draw(t.a, t.b, t.c, 0xFF);
@@ -105,12 +112,13 @@ TEST_F(RasterTest, SquareOfTwoTrianglesWritesEachPixelOnceWithoutBottomRowOrRigh
 
 TEST_F(RasterTest, FanOfTrianglesSharingEdgesHasNoGapsOrOverlaps) {
   // Eight triangles around (117, 163) to the corners of an irregular octagon.
-  const int32_t rim[8][2] = {{117, 40}, {200, 70}, {230, 160}, {190, 270},
-                             {117, 300}, {30, 250}, {5, 160}, {45, 60}};
+  const int32_t rim[8][2] = {{117, 40},  {200, 70}, {230, 160}, {190, 270},
+                             {117, 300}, {30, 250}, {5, 160},   {45, 60}};
   ScreenVertex centre = Vertex(117, 163);
   std::vector<int> count(240 * 320, 0);
   for (int i = 0; i < 8; ++i) {
-    ScreenVertex p = Vertex(rim[i][0], rim[i][1]), q = Vertex(rim[(i + 1) % 8][0], rim[(i + 1) % 8][1]);
+    ScreenVertex p = Vertex(rim[i][0], rim[i][1]),
+                 q = Vertex(rim[(i + 1) % 8][0], rim[(i + 1) % 8][1]);
     std::vector<uint8_t> c = Coverage(centre, p, q);
     for (size_t k = 0; k < c.size(); ++k) count[k] += c[k];
   }
@@ -136,10 +144,10 @@ TEST_F(RasterTest, FanOfTrianglesSharingEdgesHasNoGapsOrOverlaps) {
 TEST_F(RasterTest, SpansFollowTheExactOutline) {
   const Tri cases[] = {
       {Vertex(30, 20), Vertex(200, 90), Vertex(70, 300)},
-      {Vertex(120, 5), Vertex(121, 315), Vertex(119, 160)},   // sliver
-      {Vertex(0, 0), Vertex(239, 0), Vertex(100, 1)},         // one row high
-      {Vertex(10, 50), Vertex(200, 50), Vertex(100, 250)},    // flat top
-      {Vertex(100, 20), Vertex(10, 250), Vertex(200, 250)},   // flat bottom
+      {Vertex(120, 5), Vertex(121, 315), Vertex(119, 160)},  // sliver
+      {Vertex(0, 0), Vertex(239, 0), Vertex(100, 1)},        // one row high
+      {Vertex(10, 50), Vertex(200, 50), Vertex(100, 250)},   // flat top
+      {Vertex(100, 20), Vertex(10, 250), Vertex(200, 250)},  // flat bottom
       // Vertices far beyond every screen edge.
       {Vertex(-2000, -1500), Vertex(2200, 100), Vertex(50, 2500)},
       {Vertex(120, -3000), Vertex(-900, 400), Vertex(1000, 350)},
@@ -200,8 +208,10 @@ TEST_F(RasterTest, InterpolatedValuesStayConstantWhereTheVerticesAgree) {
 }
 
 TEST_F(RasterTest, NearerTriangleHidesFartherOneWhicheverIsDrawnFirst) {
-  ScreenVertex nearA = Vertex(20, 20, 100), nearB = Vertex(20, 200, 100), nearC = Vertex(200, 20, 100);
-  ScreenVertex farA = Vertex(10, 10, 1000), farB = Vertex(10, 250, 1000), farC = Vertex(230, 10, 1000);
+  ScreenVertex nearA = Vertex(20, 20, 100), nearB = Vertex(20, 200, 100),
+               nearC = Vertex(200, 20, 100);
+  ScreenVertex farA = Vertex(10, 10, 1000), farB = Vertex(10, 250, 1000),
+               farC = Vertex(230, 10, 1000);
   Draw(nearA, nearB, nearC, 1);
   Draw(farA, farB, farC, 2);
   EXPECT_EQ(At(50, 50) & 0xFF, 1u);
@@ -305,7 +315,8 @@ TEST_F(TexturedTriangleTest, PerspectiveOnlyWhenDepthsDifferByMoreThanTheThresho
   } cases[] = {{0, 100, false}, {0, 101, true}, {100, 400, true}, {100000, 400, false}};
   for (const Case& k : cases) {
     ctx_.perspectiveThreshold = k.threshold;
-    Draw(Vertex(10, 10, 100), Vertex(10, 60, 100), Vertex(60, 10, k.depthC), TextureSurface(&texture_));
+    Draw(Vertex(10, 10, 100), Vertex(10, 60, 100), Vertex(60, 10, k.depthC),
+         TextureSurface(&texture_));
     EXPECT_EQ(R().texUMask == texture_.uMask, k.perspective) << k.threshold << " " << k.depthC;
   }
   ctx_.perspectiveTexturing = 0;
@@ -319,5 +330,5 @@ TEST_F(RasterTest, WireframeOutlinesInsteadOfFilling) {
   Draw(Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 3);
   EXPECT_EQ(At(20, 10) & 0xFF, 255u);  // the line colour
   EXPECT_EQ(At(10, 20) & 0xFF, 255u);
-  EXPECT_EQ(At(20, 20), 0u);           // inside stays empty
+  EXPECT_EQ(At(20, 20), 0u);  // inside stays empty
 }
