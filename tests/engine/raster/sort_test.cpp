@@ -149,6 +149,14 @@ TEST_F(RasterTest, RenderBuffersAreSizedReplacedAndFreed) {
   EXPECT_EQ(SystemHeap().bytesInUse, 0);
 }
 
+TEST_F(RasterTest, RenderContextFreeReleasesEachRenderBufferOnce) {
+  ASSERT_EQ(SetRenderBuffers(ctx_, 500, 0), 1);
+  ASSERT_EQ(SetRenderBuffers(ctx_, 500, 128), 1);
+  RenderContextFree(ctx_);
+  EXPECT_EQ(SystemHeap().bytesInUse, 0);
+  EXPECT_EQ(SystemHeap().badFrees, 0);
+}
+
 TEST_F(RasterTest, DrawTriangleCullsAndRejectsByClipCode) {
   struct Case {
     ScreenVertex a, b, c;
