@@ -29,13 +29,28 @@ struct Shot {
   uint16_t at(int x, int y) const { return pixels[y * width + x]; }
 };
 
+// Each run gets its own copy of the device folder: the program allows one
+// instance per device folder, and ctest runs these tests in parallel.
+std::string PrivateDeviceFolder(int mode, int frames) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(SHOT_DIR) / ("device-" + std::to_string(mode) + "-" +
+                                             std::to_string(frames));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy(fs::path(DEVICE_DIR) / "registry.txt", dir / "registry.txt");
+  fs::copy(fs::path(DEVICE_DIR) / "Program Files", dir / "Program Files",
+           fs::copy_options::recursive);
+  return dir.string();
+}
+
 Shot RunProgram(int mode, int frames) {
   std::filesystem::create_directories(SHOT_DIR);
+  const std::string device = PrivateDeviceFolder(mode, frames);
   const std::string path =
       std::string(SHOT_DIR) + "/mode" + std::to_string(mode) + "-" + std::to_string(frames) + ".png";
   std::filesystem::remove(path);
   const std::string command = std::string("\"") + ENGINEDEMO_PATH + "\" --headless --root \"" +
-                              DEVICE_DIR + "\" --frames " + std::to_string(frames) +
+                              device + "\" --frames " + std::to_string(frames) +
                               " --display-mode " + std::to_string(mode) + " --shot \"" + path +
                               "\" 2>&1";
   const int status = std::system(command.c_str());
