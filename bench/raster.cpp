@@ -1,10 +1,23 @@
 // Rasterizer throughput: span fill rates per filler and mode (Mpixels/s,
 // every pixel passing the depth test), whole textured triangles, and the
 // rate of small (about 20-pixel) triangles.
+//
+// Instructions per pixel: a fixed workload of 20 screens (1,536,000 pixels)
+// runs instead of the benchmarks when the first argument is --fixed:
+//   valgrind --tool=callgrind --toggle-collect='Fill*Span*'
+//       bench_raster --fixed span FILLER MODE SHADESTEP
+//   (FILLER 0 colour, 1 affine, 2 perspective; MODE 0 opaque, 1 keyed,
+//   2 blended; SHADESTEP 0 for flat spans)
+//   valgrind --tool=callgrind --toggle-collect='RasterizeTriangle*'
+//       bench_raster --fixed screen KIND FLAT
+//   (two screen-sized triangles: KIND 0 colour, 1 affine, 2 perspective)
+// and the collected instruction count divided by 1,536,000 is the figure.
 #include "engine/raster/raster.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -149,6 +162,63 @@ void BM_SmallTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallTriangles)->ArgName("textured")->Arg(0)->Arg(1);
 
+int FixedWorkload(int argc, char** argv) {
+  if (argc < 5) return 2;
+  const bool spans = std::strcmp(argv[2], "span") == 0;
+  const int a = std::atoi(argv[3]), b = std::atoi(argv[4]);
+  const int c = argc > 5 ? std::atoi(argv[5]) : 48;
+  Scene s(static_cast<uint8_t>(spans ? b : 0));
+  Rasterizer& r = s.ctx.rasterizer;
+  if (spans) {
+    r.texPixels = s.texture.pixels;
+    r.texMode = b;
+    r.texUMask = a == kPerspective ? s.texture.uMask : s.texture.uMask >> 4;
+    r.texVMask = a == kPerspective ? s.texture.vMask : s.texture.vMask >> 4;
+    r.stepDepth = -64;
+    r.stepShade = c;
+    r.stepU = a == kPerspective ? 1500 : 1 << 11;
+    r.stepV = a == kPerspective ? 300 : 1 << 9;
+  }
+  s.ctx.perspectiveTexturing = a == 2;
+  for (int frame = 1; frame <= 20; ++frame) {
+    if (spans) {
+      for (int32_t y = 0; y < 320; ++y) {
+        r.spanY = y;
+        r.spanXStart = 0;
+        r.spanXEnd = 240;
+        r.spanDepth = 0x08000000u + (static_cast<uint32_t>(frame) << 16) + 0x8000;
+        r.spanShade = 100 << 12;
+        r.spanU = y << 10;
+        r.spanV = y << 14;
+        if (a == kColour) {
+          FillColourSpan(r, 0x5A, b == 2);
+        } else if (a == kAffine) {
+          FillAffineSpan(r);
+        } else {
+          FillPerspectiveSpan(r);
+        }
+      }
+    } else {
+      int32_t depth = 4000 - frame, far = a == 2 ? depth + 40 : depth;
+      int32_t s1 = b ? 255 : 60, s2 = b ? 255 : 200, s3 = b ? 255 : 120;
+      Surface surface = a == 0 ? Surface{0x5A} : TextureSurface(&s.texture);
+      ScreenVertex v0{0, 0, depth, 0, 255, 0, 0}, v1{0, 320, far, 0, s1, 0, 1024},
+          v2{240, 0, depth, 0, s2, 1024, 0}, v3{240, 320, far, 0, s3, 1024, 1024};
+      RasterizeTriangle(r, &v0, &v1, &v2, surface, 0);
+      RasterizeTriangle(r, &v2, &v1, &v3, surface, 0);
+    }
+  }
+  std::printf("%d pixels\n", 20 * 240 * 320);
+  return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--fixed") == 0) return FixedWorkload(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
