@@ -4,8 +4,8 @@
 // work area. bzip2 compresses the whole sample at level 9.
 //
 // Samples: "text" (this repository's sources), "binary" (this executable),
-// and every file named in TESSALO_BENCH_FILES (colon-separated), such as the
-// demo data.
+// and every file or folder named in TESSALO_BENCH_FILES (colon-separated),
+// such as the demo data folder that assetgen writes.
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 
@@ -97,7 +97,23 @@ std::vector<Sample>& Samples() {
         size_t end = all.find(':', start);
         if (end == std::string::npos) end = all.size();
         const std::string path = all.substr(start, end - start);
-        if (!path.empty()) {
+        if (!path.empty() && fs::is_directory(path)) {
+          // A folder (such as assetgen's demo data) is one sample: its files
+          // in name order, back to back.
+          std::vector<fs::path> files;
+          for (const auto& e : fs::recursive_directory_iterator(path)) {
+            if (e.is_regular_file()) files.push_back(e.path());
+          }
+          std::sort(files.begin(), files.end());
+          std::vector<uint8_t> all;
+          for (const fs::path& f : files) {
+            const std::vector<uint8_t> b = ReadFile(f, 64 << 20);
+            all.insert(all.end(), b.begin(), b.end());
+          }
+          if (!all.empty()) {
+            v.push_back(MakeSample(fs::path(path).filename().string(), std::move(all)));
+          }
+        } else if (!path.empty()) {
           std::vector<uint8_t> b = ReadFile(path, 64 << 20);
           if (!b.empty()) v.push_back(MakeSample(fs::path(path).filename().string(), std::move(b)));
         }
