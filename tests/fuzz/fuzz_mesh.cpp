@@ -39,18 +39,18 @@ int16_t Signed16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8));
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::ArmletRuntime runtime(kArmletHeapSize);
-  static RenderContext ctx{};
-  static int32_t baseline = -1;
-  if (baseline < 0) {
-    fuzz::Check(RenderContextCreate(ctx, -64, -4095, 60) == 1, "RenderContextCreate");
-    baseline = runtime.InUse();
-  }
-  runtime.env() = ArmletEnv{};
+  static const std::vector<uint8_t> kA = fuzz::PatternTga(16, 16, 1);
+  static const std::vector<uint8_t> kB = fuzz::PatternTga(32, 64, 2);
+  static const std::vector<uint8_t> kOdd = fuzz::PatternTga(24, 16, 3);
+  runtime.Reset();
+  RenderContext ctx{};
+  fuzz::Check(RenderContextCreate(ctx, -64, -4095, 60) == 1, "RenderContextCreate");
+  const int32_t baseline = runtime.InUse();
   const std::vector<uint8_t> archive =
       fuzz::StoredArchive({{"Mesh/Fuzz.msh", std::vector<uint8_t>(data, data + size)},
-                           {"Tga/A.tga", fuzz::PatternTga(16, 16, 1)},
-                           {"Tga/B.tga", fuzz::PatternTga(32, 64, 2)},
-                           {"Tga/Odd.tga", fuzz::PatternTga(24, 16, 3)}});
+                           {"Tga/A.tga", kA},
+                           {"Tga/B.tga", kB},
+                           {"Tga/Odd.tga", kOdd}});
   runtime.UseArchive(archive.data(), archive.size());
 
   static const int32_t kTurns[4][9] = {
@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetRenderBuffers(ctx, 0, 0);
     fuzz::Check(runtime.InUse() == baseline && runtime.HeapSound(), "mesh load heap");
   }
-  ctx.camera = nullptr;
+  RenderContextFree(ctx);
+  fuzz::Check(runtime.InUse() == 0, "render context heap");
   return 0;
 }
