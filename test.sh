@@ -35,4 +35,14 @@ run_tree() {
 install_missing
 run_tree build
 run_tree build-asan -DTESSALO_SANITIZE=ON
+# Every fuzz target briefly, all at once (about 20 seconds), so that a reader
+# that starts to crash shows here too. fuzz.sh installs clang and libFuzzer
+# when missing and exits 3 only when they cannot be had.
+fuzz_status=0
+./fuzz.sh 15 || fuzz_status=$?
+if [ "$fuzz_status" -eq 3 ]; then
+  echo "== fuzz step skipped: clang with libFuzzer cannot be installed on this machine"
+elif [ "$fuzz_status" -ne 0 ]; then
+  exit "$fuzz_status"
+fi
 echo "All tests passed in build/ and build-asan/."
