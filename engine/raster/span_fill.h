@@ -74,6 +74,8 @@ inline Lanes Ramp(uint32_t start, uint32_t step) {
 }
 
 typedef uint16_t HalfLanes __attribute__((vector_size(16), aligned(4)));
+// The half holding the low 16 bits of lane i is 2 i + kLowHalf.
+constexpr int kLowHalf = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 1 : 0;
 
 template <typename Table>
 inline Lanes Gather(const Table* table, Lanes at) {
@@ -83,16 +85,17 @@ inline Lanes Gather(const Table* table, Lanes at) {
 template <typename Table>
 inline Lanes GatherSmall(const Table* table, Lanes at) {
   HalfLanes half = reinterpret_cast<HalfLanes>(at);
-  return Lanes{table[half[0]], table[half[2]], table[half[4]], table[half[6]]};
+  return Lanes{table[half[kLowHalf]], table[half[2 + kLowHalf]], table[half[4 + kLowHalf]],
+               table[half[6 + kLowHalf]]};
 }
 // Texels by indexes below 65536, put together as halves.
 inline Lanes GatherTexels(const uint8_t* texels, Lanes at) {
   HalfLanes half = reinterpret_cast<HalfLanes>(at);
   HalfLanes out = {};
-  out[0] = texels[half[0]];
-  out[2] = texels[half[2]];
-  out[4] = texels[half[4]];
-  out[6] = texels[half[6]];
+  out[kLowHalf] = texels[half[kLowHalf]];
+  out[2 + kLowHalf] = texels[half[2 + kLowHalf]];
+  out[4 + kLowHalf] = texels[half[4 + kLowHalf]];
+  out[6 + kLowHalf] = texels[half[6 + kLowHalf]];
   return reinterpret_cast<Lanes>(out);
 }
 inline Lanes ArithmeticShift(Lanes x, int shift) {
