@@ -76,6 +76,30 @@ TEST(RawProgram, SameFramesAndFilesAsEngineDemo) {
   }
 }
 
+// Every menu button (the fifteen demos and the key screen), a few frames in:
+// the same picture from both programs.
+TEST(RawProgram, EveryDemoLooksTheSame) {
+  const fs::path root[2] = {DeviceCopy("every-enginedemo-root"), DeviceCopy("every-armlethost-root")};
+  const char* programs[2] = {ENGINEDEMO_PATH, ARMLETHOST_PATH};
+  std::map<std::string, int> distinct;
+  for (int button = 0; button <= 15; ++button) {
+    SCOPED_TRACE(button);
+    std::string hashes[2];
+    for (int i = 0; i < 2; ++i) {
+      const fs::path shot = kWork / ("every-" + std::to_string(i) + ".png");
+      fs::remove(shot);
+      std::string errors;
+      EXPECT_EQ(RunCommand(Quote(programs[i]) + " --headless --frames 30 --run-demo " +
+                               std::to_string(button) + " --root " + Quote(root[i].string()) +
+                               " --shot " + Quote(shot.string()), &errors), 0) << errors;
+      hashes[i] = Hash(ReadText(shot));
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    ++distinct[hashes[0]];
+  }
+  EXPECT_EQ(distinct.size(), 16u) << "every button shows its own picture";
+}
+
 struct ReportCase {
   const char* name;
   void (*arrange)(const fs::path& install);
