@@ -103,22 +103,25 @@ uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCou
       c2 = counts[2];
       current = m;
     }
-    // The slots as in SortzLetterSlots, with selects instead of indexing.
+    // The slots as in SortzLetterSlots. Whatever the ordering case, the
+    // bottom slot holds the smallest frequency and the top slot the
+    // largest, so the bounds need no table; the case only names the letter.
     const uint32_t a = c0 + 1, b = c1 + 1, c = c2 + 1;
     const uint32_t total = a + b + c;
+    const uint32_t smallest = a < b ? (a < c ? a : c) : (b < c ? b : c);
+    const uint32_t largest = a > b ? (a > c ? a : c) : (b > c ? b : c);
+    const uint32_t bound1 = smallest, bound2 = total - largest;
     const uint8_t* order = kSortzSlotOrder[kSortzSlotCases.value[
         uint32_t(a >= b) << 3 | uint32_t(b >= c) << 2 | uint32_t(a >= c) << 1 | uint32_t(c >= a)]];
-    const uint32_t bottom = order[0], middle = order[1];
-    const uint32_t bound1 = bottom == 0 ? a : (bottom == 1 ? b : c);
-    const uint32_t bound2 = bound1 + (middle == 0 ? a : (middle == 1 ? b : c));
     // The slot is the number of inner bounds the coded point reaches.
     const SortzArithPoint point = SortzArithLocate(d, total);
-    const bool reachesMiddle = SortzArithReaches(point, bound1);
-    const bool reachesTop = SortzArithReaches(point, bound2);
-    const uint32_t letter = reachesTop ? order[2] : (reachesMiddle ? middle : bottom);
-    const uint32_t lower = reachesTop ? bound2 : (reachesMiddle ? bound1 : 0);
-    const uint32_t upper = reachesTop ? total : (reachesMiddle ? bound2 : bound1);
-    SortzArithConsume(d, lower, upper, total);
+    const uint32_t scaled1 = bound1 * point.range, scaled2 = bound2 * point.range;
+    const bool reachesMiddle = scaled1 <= point.scaled;
+    const bool reachesTop = scaled2 <= point.scaled;
+    const uint32_t letter = order[uint32_t(reachesMiddle) + uint32_t(reachesTop)];
+    const uint32_t lower = reachesTop ? scaled2 : (reachesMiddle ? scaled1 : 0);
+    const uint32_t upper = reachesTop ? total * point.range : (reachesMiddle ? scaled2 : scaled1);
+    SortzArithNarrow(d, lower, upper, total);
     out[n] = static_cast<uint8_t>(letter);
     escapes += letter >> 1;
     // The update of SortzLetterUpdate on the three registers.

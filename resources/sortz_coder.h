@@ -134,21 +134,23 @@ inline uint32_t SortzArithTarget(const SortzArithDecoder& d, uint32_t total) {
   return p.scaled / p.range;
 }
 
-// Narrows the interval to [lower, upper) of total and renormalises.
-inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upper,
-                              uint32_t total) {
+// Narrows the interval to [lower, upper) of total and renormalises; the
+// bounds come as range x lower and range x upper, the products a caller that
+// located the point has at hand already.
+inline void SortzArithNarrow(SortzArithDecoder& d, uint32_t lowerTimesRange,
+                             uint32_t upperTimesRange, uint32_t total) {
   const uint32_t range = d.high - d.low + 1;
   if (total <= kSortzReciprocalLimit) {
     // Both ends by reciprocal, without tests (upper = total gives range).
     const uint64_t reciprocal = kSortzReciprocals.value[total];
-    d.high = d.low + static_cast<uint32_t>((uint64_t(range * upper) * reciprocal) >>
-                                           kSortzReciprocalShift) - 1;
-    d.low = d.low + static_cast<uint32_t>((uint64_t(range * lower) * reciprocal) >>
-                                          kSortzReciprocalShift);
+    d.high = d.low +
+             static_cast<uint32_t>((upperTimesRange * reciprocal) >> kSortzReciprocalShift) - 1;
+    d.low = d.low +
+            static_cast<uint32_t>((lowerTimesRange * reciprocal) >> kSortzReciprocalShift);
   } else {
     // An interval reaching the top keeps high, one starting at 0 keeps low.
-    if (upper != total) d.high = d.low + (range * upper) / total - 1;
-    if (lower != 0) d.low = d.low + (range * lower) / total;
+    if (upperTimesRange != range * total) d.high = d.low + upperTimesRange / total - 1;
+    if (lowerTimesRange != 0) d.low = d.low + lowerTimesRange / total;
   }
   // Renormalise. One step at a time this would be: while the top bits of
   // low and high agree, drop them (shift, the value taking the next bit);
@@ -168,4 +170,10 @@ inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upp
   d.low = (d.low << middle) & 0x7FFF;
   d.high = ((d.high << middle) & 0x7FFF) | 0x8000 | ((1u << middle) - 1);
   d.value = ((((d.value - 0x8000) << middle) + 0x8000) & 0xFFFF) | SortzBitTake(d.in, middle);
+}
+
+inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upper,
+                              uint32_t total) {
+  const uint32_t range = d.high - d.low + 1;
+  SortzArithNarrow(d, range * lower, range * upper, total);
 }
