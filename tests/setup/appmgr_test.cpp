@@ -56,6 +56,11 @@ TEST(SetupIni, RefusesDamagedText) {
       {"[A]\n[B]\nfolder=\\P\nfile=a 1\n", "line 2: a second application name"},
       {"[T]\nfolder=\\P\nfolder=\\Q\nfile=a 1\n", "line 3: a second folder"},
       {"[T]\nfolder=Program Files\nfile=a 1\n", "line 2: the folder must be a device path"},
+      {"[T]\nfolder=\\\nfile=registry.txt 1\n", "line 2: the folder must be a device path"},
+      {"[T]\nfolder=\\.\nfile=a 1\n", "line 2: the folder must be a device path"},
+      {"[T]\nfolder=\\P\\..\\..\nfile=a 1\n", "line 2: the folder must be a device path"},
+      {"[T]\nfolder=\\P\\\\Q\nfile=a 1\n", "line 2: the folder must be a device path"},
+      {"[T]\nfolder=\\P/../..\nfile=a 1\n", "line 2: the folder must be a device path"},
       {"[T]\nfolder=\\P\nfile=a\n", "line 3: file needs a name and a size"},
       {"[T]\nfolder=\\P\nfile=a 12x\n", "line 3: not a size"},
       {"[T]\nfolder=\\P\nfile=a -1\n", "line 3: not a size"},
@@ -140,7 +145,7 @@ TEST(AppMgrInstall, RefusalsLeaveTheDeviceFolderAlone) {
       {"truncated setup.ini", std::string(kGood).substr(0, 40), kFiles, false, "no files"},
       {"listed file missing", kGood, {{"Armlet.raw", "RAWCODE!"}}, false, "Data.pak: listed in setup.ini but missing"},
       {"file of another size", badSize, kFiles, false, "damaged distribution"},
-      {"folder outside the device", escape, kFiles, false, "leaves the device folder"},
+      {"folder outside the device", escape, kFiles, false, "the folder must be a device path"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

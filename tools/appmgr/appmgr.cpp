@@ -32,6 +32,20 @@ bool PlainName(const std::string& name) {
   return true;
 }
 
+// A device folder below the root: "\A\B", every part a plain name, so the
+// install can never land on the root's own files (the registry file).
+bool InstallFolder(const std::string& path) {
+  if (path.size() < 2 || path[0] != '\\') return false;
+  size_t start = 1;
+  for (;;) {
+    const size_t end = path.find('\\', start);
+    if (!PlainName(path.substr(start, end == std::string::npos ? std::string::npos : end - start)))
+      return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
 bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
@@ -114,7 +128,7 @@ bool ParseSetup(const std::string& text, Setup& setup, std::string& error) {
     if (!haveName) return fail("setting before the application name");
     if (key == "folder") {
       if (haveFolder) return fail("a second folder");
-      if (value.size() < 2 || value[0] != '\\') return fail("the folder must be a device path like \\Program Files\\Name");
+      if (!InstallFolder(value)) return fail("the folder must be a device path like \\Program Files\\Name");
       setup.folder = value;
       haveFolder = true;
     } else if (key == "file") {

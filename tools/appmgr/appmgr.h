@@ -9,7 +9,8 @@
 //   registry=HKEY_LOCAL_MACHINE\Software\Tessalo=\Program Files
 //                                               a registry default value to set
 // Exactly one name and one folder, at least one file; file names are plain
-// names (no folders); registry keys lie under HKEY_LOCAL_MACHINE.
+// names (no folders); the folder lies below the root, every part a plain
+// name; registry keys lie under HKEY_LOCAL_MACHINE.
 //
 // The install changes nothing until everything has been checked: setup.ini
 // read and understood, every listed file present with its listed size.
