@@ -37,6 +37,9 @@ TEST(SetupIni, ReadsTheDistribution) {
   ASSERT_EQ(s.registry.size(), 1u);
   EXPECT_EQ(s.registry[0].key, "HKEY_LOCAL_MACHINE\\Software\\Tessalo");
   EXPECT_EQ(s.registry[0].value, "\\Program Files");
+  // The package's own key in any letter case, and keys below it.
+  EXPECT_TRUE(ParseSetup("[T]\nfolder=\\P\nfile=a 1\nregistry=hkey_local_machine\\SOFTWARE\\t=1\n"
+                         "registry=HKEY_LOCAL_MACHINE\\Software\\T\\Keys=2\n", s, error)) << error;
   // Windows line ends and blanks around settings are fine.
   std::string crlf;
   for (char c : std::string(kGood)) crlf += c == '\n' ? std::string("  \r\n") : std::string(1, c);
@@ -67,7 +70,11 @@ TEST(SetupIni, RefusesDamagedText) {
       {"[T]\nfolder=\\P\nfile=..\\registry.txt 1\n", "line 3: not a plain file name"},
       {"[T]\nfolder=\\P\nfile=sub/a 1\n", "line 3: not a plain file name"},
       {"[T]\nfolder=\\P\nfile=a 1\nfile=a 2\n", "line 4: file listed twice"},
-      {"[T]\nfolder=\\P\nfile=a 1\nregistry=Software\\X=1\n", "line 4: registry key outside HKEY_LOCAL_MACHINE"},
+      {"[T]\nfolder=\\P\nfile=a 1\nregistry=Software\\T=1\n", "line 4: registry key outside HKEY_LOCAL_MACHINE\\Software\\T"},
+      {"[T]\nfolder=\\P\nfile=a 1\nregistry=HKEY_LOCAL_MACHINE\\Software\\Other=1\n", "line 4: registry key outside"},
+      {"[T]\nfolder=\\P\nfile=a 1\nregistry=HKEY_LOCAL_MACHINE\\Software\\Tx=1\n", "line 4: registry key outside"},
+      {"[T]\nfolder=\\P\nfile=a 1\nregistry=HKEY_LOCAL_MACHINE\\software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAppMgr.exe=/bin/evil\n",
+       "line 4: registry key outside"},
       {"[T]\nfolder=\\P\nfile=a 1\nregistry=HKEY_LOCAL_MACHINE\\X\n", "line 4: registry needs KEY=VALUE"},
       {"[T]\nfolder=\\P\nfile=a 1\nrun=/bin/sh\n", "line 4: unknown setting: run"},
       {"[T]\nfolder=\\P\ngarbage\n", "line 3: not a setting"},

@@ -144,9 +144,12 @@ bool ParseSetup(const std::string& text, Setup& setup, std::string& error) {
     } else if (key == "registry") {
       const size_t at = value.find('=');
       if (at == std::string::npos) return fail("registry needs KEY=VALUE");
+      // A package sets only its own keys: it must not, say, name another
+      // program as the application manager.
       const std::string k = value.substr(0, at);
-      if (!StartsWithNoCase(k, kRegistryRoot) || k.size() == sizeof kRegistryRoot - 1)
-        return fail("registry key outside HKEY_LOCAL_MACHINE: " + k);
+      const std::string own = std::string(kRegistryRoot) + "Software\\" + setup.application;
+      if (!SameKey(k, own) && !(StartsWithNoCase(k, own + "\\") && k.size() > own.size() + 1))
+        return fail("registry key outside " + own + ": " + k);
       setup.registry.push_back({k, value.substr(at + 1)});
     } else {
       return fail("unknown setting: " + key);

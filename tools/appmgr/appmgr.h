@@ -10,7 +10,8 @@
 //                                               a registry default value to set
 // Exactly one name and one folder, at least one file; file names are plain
 // names (no folders); the folder lies below the root, every part a plain
-// name; registry keys lie under HKEY_LOCAL_MACHINE.
+// name; registry keys are the application's own:
+// HKEY_LOCAL_MACHINE\Software\NAME and the keys below it.
 //
 // The install changes nothing until everything has been checked: setup.ini
 // read and understood, every listed file present with its listed size.
