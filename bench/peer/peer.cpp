@@ -1,0 +1,635 @@
+// The peer renderer: Mesa's off-screen software renderer (OSMesa) drawing the
+// benchmark scenes with fixed-function OpenGL 1.x. Meshes and pictures come
+// from the demo archive through the armlet's own loaders (LoadMesh, LoadTga)
+// and are handed to OpenGL as plain arrays; the camera transforms, lighting
+// and per-frame motion are the demos' own, computed with the engine's
+// integer math. Same screen (240 x 320), field of view, near and far limits,
+// depth test, culling, colour key (alpha test) and 50 % blending of the
+// sorted transparent faces (sorted back to front on the processor).
+//
+//   bench_peer SCENE FRAMES [--pak FILE] [--shot-frame K --png OUT [--beside OURS.png]]
+//   SCENE: knot | cube | house | forest | quad-flat | quad-affine | quad-perspective
+//
+// The driver is Mesa's choice (GALLIUM_DRIVER, LP_NUM_THREADS). Prints
+// "ms_per_frame=M format=565|8888 renderer=NAME".
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/scenes/bench_armlet.h"
+#include "demo/demo_forest.h"
+#include "demo/demos.h"
+#include "engine/math/transform.h"
+#include "engine/mesh/mesh.h"
+#include "engine/render/render_context.h"
+#include "engine/render/texture.h"
+
+namespace {
+
+// ---- Textures: palette indices to RGBA, once at start ------------------------------
+
+GLuint UploadTexture(const Texture& t) {
+  std::vector<uint8_t> rgba(size_t(t.width) * t.height * 4);
+  for (int i = 0; i < t.width * t.height; ++i) {
+    int32_t r, g, b;
+    const uint8_t index = t.pixels[i];
+    PaletteColour(index, r, g, b);
+    rgba[4 * i] = uint8_t(r);
+    rgba[4 * i + 1] = uint8_t(g);
+    rgba[4 * i + 2] = uint8_t(b);
+    uint8_t alpha = 255;
+    if (t.drawMode == 1 && index == 0) alpha = 0;  // colour key
+    if (t.drawMode >= 2) alpha = 128;              // half and half
+    rgba[4 * i + 3] = alpha;
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba.data());
+  return name;
+}
+
+void LoadMatrix(const Transform& t) {
+  const float k = 1.0f / 16384.0f;
+  const float m[16] = {t.m[0] * k, t.m[1] * k, t.m[2] * k, 0, t.m[3] * k, t.m[4] * k,
+                       t.m[5] * k, 0, t.m[6] * k, t.m[7] * k, t.m[8] * k, 0,
+                       float(t.tx), float(t.ty), float(t.tz), 1};
+  glLoadMatrixf(m);
+}
+
+// The context's projection: focalLength pixels per unit of x / depth, centre
+// (120, 160), near and far limits.
+void SetProjection(const RenderContext& ctx) {
+  const double n = -ctx.near, f = -ctx.far, s = n / ctx.focalLength;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-120 * s, 120 * s, -160 * s, 160 * s, n, f);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+// ---- Meshes: unrolled into corner arrays, one range per triangle run -----------------
+
+struct Run {
+  int32_t first, count;
+  const Texture* texture;  // null: untextured
+  GLuint name;
+};
+
+struct PeerMesh {
+  const Mesh* mesh = nullptr;
+  std::vector<float> position, uv;
+  std::vector<uint8_t> colour;
+  std::vector<int32_t> vertexOf;  // mesh vertex of each corner
+  std::vector<int32_t> faceOf;
+  std::vector<Run> runs;
+};
+
+PeerMesh Unroll(const Mesh& mesh, const TextureList* list, const std::vector<GLuint>& names) {
+  PeerMesh p;
+  p.mesh = &mesh;
+  int32_t face = 0;
+  for (int32_t r = 0; r < mesh.listCount; ++r) {
+    const TriangleList& l = mesh.lists[r];
+    Run run{int32_t(p.vertexOf.size()), l.faceCount * 3, nullptr, 0};
+    if (list != nullptr && l.textureIndex < list->count) {
+      run.texture = &list->items[l.textureIndex];
+      run.name = names[l.textureIndex];
+    }
+    for (int32_t i = 0; i < l.faceCount; ++i, ++face) {
+      const FaceIndices fi = MeshGetFace(mesh, face);
+      const int32_t corner[3] = {fi.a, fi.b, fi.c};
+      for (int32_t k = 0; k < 3; ++k) {
+        const Vec3 v = MeshGetVertex(mesh, corner[k]);
+        p.position.insert(p.position.end(), {float(v.x), float(v.y), float(v.z)});
+        int32_t u = 0, w = 0;
+        if (mesh.faceTexOffset != 0) {
+          const int16_t* t = mesh.faces + face * mesh.faceStride + mesh.faceTexOffset;
+          u = t[2 * k];
+          w = t[2 * k + 1];
+        } else if (mesh.vertexTexOffset != 0) {
+          const int16_t* t = mesh.vertices + corner[k] * mesh.vertexStride + mesh.vertexTexOffset;
+          u = t[0];
+          w = t[1];
+        }
+        p.uv.insert(p.uv.end(), {u / 256.0f, w / 256.0f});
+        p.vertexOf.push_back(corner[k]);
+        p.faceOf.push_back(face);
+      }
+    }
+    p.runs.push_back(run);
+  }
+  p.colour.assign(p.vertexOf.size() * 4, 255);
+  return p;
+}
+
+// The mesh's current shades into the corner colours (grey levels).
+void FillShades(PeerMesh& p) {
+  const Mesh& m = *p.mesh;
+  for (size_t i = 0; i < p.vertexOf.size(); ++i) {
+    int32_t s = 255;
+    if (m.vertexShadeOffset != 0)
+      s = m.vertices[p.vertexOf[i] * m.vertexStride + m.vertexShadeOffset] & 0xFF;
+    else if (m.faceShadeOffset != 0)
+      s = m.faces[p.faceOf[i] * m.faceStride + m.faceShadeOffset] & 0xFF;
+    uint8_t* c = &p.colour[4 * i];
+    c[0] = c[1] = c[2] = uint8_t(s);
+  }
+}
+
+struct Blended {
+  float depth;
+  int32_t corner;
+  GLuint name;
+};
+
+// Opaque and keyed runs now; blended faces are returned for a sorted pass.
+void DrawMesh(PeerMesh& p, const Transform& camera, bool sortBlended, bool perspective,
+              std::vector<Blended>* blended) {
+  LoadMatrix(camera);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, perspective ? GL_NICEST : GL_FASTEST);
+  glVertexPointer(3, GL_FLOAT, 0, p.position.data());
+  glTexCoordPointer(2, GL_FLOAT, 0, p.uv.data());
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, p.colour.data());
+  for (const Run& r : p.runs) {
+    const Texture* t = r.texture;
+    if (t == nullptr) {
+      glDisable(GL_TEXTURE_2D);
+    } else {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, r.name);
+    }
+    const bool cull = t == nullptr || !t->twoSided;
+    if (cull) glEnable(GL_CULL_FACE); else glDisable(GL_CULL_FACE);
+    const int mode = t == nullptr ? 0 : t->drawMode;
+    if (mode >= 2 && sortBlended && blended != nullptr) {
+      for (int32_t i = 0; i < r.count; i += 3) {
+        const float* v = &p.position[3 * (r.first + i)];
+        float z = 0;
+        for (int k = 0; k < 3; ++k)
+          z += float(camera.tz) +
+               (v[3 * k] * camera.m[2] + v[3 * k + 1] * camera.m[5] + v[3 * k + 2] * camera.m[8]) /
+                   16384.0f;
+        blended->push_back({z, r.first + i, r.name});
+      }
+      continue;
+    }
+    if (mode == 1) glEnable(GL_ALPHA_TEST); else glDisable(GL_ALPHA_TEST);
+    if (mode >= 2) {
+      glEnable(GL_BLEND);
+      glDepthMask(GL_FALSE);
+    }
+    glDrawArrays(GL_TRIANGLES, r.first, r.count);
+    if (mode >= 2) {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+  }
+}
+
+void DrawSorted(PeerMesh& p, const Transform& camera, std::vector<Blended>& blended) {
+  if (blended.empty()) return;
+  std::sort(blended.begin(), blended.end(),
+            [](const Blended& a, const Blended& b) { return a.depth < b.depth; });  // far first
+  LoadMatrix(camera);
+  glVertexPointer(3, GL_FLOAT, 0, p.position.data());
+  glTexCoordPointer(2, GL_FLOAT, 0, p.uv.data());
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, p.colour.data());
+  glEnable(GL_TEXTURE_2D);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_ALPHA_TEST);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  GLuint bound = 0;
+  for (const Blended& b : blended) {
+    if (b.name != bound) glBindTexture(GL_TEXTURE_2D, bound = b.name);
+    glDrawArrays(GL_TRIANGLES, b.corner, 3);
+  }
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  blended.clear();
+}
+
+// The demos' lighting rule: shade B when the normal faces away from the
+// light, brighter by K the more it faces it.
+void Light(Mesh& mesh, const int16_t* normals, const Transform& t, int32_t lx, int32_t ly,
+           int32_t lz, int32_t count, int32_t base, int32_t gain) {
+  Vec3 l = {SubWrap(t.tx, lx), SubWrap(t.ty, ly), SubWrap(t.tz, lz)};
+  Normalize(l);
+  Vec3 local;
+  TransformVectorInverse(t, l, local);
+  for (int32_t i = 0; i < count; ++i) {
+    const int16_t* n = normals + 3 * i;
+    const int32_t d =
+        AddWrap(AddWrap(MulWrap(n[0], local.x), MulWrap(n[1], local.y)), MulWrap(n[2], local.z));
+    int32_t shade = base;
+    if (d < 0) shade = std::min(255, base + ((((-d) >> 20) * gain) >> 8));
+    MeshSetShade(mesh, i, shade);
+  }
+}
+
+// ---- Scenes ------------------------------------------------------------------------
+
+struct Scene {
+  virtual ~Scene() = default;
+  virtual bool Start(RenderContext& ctx) = 0;
+  virtual void Frame() = 0;
+};
+
+std::vector<GLuint> UploadList(const TextureList& list) {
+  std::vector<GLuint> names;
+  for (int32_t i = 0; i < list.count; ++i) names.push_back(UploadTexture(list.items[i]));
+  return names;
+}
+
+struct KnotScene : Scene {
+  MeshFile file{};
+  Mesh mesh{};
+  TextureList list{};
+  std::vector<int16_t> normals;
+  PeerMesh peer;
+  Transform object{};
+  Angle angle[3] = {0, 0, 0};
+  bool Start(RenderContext& ctx) override {
+    if (!RenderContextCreate(ctx, -64, -4095, 70) || !TextureListInit(list, 1)) return false;
+    if (!LoadMesh(file, "Mesh/TKnot2000.msh", mesh, kFormatShade, kFormatTexCoords, 320, &list, 0))
+      return false;
+    normals.resize(size_t(mesh.vertexCount) * 3);
+    MeshVertexNormals(mesh, normals.data(), 3);
+    SetProjection(ctx);
+    peer = Unroll(mesh, &list, UploadList(list));
+    return true;
+  }
+  void Frame() override {
+    TransformIdentity(object);
+    TransformMove(object, 0, 0, -300);
+    TransformRotateX(object, angle[0]);
+    TransformRotateY(object, angle[1]);
+    TransformRotateZ(object, angle[2]);
+    angle[0] = Turn(angle[0], 15);
+    angle[1] = Turn(angle[1], 20);
+    angle[2] = Turn(angle[2], 35);
+    Light(mesh, normals.data(), object, -100, 50, -100, std::min(1000, mesh.vertexCount), 55, 200);
+    FillShades(peer);
+    DrawMesh(peer, object, false, false, nullptr);
+  }
+};
+
+struct HouseScene : Scene {
+  MeshFile file{};
+  Mesh mesh{};
+  TextureList list{};
+  std::vector<int16_t> normals;
+  PeerMesh peer;
+  Transform object{};
+  Angle yaw = 0;
+  std::vector<Blended> blended;
+  bool Start(RenderContext& ctx) override {
+    static constexpr uint8_t kModes[5] = {0, 2, 2, 1, 0};
+    static constexpr uint8_t kTwoSided[5] = {0, 1, 1, 1, 0};
+    if (!RenderContextCreate(ctx, -64, -4095, 60) || !TextureListInit(list, 5)) return false;
+    if (!LoadMesh(file, "Mesh/Home0.msh", mesh, kFormatShade, kFormatTexCoords, 300, &list, 1))
+      return false;
+    for (int32_t i = 0; i < list.count && i < 5; ++i) {
+      list.items[i].drawMode = kModes[i];
+      list.items[i].twoSided = kTwoSided[i];
+    }
+    normals.resize(size_t(mesh.vertexCount) * 3);
+    MeshVertexNormals(mesh, normals.data(), 3);
+    SetProjection(ctx);
+    peer = Unroll(mesh, &list, UploadList(list));
+    return true;
+  }
+  void Frame() override {
+    yaw = Turn(yaw, 20);
+    TransformIdentity(object);
+    TransformMove(object, 0, -50, -300);
+    TransformRotateY(object, yaw);
+    Light(mesh, normals.data(), object, -100, 100, -150, std::min(88, mesh.vertexCount), 155, 100);
+    FillShades(peer);
+    DrawMesh(peer, object, true, true, &blended);
+    DrawSorted(peer, object, blended);
+  }
+};
+
+struct CubeScene : Scene {
+  static constexpr int8_t kCorners[8][3] = {{-1, 1, -1}, {1, 1, -1}, {-1, 1, 1}, {1, 1, 1},
+                                            {-1, -1, 1}, {1, -1, 1}, {-1, -1, -1}, {1, -1, -1}};
+  static constexpr uint8_t kFaces[12][3] = {{1, 0, 2}, {2, 3, 1}, {4, 5, 3}, {3, 2, 4},
+                                            {0, 6, 4}, {4, 2, 0}, {6, 7, 5}, {5, 4, 6},
+                                            {6, 0, 1}, {1, 7, 6}, {7, 1, 3}, {3, 5, 7}};
+  static constexpr uint8_t kUvKind[12] = {0, 1, 1, 0, 1, 0, 1, 0, 2, 3, 0, 1};
+  static constexpr int16_t kUv[4][6] = {{256, 0, 256, 256, 0, 256},
+                                        {0, 256, 0, 0, 256, 0},
+                                        {256, 256, 0, 256, 0, 0},
+                                        {0, 0, 256, 0, 256, 256}};
+  Texture textures[6]{};
+  GLuint names[6] = {};
+  float position[36 * 3], uv[36 * 2];
+  Transform camera{};
+  Angle ax = 0, ay = 0, az = 0;
+  bool Start(RenderContext& ctx) override {
+    if (!RenderContextCreate(ctx, -64, -4095, 70)) return false;
+    const char* files[6] = {"Wood.tga", "Gnd1.tga", "Gnd2.tga", "Glass1.tga", "Lin.tga", "Water.tga"};
+    for (int i = 0; i < 6; ++i) {
+      if (!LoadDemoTexture(textures[i], files[i], 0)) return false;
+      names[i] = UploadTexture(textures[i]);
+    }
+    for (int n = 0; n < 12; ++n)
+      for (int k = 0; k < 3; ++k) {
+        const int8_t* c = kCorners[kFaces[n][k]];
+        for (int j = 0; j < 3; ++j) position[(3 * n + k) * 3 + j] = float(c[j] * 50);
+        uv[(3 * n + k) * 2] = kUv[kUvKind[n]][2 * k] / 256.0f;
+        uv[(3 * n + k) * 2 + 1] = kUv[kUvKind[n]][2 * k + 1] / 256.0f;
+      }
+    SetProjection(ctx);
+    return true;
+  }
+  void Frame() override {
+    TransformIdentity(camera);
+    TransformMove(camera, 0, 0, -200);
+    TransformRotateX(camera, ax);
+    TransformRotateY(camera, ay);
+    TransformRotateZ(camera, az);
+    ax = Turn(ax, 15);
+    ay = Turn(ay, 20);
+    az = Turn(az, 25);
+    LoadMatrix(camera);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4ub(255, 255, 255, 255);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glVertexPointer(3, GL_FLOAT, 0, position);
+    glTexCoordPointer(2, GL_FLOAT, 0, uv);
+    for (int side = 0; side < 6; ++side) {
+      glBindTexture(GL_TEXTURE_2D, names[side]);
+      glDrawArrays(GL_TRIANGLES, side * 6, 6);
+    }
+    glEnableClientState(GL_COLOR_ARRAY);
+  }
+};
+
+struct ForestScene : Scene {
+  struct Tree {
+    int32_t x, y, z, size;
+  };
+  MeshFile file{};
+  Mesh tree{}, land{};
+  TextureList list{};
+  PeerMesh treePeer, landPeer;
+  Vec3 box[8];
+  int16_t path[512][4];
+  Tree trees[20];
+  int32_t position = 0, height = 0;
+  Transform view{}, treeView{};
+  RenderContext* ctx = nullptr;
+
+  static void Bounds(const Mesh& m, int32_t lo[3], int32_t hi[3]) {
+    for (int j = 0; j < 3; ++j) lo[j] = 32767, hi[j] = -32767;
+    for (int32_t i = 0; i < m.vertexCount; ++i) {
+      const Vec3 v = MeshGetVertex(m, i);
+      const int32_t c[3] = {v.x, v.y, v.z};
+      for (int j = 0; j < 3; ++j) lo[j] = std::min(lo[j], c[j]), hi[j] = std::max(hi[j], c[j]);
+    }
+  }
+  static uint32_t Distance2(int32_t ax, int32_t az, int32_t bx, int32_t bz) {
+    const uint32_t dx = uint32_t(ax - bx), dz = uint32_t(az - bz);
+    return dx * dx + dz * dz;
+  }
+  bool Start(RenderContext& c) override {
+    ctx = &c;
+    if (!RenderContextCreate(c, -64, -4095, 60) || !TextureListInit(list, 3)) return false;
+    if (!LoadMesh(file, "Mesh/Tree.msh", tree, kFormatShade, kFormatTexCoords, 255, &list, 1))
+      return false;
+    int32_t lo[3], hi[3];
+    Bounds(tree, lo, hi);
+    for (int i = 0; i < 8; ++i)
+      box[i] = {(i & 1) ? hi[0] : lo[0], (i & 4) ? hi[1] : lo[1], (i & 2) ? hi[2] : lo[2]};
+    Texture* leaves = TextureListFind(list, "Tga24/Feuil2.tga", nullptr);
+    if (leaves == nullptr) return false;
+    TextureSetKey(*leaves, 0);
+    leaves->drawMode = 1;
+    leaves->twoSided = 1;
+    if (!LoadMesh(file, "Mesh/Land.msh", land, kFormatShade, kFormatTexCoords, 255, &list, 1))
+      return false;
+    Bounds(land, lo, hi);
+    const int32_t dx = hi[0] - lo[0], dz = hi[2] - lo[2];
+    const int32_t radius = (std::min(dx, dz) * 60) / 200;
+    for (int32_t k = 0; k < 512; ++k) {
+      const int32_t x = (radius * Sin(32 * k)) >> 14, z = (radius * Cos(16 * k)) >> 14;
+      path[k][0] = int16_t(x);
+      path[k][1] = int16_t(LandHeight(land, x, z) + 140);
+      path[k][2] = int16_t(z);
+      path[k][3] = int16_t(Atan2(-Sin(16 * k), Cos(32 * k) * 2) + 4096);
+    }
+    height = path[0][1];
+    const int32_t bx = dx / 12, bz = dz / 12;
+    for (int32_t i = 0; i < 20; ++i) {
+      Tree& t = trees[i];
+      t.size = int32_t(RandomBits() % 500) + 200;
+      int32_t x = 0, z = 0;
+      for (int32_t attempt = 0; attempt < 500; ++attempt) {
+        x = int32_t(RandomBits() % uint32_t(std::max(1, dx - 4 * bx))) + bx + lo[0];
+        z = int32_t(RandomBits() % uint32_t(std::max(1, dz - 4 * bz))) + bz + lo[2];
+        bool ok = true;
+        for (int32_t j = 0; j < i && ok; ++j)
+          ok = Distance2(x, z, trees[j].x, trees[j].z) > 25599;
+        for (int32_t k = 0; k < 512 && ok; ++k) ok = Distance2(x, z, path[k][0], path[k][2]) > 16899;
+        if (ok) break;
+      }
+      t.x = x;
+      t.z = z;
+      t.y = LandHeight(land, x, z);
+    }
+    SetProjection(c);
+    const std::vector<GLuint> names = UploadList(list);
+    treePeer = Unroll(tree, &list, names);
+    landPeer = Unroll(land, &list, names);
+    FillShades(treePeer);
+    FillShades(landPeer);
+    return true;
+  }
+  void Frame() override {
+    position = (position + 1) & 511;
+    const int16_t* p = path[position];
+    height = (p[1] + height * 15) >> 4;
+    TransformIdentity(view);
+    TransformRotateY(view, -p[3]);
+    TransformMove(view, -p[0], -height, -p[2]);
+    ctx->camera = &treeView;
+    for (const Tree& t : trees) {
+      TransformCopy(treeView, view);
+      TransformMove(treeView, t.x, t.y, t.z);
+      TransformScale(treeView, t.size);
+      if (BoxVisible(*ctx, box)) DrawMesh(treePeer, treeView, false, false, nullptr);
+    }
+    DrawMesh(landPeer, view, false, true, nullptr);
+  }
+};
+
+// Full-screen quad at depth 100, in screen coordinates.
+struct QuadScene : Scene {
+  int kind;  // 0 flat, 1 affine, 2 perspective
+  Texture wood{};
+  GLuint name = 0;
+  explicit QuadScene(int k) : kind(k) {}
+  bool Start(RenderContext& ctx) override {
+    if (!RenderContextCreate(ctx, -64, -4095, 60) || !LoadDemoTexture(wood, "Wood.tga", 0))
+      return false;
+    name = UploadTexture(wood);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 240, 320, 0, 64, 4095);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    return true;
+  }
+  void Frame() override {
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, kind == 2 ? GL_NICEST : GL_FASTEST);
+    if (kind == 0) {
+      glDisable(GL_TEXTURE_2D);
+      int32_t r, g, b;
+      PaletteColour(0xE4, r, g, b);
+      glColor4ub(uint8_t(r), uint8_t(g), uint8_t(b), 255);
+    } else {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, name);
+      glColor4ub(255, 255, 255, 255);
+    }
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex3f(0, 0, -100);
+    glTexCoord2f(0, 1), glVertex3f(0, 320, -100);
+    glTexCoord2f(1, 1), glVertex3f(240, 320, -100);
+    glTexCoord2f(1, 0), glVertex3f(240, 0, -100);
+    glEnd();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr,
+                 "usage: bench_peer SCENE FRAMES [--pak FILE] [--shot-frame K --png OUT "
+                 "[--beside OURS.png]]\n");
+    return 2;
+  }
+  const std::string sceneName = argv[1];
+  const int frames = std::max(1, std::atoi(argv[2]));
+  std::string pakPath = "device/Program Files/Tessalo/Data.pak", pngPath, besidePath;
+  int shotFrame = 0;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    const std::string o = argv[i];
+    if (o == "--pak") pakPath = argv[i + 1];
+    if (o == "--png") pngPath = argv[i + 1];
+    if (o == "--beside") besidePath = argv[i + 1];
+    if (o == "--shot-frame") shotFrame = std::atoi(argv[i + 1]);
+  }
+
+  // A 16-bit colour buffer where Mesa offers one, else 32 bits.
+  bool rgb565 = true;
+  OSMesaContext gl = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
+  std::vector<uint8_t> buffer(size_t(kScreenPixels) * 4);
+  if (gl == nullptr || !OSMesaMakeCurrent(gl, buffer.data(), GL_UNSIGNED_SHORT_5_6_5, 240, 320)) {
+    if (gl != nullptr) OSMesaDestroyContext(gl);
+    rgb565 = false;
+    gl = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
+    if (gl == nullptr || !OSMesaMakeCurrent(gl, buffer.data(), GL_UNSIGNED_BYTE, 240, 320)) {
+      std::fprintf(stderr, "OSMesa: no context\n");
+      return 1;
+    }
+  }
+  OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 at the top, as ours
+
+  bench::ArmletHost host;
+  if (!host.Start(pakPath)) return 1;
+  Scene* scene = nullptr;
+  if (sceneName == "knot") scene = new KnotScene;
+  else if (sceneName == "cube") scene = new CubeScene;
+  else if (sceneName == "house") scene = new HouseScene;
+  else if (sceneName == "forest") scene = new ForestScene;
+  else if (sceneName == "quad-flat") scene = new QuadScene(0);
+  else if (sceneName == "quad-affine") scene = new QuadScene(1);
+  else if (sceneName == "quad-perspective") scene = new QuadScene(2);
+  if (scene == nullptr) {
+    std::fprintf(stderr, "unknown scene %s\n", sceneName.c_str());
+    return 2;
+  }
+
+  glViewport(0, 0, 240, 320);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glFrontFace(GL_CCW);  // the engine keeps faces that turn one way on the screen
+  glCullFace(GL_BACK);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glShadeModel(GL_SMOOTH);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  {
+    int32_t r, g, b;
+    PaletteColour(2, r, g, b);
+    glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1);
+  }
+  RenderContext ctx{};
+  if (!scene->Start(ctx)) {
+    std::fprintf(stderr, "scene %s: start failed\n", sceneName.c_str());
+    return 1;
+  }
+
+  auto frame = [&] {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene->Frame();
+    glFinish();
+  };
+  // The picture: frame K of the scene, beside ours when given.
+  if (shotFrame > 0 && !pngPath.empty()) {
+    for (int i = 0; i < shotFrame; ++i) frame();
+    std::vector<uint8_t> rgb;
+    if (rgb565) {
+      rgb = bench::Rgb565ToRgb(reinterpret_cast<uint16_t*>(buffer.data()), kScreenPixels);
+    } else {
+      rgb.resize(size_t(kScreenPixels) * 3);
+      for (int i = 0; i < kScreenPixels; ++i)
+        for (int k = 0; k < 3; ++k) rgb[3 * i + k] = buffer[4 * i + k];
+    }
+    std::vector<uint8_t> ours;
+    int w = 0, h = 0;
+    if (!besidePath.empty() && bench::ReadPng(besidePath, ours, w, h) && h == 320) {
+      int width = 0;
+      const std::vector<uint8_t> both = bench::Beside(ours, w, rgb, 240, 320, width);
+      bench::WritePng(pngPath, both, width, 320);
+    } else {
+      bench::WritePng(pngPath, rgb, 240, 320);
+    }
+  }
+  for (int i = 0; i < 30; ++i) frame();
+  std::vector<double> ms(frames);
+  for (int i = 0; i < frames; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    frame();
+    ms[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  std::sort(ms.begin(), ms.end());
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  std::string r = renderer ? renderer : "?";
+  std::replace(r.begin(), r.end(), ' ', '_');
+  std::printf("ms_per_frame=%.5f format=%s renderer=%s\n", ms[ms.size() / 2],
+              rgb565 ? "565" : "8888", r.c_str());
+  OSMesaDestroyContext(gl);
+  return 0;
+}

@@ -1,0 +1,131 @@
+// Fill-rate scene and the machine's floors, one program: a full-screen quad
+// (two triangles through DrawTriangle) in flat colour, affine or perspective
+// texturing, then the present; the present alone; and the two floors, a
+// memcpy of one 16-bit frame and a bare present loop.
+//
+//   bench_fill MODE FRAMES [--pak FILE] [--png FILE]
+//   MODE: memcpy | bareloop | present | flat | affine | perspective
+//
+// Prints "ms_per_frame=M pixels=P": the median of FRAMES timed frames after
+// a warm-up, and the pixels the quad covers. Instruction counts come from
+// running it under callgrind with two frame counts (bench.sh).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/scenes/bench_armlet.h"
+#include "demo/demos.h"
+#include "engine/render/render_context.h"
+#include "engine/render/texture.h"
+
+namespace {
+
+// The reference loop of the present: one pixel per step.
+__attribute__((noinline)) void BareLoop(const uint16_t* table, uint32_t* back, uint16_t* frame,
+                                        uint32_t clear) {
+  for (int32_t i = 0; i < kScreenPixels; ++i) {
+    const uint32_t w = back[i];
+    frame[i] = table[w & 0xFFFF];
+    back[i] = clear;
+  }
+}
+
+__attribute__((noinline)) void CopyFrame(void* dst, const void* src) {
+  std::memcpy(dst, src, kScreenPixels * 2);
+}
+
+ScreenVertex Corner(int32_t x, int32_t y, int32_t u, int32_t v) {
+  ScreenVertex s{};
+  s.x = x;
+  s.y = y;
+  s.depth = 100;
+  s.clipCode = 0;
+  s.shade = 255;
+  s.u = u;
+  s.v = v;
+  return s;
+}
+
+int32_t CoveredPixels(const RenderContext& ctx) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < kScreenPixels; ++i) n += (ctx.backBuffer[i] >> 16) != 0;
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_fill MODE FRAMES [--pak FILE] [--png FILE]\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  const int frames = std::max(1, std::atoi(argv[2]));
+  std::string pakPath = "device/Program Files/Tessalo/Data.pak", pngPath;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--pak") == 0) pakPath = argv[i + 1];
+    if (std::strcmp(argv[i], "--png") == 0) pngPath = argv[i + 1];
+  }
+  const bool quad = mode == "flat" || mode == "affine" || mode == "perspective";
+  if (!quad && mode != "memcpy" && mode != "bareloop" && mode != "present") {
+    std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+    return 2;
+  }
+
+  bench::ArmletHost host;
+  if (!host.Start(pakPath)) return 1;
+  RenderContext ctx{};
+  Texture wood{};
+  if (!RenderContextCreate(ctx, -64, -4095, 60) || !LoadDemoTexture(wood, "Wood.tga", 0)) {
+    std::fprintf(stderr, "cannot create the context or load Wood.tga\n");
+    return 1;
+  }
+  ctx.perspectiveTexturing = mode == "perspective";
+  // A negative threshold sends every textured triangle to the perspective walker.
+  ctx.perspectiveThreshold = mode == "perspective" ? -1 : 0x7FFFFFFF;
+  ClearBackBuffer(ctx, 2);
+  std::vector<uint16_t> source(kScreenPixels, 0x1234);
+
+  const ScreenVertex a = Corner(0, 0, 0, 0), b = Corner(240, 0, 256, 0);
+  const ScreenVertex c = Corner(240, 320, 256, 256), d = Corner(0, 320, 0, 256);
+  int32_t covered = 0;
+  auto frame = [&](bool count) {
+    if (mode == "memcpy") {
+      CopyFrame(host.frame, source.data());
+      return;
+    }
+    if (mode == "bareloop") {
+      BareLoop(ctx.shadeTable, ctx.backBuffer, host.frame, 0x1F02);
+      return;
+    }
+    if (mode == "flat") {
+      DrawTriangle(ctx, a, c, b, 0xE4, 0);
+      DrawTriangle(ctx, a, d, c, 0xE4, 0);
+    } else if (quad) {
+      DrawTriangle(ctx, a, c, b, &wood);
+      DrawTriangle(ctx, a, d, c, &wood);
+    }
+    if (count) covered = CoveredPixels(ctx);
+    PresentBackBuffer(ctx, 2);
+  };
+
+  frame(true);
+  if (!pngPath.empty()) {
+    bench::WritePng(pngPath, bench::Rgb565ToRgb(host.frame, kScreenPixels), kScreenWidth,
+                    kScreenHeight);
+  }
+  const int warmup = std::min(frames, 30);
+  for (int i = 0; i < warmup; ++i) frame(false);
+  std::vector<double> ms(frames);
+  for (int i = 0; i < frames; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    frame(false);
+    ms[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("ms_per_frame=%.5f pixels=%d\n", ms[ms.size() / 2], quad ? covered : kScreenPixels);
+  return 0;
+}
