@@ -86,7 +86,7 @@ bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::strin
   }
   const uint64_t phoff = in.U64(32), shoff = in.U64(40);
   const uint16_t phentsize = in.U16(54), phnum = in.U16(56);
-  const uint16_t shentsize = in.U16(58), shnum = in.U16(60), shstrndx = in.U16(62);
+  const uint16_t shentsize = in.U16(58), shnum = in.U16(60);
 
   // Segments: what is loaded, and nothing that needs a loader.
   std::vector<Segment> loads;
@@ -199,7 +199,6 @@ bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::strin
       if (name == "__armlet_rela_end") haveEnd = true, stop = in.U64(at + 8);
     }
   }
-  (void)shstrndx;
   if (!haveStart || !haveEnd) {
     error = "the relocation table's bounds __armlet_rela_start/__armlet_rela_end are missing";
     return false;
