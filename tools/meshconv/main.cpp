@@ -1,0 +1,181 @@
+// meshconv IN OUT.msh: a model from an ordinary 3D tool as a mesh file.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tools/imgconv/image_io.h"
+#include "tools/meshconv/fit.h"
+#include "tools/meshconv/meshconv.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: meshconv IN OUT.msh [options]\n"
+    "       meshconv IN.msh --info\n"
+    "Reads any model the Open Asset Import Library reads (OBJ, glTF 2, PLY, STL,\n"
+    "3DS, Collada, FBX and more), merges its meshes and writes a mesh file that\n"
+    "LoadMesh accepts, checked against the heap beside a render context.\n"
+    "  --faces N         at most N faces, simplified keeping silhouette and seams\n"
+    "                    (default 2000: with a 128x128 texture that fits the\n"
+    "                    618,496-byte heap beside a render context)\n"
+    "  --size S          largest side of the model in engine units (default 200,\n"
+    "                    the demos' object size); the model is centred\n"
+    "  --format VF,FF    vertex and face formats: bits 1 = shade, 2 = texture\n"
+    "                    coordinates (default 1,2 for a textured model, else 1,0)\n"
+    "  --texture-dir D   archive folder of the texture names (default Tga24)\n"
+    "  --up y|z          the model's up axis (default y; z turns it upright)\n"
+    "  --shades auto|normals|colours\n"
+    "                    shades from a fixed light on the normals or from the\n"
+    "                    vertex colours (default: colours when the model has them)\n"
+    "  --tga-dir DIR     TGA files of the texture names in DIR (converted with\n"
+    "                    imgconv) count at their real size in the heap check\n"
+    "  --info            prints counts, bounds, texture names and the heap the\n"
+    "                    mesh needs when loaded\n"
+    "  --help            this text\n";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "meshconv: %s\n", message.c_str());
+  return 1;
+}
+
+bool ParseNumber(const std::string& text, long lo, long hi, long& out) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  out = std::strtol(text.c_str(), nullptr, 10);
+  return out >= lo && out <= hi;
+}
+
+void PrintSummary(const MeshFileSummary& s, const FitReport& fit) {
+  std::printf("formats: vertex %d, face %d\n", s.vertexFormat, s.faceFormat);
+  std::printf("vertices: %d\nfaces: %d\ntexture coordinate pairs: %d\nshades: %d\n", s.vertexCount,
+              s.faceCount, s.texCoordCount, s.shadeCount);
+  std::printf("textures: %zu\n", s.textureNames.size());
+  for (const std::string& n : s.textureNames) std::printf("  %s\n", n.c_str());
+  if (fit.fits) {
+    std::printf("heap when loaded: %d bytes at the peak beside a render context (of %d free "
+                "there), %d of %d in all; %s\n",
+                fit.heapBeside, kHeapBesideContext, fit.heapTotal, kHeapBytes,
+                fit.standIns ? "textures not found counted as 16x16" : "textures included");
+    std::printf("loaded: %d vertices, %d faces in %d triangle lists\n", fit.loadedVertices,
+                fit.loadedFaces, fit.lists);
+  } else {
+    std::printf("heap when loaded: does not fit beside a render context: %s\n", fit.message.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string in, out, error, value;
+  ConvertOptions options;
+  bool info = false;
+  std::string tgaDir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() {
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+      return true;
+    };
+    long n = 0;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (a == "--info") {
+      info = true;
+    } else if (a == "--faces") {
+      if (!next() || !ParseNumber(value, 1, 65535, n)) return Fail("--faces wants 1 to 65535");
+      options.faces = int(n);
+    } else if (a == "--size") {
+      if (!next() || !ParseNumber(value, 1, 30000, n)) return Fail("--size wants 1 to 30000 engine units");
+      options.size = double(n);
+    } else if (a == "--format") {
+      if (!next()) return Fail("--format needs a value");
+      if (!ParseFormats(value, options.vertexFormat, options.faceFormat, error)) return Fail(error);
+    } else if (a == "--texture-dir") {
+      if (!next()) return Fail("--texture-dir needs a value");
+      if (!CheckTextureDir(value, error)) return Fail(error);
+      options.textureDir = value;
+    } else if (a == "--tga-dir") {
+      if (!next()) return Fail("--tga-dir needs a folder");
+      tgaDir = value;
+    } else if (a == "--up") {
+      if (!next() || (value != "y" && value != "z")) return Fail("--up wants y or z");
+      options.up = value == "z" ? UpAxis::kZ : UpAxis::kY;
+    } else if (a == "--shades") {
+      if (!next() || (value != "auto" && value != "normals" && value != "colours"))
+        return Fail("--shades wants auto, normals or colours");
+      options.shades = value == "normals"   ? ShadeSource::kNormals
+                       : value == "colours" ? ShadeSource::kColours
+                                            : ShadeSource::kAuto;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fputs(kHelp, stderr);
+      return Fail("unknown option " + a);
+    } else if (in.empty()) {
+      in = a;
+    } else if (out.empty()) {
+      out = a;
+    } else {
+      return Fail("more than one input and one output given");
+    }
+  }
+  if (in.empty() || (out.empty() && !info)) {
+    std::fputs(kHelp, stderr);
+    return 2;
+  }
+
+  const std::filesystem::path inPath(in);
+  if (inPath.extension() == ".msh") {
+    // An existing mesh file: only described.
+    if (!out.empty()) return Fail(in + " is already a mesh file");
+    std::vector<uint8_t> bytes;
+    MeshFileSummary s;
+    if (!ReadFileBytes(in, bytes, error) || !SummariseMeshFile(bytes, s, error))
+      return Fail(in + ": " + error);
+    std::vector<ArchiveEntry> textures;
+    if (!tgaDir.empty() && !FindTextures(s.textureNames, tgaDir, textures, error)) return Fail(error);
+    const FitReport fit = CheckFit(bytes, textures);
+    PrintSummary(s, fit);
+    return fit.fits ? 0 : 1;
+  }
+
+  Model model;
+  if (!ImportModel(in, model, error)) return Fail(error);
+  ConvertReport report;
+  report.sourceFaces = model.FaceCount();
+  report.sourceVertices = int(model.vertices.size());
+  report.meshes = model.meshCount;
+  if (!SimplifyModel(model, options.faces, error)) return Fail(in + ": " + error);
+  options.modelStem = inPath.stem().string();
+  MeshFileData data;
+  if (!ConvertModel(model, options, data, report, error)) return Fail(in + ": " + error);
+  const std::vector<uint8_t> bytes = WriteMeshFile(data);
+  std::vector<ArchiveEntry> textures;
+  if (!tgaDir.empty() && !FindTextures(data.textureNames, tgaDir, textures, error)) return Fail(error);
+  const FitReport fit = CheckFit(bytes, textures);
+  if (!fit.fits)
+    return Fail(in + ": the mesh does not fit the " + std::to_string(kHeapBesideContext) +
+                " bytes the heap leaves beside a render context: " + fit.message +
+                "; lower --faces");
+  if (!out.empty() && !WriteFileBytes(out, bytes)) return Fail("cannot write " + out);
+  for (const std::string& note : report.notes) std::fprintf(stderr, "meshconv: note: %s\n", note.c_str());
+  if (info) {
+    std::printf("source: %d meshes, %d vertices, %d faces\n", report.meshes, report.sourceVertices,
+                report.sourceFaces);
+    MeshFileSummary s;
+    SummariseMeshFile(bytes, s, error);
+    PrintSummary(s, fit);
+    std::printf("bounds: x %d..%d, y %d..%d, z %d..%d\n", report.bounds[0], report.bounds[3],
+                report.bounds[1], report.bounds[4], report.bounds[2], report.bounds[5]);
+    for (size_t k = 0; k < report.textureSources.size(); ++k)
+      std::printf("texture %zu: %s from \"%s\"\n", k, data.textureNames[k].c_str(),
+                  report.textureSources[k].c_str());
+  } else {
+    std::printf("%s: %zu vertices, %zu faces (from %d), %zu textures, %d bytes of heap beside a "
+                "render context\n",
+                out.c_str(), data.vertices.size() / 3, data.faces.size() / 3, report.sourceFaces,
+                data.textureNames.size(), fit.heapBeside);
+  }
+  return 0;
+}
