@@ -135,7 +135,7 @@ int Cat(const std::string& path, const std::string& name) {
     PrintFailure(name, r);
     return 1;
   }
-  std::fwrite(r.bytes.data(), 1, r.bytes.size(), stdout);
+  if (!r.bytes.empty()) std::fwrite(r.bytes.data(), 1, r.bytes.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
