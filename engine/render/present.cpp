@@ -16,8 +16,14 @@ constexpr uint32_t kShadeIndexMask = 0x1FFF;
 constexpr uint32_t kLinearBlocks = 0x12C0;  // 32-byte output blocks: 76,800 / 16
 constexpr int32_t kLandscapePitch = 320;    // pixels per landscape row
 
-// The frame buffer is 16-bit memory written two pixels at a time.
+// The frame buffer is 16-bit memory written two pixels at a time: the first
+// pixel of a pair is the one at the lower address, whatever the byte order.
 using FramePair = uint32_t __attribute__((may_alias));
+
+inline uint32_t Pair(uint32_t first, uint32_t second) {
+  if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) return first << 16 | second;
+  return first | second << 16;
+}
 
 inline uint32_t Shade(const uint16_t* shadeTable, uint32_t word) {
   return shadeTable[word & kShadeIndexMask];
@@ -52,8 +58,8 @@ void CopyLinear(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* fram
     backBuffer[1] = clear;
     backBuffer[2] = clear;
     backBuffer[3] = clear;
-    out[0] = Shade(shadeTable, w0) | Shade(shadeTable, w1) << 16;
-    out[1] = Shade(shadeTable, w2) | Shade(shadeTable, w3) << 16;
+    out[0] = Pair(Shade(shadeTable, w0), Shade(shadeTable, w1));
+    out[1] = Pair(Shade(shadeTable, w2), Shade(shadeTable, w3));
     backBuffer += 4;
     out += 2;
   }
