@@ -1,0 +1,300 @@
+#!/usr/bin/env python3
+"""The measuring half of ./bench.sh: runs our scenes through the real host
+(enginedemo, headless), the fill-rate quad and the floors (bench_fill), the
+peer (bench_peer, Mesa's OSMesa) per driver, and Sortz against libbz2
+(bench_sortz); prints one table and optionally writes CSV."""
+import argparse
+import csv
+import io
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+ap = argparse.ArgumentParser()
+ap.add_argument("--build", required=True)
+ap.add_argument("--out", required=True)
+ap.add_argument("--csv")
+ap.add_argument("--callgrind", action="store_true")
+ap.add_argument("--quick", action="store_true")
+opt = ap.parse_args()
+
+B = os.path.abspath(opt.build)
+OUT = os.path.abspath(opt.out)
+ROOT = os.path.join(B, "device")
+PAK = os.path.join(ROOT, "Program Files", "Tessalo", "Data.pak")
+DEMO = os.path.join(B, "enginedemo")
+FILL = os.path.join(B, "bench", "scenes", "bench_fill")
+PEER = os.path.join(B, "bench", "peer", "bench_peer")
+SORTZ = os.path.join(B, "bench", "sortz", "bench_sortz")
+REPEATS = 1 if opt.quick else 3
+FRAMES = 60 if opt.quick else 300
+NPROC = os.cpu_count() or 1
+
+# name, slot, frames timed (after the warm-up), peer scene
+SCENES = [
+    ("torus knot (slot 10)", 10, FRAMES, "knot"),
+    ("textured cube (slot 7)", 7, FRAMES, "cube"),
+    ("house, sorted alpha (slot 12)", 12, FRAMES, "house"),
+    ("forest (slot 14)", 14, 100 if opt.quick else 500, "forest"),
+]
+QUADS = [("quad flat", "flat", "quad-flat"), ("quad affine", "affine", "quad-affine"),
+         ("quad perspective", "perspective", "quad-perspective")]
+DRIVERS = [("llvmpipe", "1"), ("llvmpipe", str(NPROC)), ("softpipe", "1")]
+WARMUP = 20        # frames before the timed ones (menu, start, first frames)
+CG_FIRST, CG_SPAN = 12, 40  # callgrind: instructions of frames CG_FIRST..CG_FIRST+CG_SPAN
+SHOT_FRAME = 40    # the frame saved side by side
+PIXELS = 240 * 320
+
+
+def log(msg):
+    print(msg, file=sys.stderr, flush=True)
+
+
+def run(cmd, env=None, timeout=900):
+    e = dict(os.environ)
+    if env:
+        e.update(env)
+    p = subprocess.run(cmd, capture_output=True, text=True, env=e, timeout=timeout)
+    return p.returncode, p.stdout, p.stderr
+
+
+def callgrind_total(cmd, env=None):
+    with tempfile.NamedTemporaryFile(suffix=".cg", delete=False) as f:
+        out = f.name
+    try:
+        rc, so, se = run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + cmd,
+                         env, timeout=3600)
+        m = re.search(r"Collected\s*:\s*(\d+)", se)
+        if not m:
+            raise RuntimeError("callgrind failed: " + se[-400:])
+        return int(m.group(1))
+    finally:
+        os.unlink(out)
+
+
+def demo_cmd(slot, frames, *extra):
+    return [DEMO, "--headless", "--root", ROOT, "--run-demo", str(slot), "--frames", str(frames)] + list(extra)
+
+
+def demo_ms(slot, frames):
+    rc, so, se = run(demo_cmd(slot, frames, "--real-clock", "--stats"))
+    m = re.search(r"timed (\d+) frames in ([\d.]+) ms", so + se)
+    if not m:
+        raise RuntimeError("enginedemo: no stats: " + (so + se)[-300:])
+    return float(m.group(2))
+
+
+def ours_scene(slot, frames):
+    """Median over REPEATS of (time of WARMUP + frames) - (time of WARMUP), per frame."""
+    per = []
+    for _ in range(REPEATS):
+        t1 = demo_ms(slot, WARMUP)
+        t2 = demo_ms(slot, WARMUP + frames)
+        per.append((t2 - t1) / frames)
+    return statistics.median(per)
+
+
+def ours_instr(slot):
+    a = callgrind_total(demo_cmd(slot, CG_FIRST))
+    b = callgrind_total(demo_cmd(slot, CG_FIRST + CG_SPAN))
+    return (b - a) / CG_SPAN
+
+
+def fill_run(mode, frames, *extra):
+    rc, so, se = run([FILL, mode, str(frames), "--pak", PAK] + list(extra))
+    m = re.search(r"ms_per_frame=([\d.]+) pixels=(\d+)", so)
+    if rc != 0 or not m:
+        raise RuntimeError("bench_fill %s: %s" % (mode, se[-300:]))
+    return float(m.group(1)), int(m.group(2))
+
+
+def fill_frames_run(frames):  # first frame + warm-up + timed, as bench_fill runs them
+    return 1 + min(frames, 30) + frames
+
+
+def fill_instr(mode):
+    a = callgrind_total([FILL, mode, "10", "--pak", PAK])
+    b = callgrind_total([FILL, mode, "50", "--pak", PAK])
+    return (b - a) / (fill_frames_run(50) - fill_frames_run(10))
+
+
+def peer_env(driver, threads):
+    return {"GALLIUM_DRIVER": driver, "LP_NUM_THREADS": threads}
+
+
+def peer_ms(scene, driver, threads, frames):
+    per, fmt = [], "?"
+    for _ in range(REPEATS):
+        rc, so, se = run([PEER, scene, str(frames), "--pak", PAK], peer_env(driver, threads))
+        m = re.search(r"ms_per_frame=([\d.]+) format=(\S+) renderer=(\S+)", so)
+        if rc != 0 or not m:
+            raise RuntimeError("bench_peer %s: %s" % (scene, (se or so)[-300:]))
+        per.append(float(m.group(1)))
+        fmt = m.group(2)
+        rend = m.group(3)
+    if driver.lower() not in rend.lower():
+        raise RuntimeError("asked for %s, Mesa gave %s" % (driver, rend))
+    return statistics.median(per), fmt
+
+
+def peer_instr(scene):
+    env = peer_env("llvmpipe", "1")
+    # bench_peer runs 30 warm-up frames before the timed ones.
+    a = callgrind_total([PEER, scene, "5", "--pak", PAK], env)
+    b = callgrind_total([PEER, scene, "25", "--pak", PAK], env)
+    return (b - a) / 20
+
+
+rows = []      # table rows (dicts)
+csvrows = []   # scene,engine,driver,threads,ms_per_frame,instr_per_frame,mpix_per_s
+notes = []
+peer_ok = os.path.exists(PEER)
+if not peer_ok:
+    notes.append("peer not built: libosmesa6-dev missing (bench.sh installs it)")
+peer_format = None
+
+
+def add_peer(name, scene, ours_ms, pixels=None):
+    cells = {}
+    instr = None
+    if peer_ok and opt.callgrind:
+        try:
+            instr = peer_instr(scene)
+        except Exception as e:  # noqa: BLE001
+            notes.append("%s: peer callgrind: %s" % (name, e))
+    for driver, threads in DRIVERS:
+        key = "%s/%s" % (driver, threads)
+        if not peer_ok:
+            cells[key] = None
+            continue
+        try:
+            ms, fmt = peer_ms(scene, driver, threads, FRAMES if not opt.quick else 60)
+            global peer_format
+            peer_format = fmt
+            cells[key] = ms
+            mpix = (pixels / ms / 1000.0) if pixels else None
+            csvrows.append([name, "peer", driver, threads, "%.4f" % ms,
+                            "%.0f" % instr if (instr and key == "llvmpipe/1") else "",
+                            "%.1f" % mpix if mpix else ""])
+        except Exception as e:  # noqa: BLE001
+            cells[key] = None
+            notes.append("%s, %s: %s" % (name, key, e))
+    return cells, instr
+
+
+def side_by_side(name, ours_png, scene):
+    if not peer_ok:
+        return
+    run([PEER, scene, "1", "--pak", PAK, "--shot-frame", str(SHOT_FRAME), "--png",
+         os.path.join(OUT, name + ".png"), "--beside", ours_png], peer_env("llvmpipe", "1"))
+
+
+# ---- our scenes, the peer's, pictures ----------------------------------------------
+for name, slot, frames, scene in SCENES:
+    log("scene: " + name)
+    ms = ours_scene(slot, frames)
+    instr = ours_instr(slot)
+    shot = os.path.join(OUT, scene + "-ours.png")
+    # Our frame N is the peer's frame N - 2: the menu frame and the tap come first.
+    run(demo_cmd(slot, SHOT_FRAME + 2, "--shot", shot))
+    side_by_side(scene, shot, scene)
+    csvrows.append([name, "tessalo", "", "1", "%.4f" % ms, "%.0f" % instr, ""])
+    cells, pinstr = add_peer(name, scene, ms)
+    rows.append(dict(name=name, ms=ms, instr=instr, peer=cells, pinstr=pinstr, pix=None))
+
+log("fill rate and floors")
+present_instr = fill_instr("present")
+present_ms = statistics.median(fill_run("present", 2000)[0] for _ in range(REPEATS))
+for name, mode, scene in QUADS:
+    log("scene: " + name)
+    ms = statistics.median(fill_run(mode, 1000)[0] for _ in range(REPEATS))
+    shot = os.path.join(OUT, scene + "-ours.png")
+    _, pixels = fill_run(mode, 1, "--png", shot)
+    instr = fill_instr(mode)
+    side_by_side(scene, shot, scene)
+    csvrows.append([name, "tessalo", "", "1", "%.4f" % ms, "%.0f" % instr,
+                    "%.1f" % (pixels / ms / 1000.0)])
+    cells, pinstr = add_peer(name, scene, ms, pixels)
+    rows.append(dict(name=name, ms=ms, instr=instr, peer=cells, pinstr=pinstr, pix=pixels,
+                     span=(instr - present_instr) / pixels))
+
+floors = []
+for name, mode in (("floor: memcpy 153,600 bytes", "memcpy"),
+                   ("floor: bare present loop", "bareloop"),
+                   ("present, display mode 0", "present")):
+    ms = present_ms if mode == "present" else statistics.median(
+        fill_run(mode, 2000)[0] for _ in range(REPEATS))
+    instr = present_instr if mode == "present" else fill_instr(mode)
+    floors.append((name, ms, instr))
+    csvrows.append([name, "tessalo", "", "1", "%.5f" % ms, "%.0f" % instr,
+                    "%.1f" % (PIXELS / ms / 1000.0)])
+
+# ---- Sortz against libbz2 ------------------------------------------------------------
+log("Sortz against libbz2")
+sortz = {}
+rc, so, se = run([SORTZ, "--benchmark_format=csv", "--benchmark_min_time=0.3"],
+                 {"TESSALO_BENCH_FILES": os.path.join(B, "data")}, timeout=1800)
+for r in csv.DictReader(io.StringIO(so[so.find("name,"):])):
+    kind, sample = r["name"].strip('"').split("/")
+    size = lambda k: "%d" % float(r[k]) if r.get(k) else "?"
+    s = sortz.setdefault(sample, {"input": size("input"), "bzip2": size("bzip2"),
+                                  "sortz": size("sortz")})
+    s[kind] = float(r["bytes_per_second"] or 0) / 1e6
+
+# ---- the table -----------------------------------------------------------------------
+def f(v, fmt):
+    return fmt % v if v is not None else "n/a"
+
+
+hdr = ("scene", "ours ms", "ours Minstr", "lp-1 ms", "lp-%d ms" % NPROC, "soft ms",
+       "lp-1/ours", "lp-%d/ours" % NPROC, "soft/ours", "lp-1 Minstr", "Mpix/s", "instr/pix")
+lines = []
+for r in rows:
+    p = r["peer"]
+    l1, ln, sp = p.get("llvmpipe/1"), p.get("llvmpipe/%d" % NPROC), p.get("softpipe/1")
+    ratio = lambda x: f(x / r["ms"] if x else None, "%.1fx")
+    mpix = f(r["pix"] / r["ms"] / 1000.0, "%.0f") if r["pix"] else ""
+    if r["pix"] and l1:
+        mpix += " (lp-1 %.0f)" % (r["pix"] / l1 / 1000.0)
+    ipp = "%.2f (span %.2f)" % (r["instr"] / r["pix"], r["span"]) if r["pix"] else ""
+    lines.append((r["name"], "%.3f" % r["ms"], "%.2f" % (r["instr"] / 1e6), f(l1, "%.3f"),
+                  f(ln, "%.3f"), f(sp, "%.3f"), ratio(l1), ratio(ln), ratio(sp),
+                  f(r["pinstr"] / 1e6 if r["pinstr"] else None, "%.2f"), mpix, ipp))
+for name, ms, instr in floors:
+    lines.append((name, "%.4f" % ms, "%.3f" % (instr / 1e6), "", "", "", "", "", "", "",
+                  "%.0f" % (PIXELS / ms / 1000.0), "%.2f" % (instr / PIXELS)))
+widths = [max(len(str(x[i])) for x in [hdr] + lines) for i in range(len(hdr))]
+fmtline = lambda x: "| " + " | ".join(str(v).ljust(widths[i]) for i, v in enumerate(x)) + " |"
+print("Tessalo against Mesa OSMesa, 240 x 320, %s" %
+      ("peer colour buffer RGB565" if peer_format == "565" else
+       "peer colour buffer 32-bit RGBA" if peer_format else "no peer"))
+print("ms = median ms per frame (3 runs), Minstr = million instructions per frame (callgrind); "
+      "lp-N = llvmpipe with N threads, soft = softpipe")
+print(fmtline(hdr))
+print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+for x in lines:
+    print(fmtline(x))
+pres = floors[2]
+bare = floors[1]
+print("present / bare loop: %.2fx time, %.2fx instructions" % (pres[1] / bare[1], pres[2] / bare[2]))
+print()
+print("| sample | input bytes | sortz bytes | bzip2 -9 bytes | sortz dec MB/s | bzip2 dec MB/s | dec ratio | sortz enc MB/s | bzip2 enc MB/s |")
+print("|---|---|---|---|---|---|---|---|---|")
+for sample, s in sortz.items():
+    dec = s.get("SortzDecode", 0) / s["Bzip2Decode"] if s.get("Bzip2Decode") else 0
+    print("| %s | %s | %s | %s | %.1f | %.1f | %.2f | %.1f | %.1f |" % (
+        sample, s["input"], s["sortz"], s["bzip2"], s.get("SortzDecode", 0),
+        s.get("Bzip2Decode", 0), dec, s.get("SortzEncode", 0), s.get("Bzip2Encode", 0)))
+for n in notes:
+    print("note: " + n)
+print("pictures (ours left, peer right): " + OUT)
+
+if opt.csv:
+    with open(opt.csv, "w", newline="") as fh:
+        w = csv.writer(fh)
+        w.writerow(["scene", "engine", "driver", "threads", "ms_per_frame", "instr_per_frame",
+                    "mpix_per_s"])
+        w.writerows(csvrows)
