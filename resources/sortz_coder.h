@@ -128,12 +128,6 @@ inline bool SortzArithReaches(const SortzArithPoint& p, uint32_t bound) {
   return bound * p.range <= p.scaled;
 }
 
-// The point itself: ((value - low + 1) x total - 1) / range.
-inline uint32_t SortzArithTarget(const SortzArithDecoder& d, uint32_t total) {
-  const SortzArithPoint p = SortzArithLocate(d, total);
-  return p.scaled / p.range;
-}
-
 // Narrows the interval to [lower, upper) of total and renormalises; the
 // bounds come as range x lower and range x upper, the products a caller that
 // located the point has at hand already.

@@ -158,13 +158,9 @@ inline uint32_t SortzFirstAtMost(const uint32_t* values, uint32_t low, uint32_t 
   return base + uint32_t(values[base] > bound);
 }
 
-// The smallest position j >= 1 with cum[j] <= target.
-inline uint32_t SortzModelFind(const SortzModel& model, uint32_t target) {
-  return SortzFirstAtMost(model.cum, 1, model.symbolCount, target);
-}
-
-// The same for target = scaled / range, without dividing: cum[j] <= target
-// exactly when cum[j] x range <= scaled.
+// The smallest position j >= 1 with cum[j] <= target, for target =
+// scaled / range, without dividing: cum[j] <= target exactly when
+// cum[j] x range <= scaled.
 inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, uint32_t range) {
   const uint32_t n = model.symbolCount;
   if (n <= 8) {
