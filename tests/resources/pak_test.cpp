@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "resources_fixture.h"
+#include "runtime/standard.h"
 #include "tools/pak/pak_writer.h"
 
 namespace {
@@ -354,6 +355,35 @@ TEST_F(PakTest, CompressedChunksDecodeInTheLentBlock) {
   // Only the file's own buffer came from the heap.
   EXPECT_LT(HeapStatistics().peakInUse, 200000 + 64);
   EXPECT_EQ(PakClose(f), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Start-up brings the archive and the decoder to life: no lent work area
+// left over, the archive set up from the pointer and length it is given.
+TEST_F(PakTest, RuntimeStartSetsUpTheArchive) {
+  std::vector<uint32_t> stale(1016);
+  SortzSetWorkBlock(stale.data(), 1016 * 4);
+  std::vector<uint64_t> memory(kArmletHeapSize / 8);
+  ASSERT_EQ(RuntimeStart(memory.data(), kArmletHeapSize, good_.data(),
+                         static_cast<int32_t>(good_.size())), 1);
+  EXPECT_EQ(SortzSystemState().workBlock, nullptr);
+  EXPECT_EQ(SortzSystemState().workBlockSize, 0u);
+  EXPECT_EQ(PakSystem().data, good_.data());
+  EXPECT_EQ(PakSystem().length, good_.size());
+  EXPECT_EQ(SortzWorkBlockNeeded(), (1000u + 16) * 4);
+  PakFile* f = PakOpen("Data/text.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ReadAll(f), inputs_[3].bytes);
+  EXPECT_EQ(PakClose(f), 0);
+  // No archive: every open reports status 1.
+  ASSERT_EQ(RuntimeStart(memory.data(), kArmletHeapSize, nullptr, 0), 1);
+  EXPECT_EQ(PakOpen("Bird.tga", "rb"), nullptr);
+  EXPECT_EQ(env_.statusFiles, kPakNoArchive);
+  EXPECT_EQ(SortzWorkBlockNeeded(), 0u);
+  ASSERT_TRUE(HeapInit(SystemHeap(), heapMemory_.data(), kHeapBytes, HeapErrorHandler));
 }
 
 }  // namespace
