@@ -1,0 +1,17 @@
+// The ways of the portrait copy behind CopyLinear: two pixels per write on
+// any machine, eight at a time in the compiler's generic vectors, and eight
+// at a time in SSE2 on x86. CopyLinear picks SSE2 there, the generic vectors
+// on NEON, the pairs elsewhere. All take CopyLinear's arguments and must
+// write the same pixels; they are declared here so that a test can hold
+// them against each other.
+#pragma once
+#include <cstdint>
+
+void CopyLinearPairs(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
+                     uint32_t countAndClear);
+void CopyLinearVector(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
+                      uint32_t countAndClear);
+#if defined(__SSE2__)
+void CopyLinearSse2(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
+                    uint32_t countAndClear);
+#endif
