@@ -20,7 +20,8 @@ bool ParseInt(const std::string& text, int lo, int hi, int& out) {
 
 // One pass of a separable resampling: tent weights of radius max(1, ratio),
 // so a reduction averages every source texel it covers and an enlargement
-// interpolates linearly.
+// interpolates linearly. The engine repeats its textures, so the edges wrap
+// around: a tileable picture stays tileable.
 struct Tap {
   int index;
   float weight;
@@ -35,7 +36,7 @@ std::vector<std::vector<Tap>> Taps(int from, int to) {
     for (int i = first; i <= last; ++i) {
       const double w = 1 - std::abs(i - centre) / radius;
       if (w <= 0) continue;
-      taps[size_t(o)].push_back({std::clamp(i, 0, from - 1), float(w)});
+      taps[size_t(o)].push_back({((i % from) + from) % from, float(w)});
       sum += w;
     }
     for (Tap& t : taps[size_t(o)]) t.weight = float(t.weight / sum);

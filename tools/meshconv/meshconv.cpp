@@ -7,7 +7,14 @@
 #include <assimp/scene.h>
 #include <meshoptimizer.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -110,7 +117,7 @@ void UnifyPositions(Model& model) {
 
 }  // namespace
 
-bool ImportModel(const std::string& path, Model& model, std::string& error) {
+static bool ImportHere(const std::string& path, Model& model, std::string& error) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
     error = path + ": no such file";
@@ -510,6 +517,146 @@ bool ConvertModel(const Model& model, const ConvertOptions& o, MeshFileData& out
     const int c = int(i % 3);
     report.bounds[c] = std::min<int>(report.bounds[c], out.vertices[i]);
     report.bounds[c + 3] = std::max<int>(report.bounds[c + 3], out.vertices[i]);
+  }
+  return true;
+}
+
+namespace {
+
+template <typename T>
+void Put(std::string& b, const T& v) {
+  b.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+void PutBytes(std::string& b, const void* p, size_t n) {
+  Put(b, uint64_t(n));
+  b.append(static_cast<const char*>(p), n);
+}
+
+struct Reader {
+  const std::string& b;
+  size_t at = 0;
+  bool ok = true;
+  template <typename T>
+  T Get() {
+    T v{};
+    if (b.size() - at < sizeof v) return ok = false, v;
+    std::memcpy(&v, b.data() + at, sizeof v);
+    at += sizeof v;
+    return v;
+  }
+  bool GetBytes(void* p, size_t element, size_t& count) {
+    const uint64_t n = Get<uint64_t>();
+    if (!ok || n > b.size() - at || n % element) return ok = false;
+    if (n && p) std::memcpy(p, b.data() + at, size_t(n));
+    count = size_t(n / element);
+    at += n;
+    return true;
+  }
+  uint64_t PeekSize() {
+    uint64_t v = 0;
+    if (b.size() - at >= sizeof v) std::memcpy(&v, b.data() + at, sizeof v);
+    return v;
+  }
+};
+
+std::string Serialise(const Model& m) {
+  std::string b;
+  Put(b, int32_t(m.meshCount));
+  Put(b, uint8_t(m.hasNormals)), Put(b, uint8_t(m.hasUVs)), Put(b, uint8_t(m.hasColours));
+  PutBytes(b, m.vertices.data(), m.vertices.size() * sizeof(ModelVertex));
+  PutBytes(b, m.indices.data(), m.indices.size() * sizeof(uint32_t));
+  Put(b, uint64_t(m.textures.size()));
+  for (const std::string& t : m.textures) PutBytes(b, t.data(), t.size());
+  return b;
+}
+
+bool Deserialise(const std::string& b, Model& m) {
+  Reader r{b};
+  m = Model{};
+  m.meshCount = r.Get<int32_t>();
+  m.hasNormals = r.Get<uint8_t>(), m.hasUVs = r.Get<uint8_t>(), m.hasColours = r.Get<uint8_t>();
+  size_t n = 0;
+  if (!r.ok || r.PeekSize() > b.size()) return false;
+  m.vertices.resize(size_t(r.PeekSize() / sizeof(ModelVertex)));
+  if (!r.GetBytes(m.vertices.data(), sizeof(ModelVertex), n) || n != m.vertices.size()) return false;
+  if (r.PeekSize() > b.size()) return false;
+  m.indices.resize(size_t(r.PeekSize() / sizeof(uint32_t)));
+  if (!r.GetBytes(m.indices.data(), sizeof(uint32_t), n) || n != m.indices.size()) return false;
+  const uint64_t textures = r.Get<uint64_t>();
+  if (!r.ok || textures > b.size()) return false;
+  for (uint64_t k = 0; k < textures; ++k) {
+    if (r.PeekSize() > b.size()) return false;
+    std::string t(size_t(r.PeekSize()), '\0');
+    if (!r.GetBytes(t.data(), 1, n)) return false;
+    m.textures.push_back(t);
+  }
+  for (uint32_t i : m.indices)
+    if (i >= m.vertices.size()) return false;
+  for (ModelVertex& v : m.vertices)
+    if (v.material >= int(m.textures.size())) return false;
+  return r.ok && r.at == b.size();
+}
+
+}  // namespace
+
+// The importer reads outside input with a large parser that can fail hard
+// on damaged files (assertions, crashes). It runs in a child process that
+// sends the model back through a pipe, so a damaged file ends in a message
+// and a non-zero exit, never in a crash of the tool.
+bool ImportModel(const std::string& path, Model& model, std::string& error) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    error = "cannot start the importer";
+    return false;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    error = "cannot start the importer";
+    return false;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) dup2(quiet, 2), dup2(quiet, 1);
+    Model m;
+    std::string e;
+    const std::string reply = ImportHere(path, m, e) ? "M" + Serialise(m) : "E" + e;
+    size_t at = 0;
+    while (at < reply.size()) {
+      const ssize_t n = write(fds[1], reply.data() + at, reply.size() - at);
+      if (n <= 0) break;
+      at += size_t(n);
+    }
+    close(fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string reply;
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    reply.append(buffer, size_t(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.empty()) {
+    error = path + ": the importer failed on this file (damaged, cut short or not a model)";
+    return false;
+  }
+  if (reply[0] == 'E') {
+    error = reply.substr(1);
+    return false;
+  }
+  if (reply[0] != 'M' || !Deserialise(reply.substr(1), model)) {
+    error = path + ": the importer's answer was damaged";
+    return false;
   }
   return true;
 }
