@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libdivsufsort-dev libbz2-dev xvfb xauth)
+          libdivsufsort-dev libbz2-dev xvfb xauth libassimp-dev libmeshoptimizer-dev libjpeg-dev)
 
 install_missing() {
   local missing=() p
