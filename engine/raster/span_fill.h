@@ -102,12 +102,17 @@ inline Lanes ArithmeticShift(Lanes x, int shift) {
   return reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(x) >> shift);
 }
 
+// Groups of four pixels from an address that is a multiple of 16 bytes, so
+// that the stored words can be read straight from memory by each operation.
+typedef uint32_t AlignedLanes __attribute__((vector_size(16), aligned(16)));
+
 // kShaded: the shade steps across the span; otherwise its bits are the same
 // for every pixel and are worked out once. kSmall: the texture has at most
-// 65536 texels, so texel indexes fit in halves.
+// 65536 texels, so texel indexes fit in halves. p is 16-byte aligned.
 template <Write W, Texel T, bool kShaded, bool kSmall>
-inline uint32_t* FillGroups(const Rasterizer& r, uint32_t* p, int32_t groups, SpanWalk& w,
-                            uint32_t colour) {
+__attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, uint32_t* p,
+                                                           int32_t groups, const SpanWalk& w,
+                                                           uint32_t colour) {
   const uint32_t stepDepth = static_cast<uint32_t>(r.stepDepth);
   const uint32_t stepShade = static_cast<uint32_t>(r.stepShade);
   const uint32_t stepU = static_cast<uint32_t>(r.stepU);
@@ -115,90 +120,80 @@ inline uint32_t* FillGroups(const Rasterizer& r, uint32_t* p, int32_t groups, Sp
   const uint8_t* texels = r.texPixels;
   const uint32_t* reciprocal = ReciprocalTable;
   const Lanes uMask = Splat(r.texUMask), vMask = Splat(r.texVMask);
-  // The depth test compares unsigned; with the sign bit flipped on both sides
-  // it becomes the signed compare every vector unit has. The flipped depth
-  // steps exactly as the plain one, and for a full write the flip is undone
-  // by the same exclusive or that adds the low bits (they never touch bit 31).
+  // The depth test compares unsigned. Vector units compare signed, so the
+  // depth is kept complemented with its sign bit flipped (nd = ~(depth ^
+  // 2^31), which steps by -step) and the stored word is taken the same way
+  // (stored ^ 0x7FFFFFFF): the order reverses exactly, and the compare can
+  // overwrite the stored side, which is needed only once.
   const uint32_t kFlip = 0x80000000u;
   const uint32_t shadeMask = W == Write::kBlend ? kShadeBlendMask : kShadeFieldMask;
+  // ~nd & mask is the flipped depth's high half; the low word undoes the flip.
   const uint32_t undoFlip = T == Texel::kPerspective ? 0 : kFlip;
   const uint32_t inverseDepthMask = T == Texel::kPerspective ? 0x1FFF0000u : 0xFFFF0000u;
   const uint32_t lowIndex = W == Write::kBlend ? (colour & BlendMask) : colour;
   const uint32_t flatLow = (kShaded ? 0 : (ShadeBits(w.shade) & shadeMask)) |
                            (T == Texel::kColour ? lowIndex : 0) |
                            (W == Write::kBlend ? 0 : undoFlip);
-  Lanes depth = Ramp(w.depth ^ kFlip, stepDepth);
+  Lanes nd = ~Ramp(w.depth ^ kFlip, stepDepth);
   Lanes shade = Ramp(w.shade, stepShade);
   Lanes u = Ramp(w.u, stepU), v = Ramp(w.v, stepV);
   const Lanes depthStep4 = Splat(4 * stepDepth), shadeStep4 = Splat(4 * stepShade);
   const Lanes uStep4 = Splat(4 * stepU), vStep4 = Splat(4 * stepV);
   auto group = [&](uint32_t * q) __attribute__((always_inline)) {
-    Lanes stored = *reinterpret_cast<const Lanes*>(q);
-    Lanes pass = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(depth) >
-                                         reinterpret_cast<SignedLanes>(stored ^ kFlip));
+    const AlignedLanes& at = *reinterpret_cast<const AlignedLanes*>(q);
+    Lanes pass = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(at ^ 0x7FFFFFFFu) >
+                                         reinterpret_cast<SignedLanes>(nd));
     Lanes low = Splat(flatLow);
     Lanes index = Splat(0);
     if constexpr (T == Texel::kAffine) {
-      Lanes at = ((u & uMask) | (v & vMask)) >> 12;
-      index = kSmall ? GatherTexels(texels, at) : Gather(texels, at);
+      Lanes texel = ((u & uMask) | (v & vMask)) >> 12;
+      index = kSmall ? GatherTexels(texels, texel) : Gather(texels, texel);
     } else if constexpr (T == Texel::kPerspective) {
-      Lanes z = GatherSmall(reciprocal, ((depth ^ kFlip) >> 16) & 0x1FFF);
+      Lanes z = GatherSmall(reciprocal, ~(nd >> 16) & 0x1FFF);
       Lanes column = (z * ArithmeticShift(u, 13)) & uMask;
       Lanes row = (z * ArithmeticShift(v, 7)) & vMask;
-      Lanes at = (column | row) >> 16;
-      index = kSmall ? GatherTexels(texels, at) : Gather(texels, at);
+      Lanes texel = (column | row) >> 16;
+      index = kSmall ? GatherTexels(texels, texel) : Gather(texels, texel);
     }
     if constexpr (T != Texel::kColour) low |= W == Write::kBlend ? (index & BlendMask) : index;
     if constexpr (kShaded) low |= ArithmeticShift(shade, 7) & shadeMask;
     Lanes word;
     if constexpr (W == Write::kBlend) {
-      word = (stored & 0xFFFF0000u) | ((low + (stored & BlendMask)) >> 1);
+      word = (at & 0xFFFF0000u) | ((low + (at & BlendMask)) >> 1);
     } else {
-      word = (depth & inverseDepthMask) ^ low;
+      word = (~nd & inverseDepthMask) ^ low;
       if constexpr (W == Write::kKeyed) pass &= reinterpret_cast<Lanes>(index != 0);
     }
-    *reinterpret_cast<Lanes*>(q) = stored ^ ((word ^ stored) & pass);
-    depth += depthStep4;
+    *reinterpret_cast<AlignedLanes*>(q) = at ^ ((word ^ at) & pass);
+    nd -= depthStep4;
     if constexpr (kShaded) shade += shadeStep4;
     if constexpr (T != Texel::kColour) {
       u += uStep4;
       v += vStep4;
     }
   };
-  // Two groups per turn of the loop.
-  uint32_t* const pairsEnd = p + 8 * (groups >> 1);
-  for (; p != pairsEnd; p += 8) {
+  // Four groups per turn of the loop, then what is left.
+  uint32_t* const quadsEnd = p + 16 * (groups >> 2);
+  for (; p != quadsEnd; p += 16) {
     group(p);
     group(p + 4);
+    group(p + 8);
+    group(p + 12);
+  }
+  if (groups & 2) {
+    group(p);
+    group(p + 4);
+    p += 8;
   }
   if (groups & 1) {
     group(p);
     p += 4;
   }
-  w.depth = depth[0] ^ kFlip;
-  w.shade = shade[0];
-  w.u = u[0];
-  w.v = v[0];
   return p;
 }
 
 template <Write W, Texel T>
 inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
-  uint32_t* p = w.pixel;
-  uint32_t* const end = p + w.count;
-  if (kVectorUnit && w.count >= 8) {
-    const int32_t groups = w.count >> 2;
-    const bool shaded = r.stepShade != 0;
-    const uint32_t lastTexel = (r.texUMask | r.texVMask) >> (T == Texel::kAffine ? 12 : 16);
-    if (T == Texel::kColour || lastTexel < 0x10000) {
-      p = shaded ? FillGroups<W, T, true, true>(r, p, groups, w, colour)
-                 : FillGroups<W, T, false, true>(r, p, groups, w, colour);
-    } else {
-      p = shaded ? FillGroups<W, T, true, false>(r, p, groups, w, colour)
-                 : FillGroups<W, T, false, false>(r, p, groups, w, colour);
-    }
-  }
-  if (p == end) return;
   const uint32_t stepDepth = static_cast<uint32_t>(r.stepDepth);
   const uint32_t stepShade = static_cast<uint32_t>(r.stepShade);
   const uint32_t stepU = static_cast<uint32_t>(r.stepU);
@@ -207,9 +202,12 @@ inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
   const uint32_t uMask = r.texUMask;
   const uint32_t vMask = r.texVMask;
   const uint32_t* reciprocal = ReciprocalTable;
+  uint32_t* p = w.pixel;
+  uint32_t* const end = p + w.count;
   uint32_t depth = w.depth, shade = w.shade, u = w.u, v = w.v;
-  do {
-    uint32_t stored = *p;
+  // One pixel by the plain rule; the accumulators step past it.
+  auto pixel = [&](uint32_t * q) __attribute__((always_inline)) {
+    uint32_t stored = *q;
     if (depth > stored) {
       uint32_t index = colour;
       uint32_t inverseDepth = depth & 0xFFFF0000u;
@@ -224,14 +222,14 @@ inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
         inverseDepth = depth & 0x1FFF0000u;
       }
       if constexpr (W == Write::kFull) {
-        *p = inverseDepth | ShadeBits(shade) | index;
+        *q = inverseDepth | ShadeBits(shade) | index;
       } else if constexpr (W == Write::kKeyed) {
-        if (index != 0) *p = inverseDepth | ShadeBits(shade) | index;
+        if (index != 0) *q = inverseDepth | ShadeBits(shade) | index;
       } else {
         // Only the low half is blended: the stored depth stays, so a blended
         // pixel never hides what is drawn behind it later.
         uint32_t low = (((index & BlendMask) | ShadeBlendBits(shade)) + (stored & BlendMask)) >> 1;
-        *p = (stored & 0xFFFF0000u) | low;
+        *q = (stored & 0xFFFF0000u) | low;
       }
     }
     depth += stepDepth;
@@ -240,7 +238,35 @@ inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
       u += stepU;
       v += stepV;
     }
-  } while (++p != end);
+  };
+  if (kVectorUnit && w.count >= 8) {
+    // Single pixels up to a 16-byte boundary, then groups.
+    while (reinterpret_cast<uintptr_t>(p) & 15) pixel(p++);
+    const int32_t groups = static_cast<int32_t>(end - p) >> 2;
+    w.depth = depth;
+    w.shade = shade;
+    w.u = u;
+    w.v = v;
+    const bool shaded = stepShade != 0;
+    const uint32_t lastTexel = (uMask | vMask) >> (T == Texel::kAffine ? 12 : 16);
+    uint32_t* const groupsEnd = p + 4 * groups;
+    if (T == Texel::kColour || lastTexel < 0x10000) {
+      shaded ? FillGroups<W, T, true, true>(r, p, groups, w, colour)
+             : FillGroups<W, T, false, true>(r, p, groups, w, colour);
+    } else {
+      shaded ? FillGroups<W, T, true, false>(r, p, groups, w, colour)
+             : FillGroups<W, T, false, false>(r, p, groups, w, colour);
+    }
+    const uint32_t done = 4 * static_cast<uint32_t>(groups);
+    depth += done * stepDepth;
+    shade += done * stepShade;
+    u += done * stepU;
+    v += done * stepV;
+    p = groupsEnd;
+    if (p == end) return;
+  }
+  do pixel(p);
+  while (++p != end);
 }
 
 // One span from the Rasterizer's span record: clipped, then filled.
