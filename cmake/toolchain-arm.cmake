@@ -16,6 +16,9 @@ set(CMAKE_CXX_COMPILER ${TESSALO_ARM_TRIPLE}-g++)
 # find_package and find_library look in /usr/lib/arm-linux-gnueabihf, never
 # in the build machine's /usr/lib/x86_64-linux-gnu.
 set(CMAKE_LIBRARY_ARCHITECTURE ${TESSALO_ARM_TRIPLE})
+# GCC notes every argument whose passing changed in GCC 7.1 (-Wpsabi): that
+# matters only when linking with code built by older compilers, never here.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
 set(CMAKE_NM ${TESSALO_ARM_TRIPLE}-nm CACHE FILEPATH "nm of the cross binutils")
 set(CMAKE_READELF ${TESSALO_ARM_TRIPLE}-readelf CACHE FILEPATH "readelf of the cross binutils")
 

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The 32-bit ARM build: installs what is missing (the cross compiler, qemu-arm
+# and the armhf libraries), builds the armlet, the headless platform layer,
+# enginedemo, the tools and the tests for arm-linux-gnueabihf (build-arm/),
+# runs every test under qemu-arm, and compares the frames of a tour through
+# the menu and every demo with those of a native x86-64 build
+# (build-arm-ref/), frame for frame. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+start=$(date +%s)
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+# The native packages of ./test.sh (the reference build configures the same
+# project), the cross tools, and the armhf form of every library the project
+# builds against. The window backend (SDL2) and the benchmarks are left out
+# of the ARM build.
+native=($(sed -n '/^PACKAGES=(/,/)/p' test.sh | tr -d '()' | sed 's/^PACKAGES=//'))
+cross=(g++-arm-linux-gnueabihf qemu-user qemu-user-binfmt binfmt-support)
+armhf_libs=(libstdc++6 libpng-dev libgtest-dev libgmock-dev libdivsufsort-dev libbz2-dev
+            libjpeg-dev libassimp-dev libmeshoptimizer-dev)
+for p in "${native[@]}"; do
+  case $p in
+    libsdl2-dev | libbenchmark-dev) ;;
+    lib*-dev) [[ " ${armhf_libs[*]} " == *" $p "* ]] || armhf_libs+=("$p") ;;
+  esac
+done
+
+install_missing() {
+  local missing=() p
+  for p in "${native[@]}" "${cross[@]}"; do installed "$p" || missing+=("$p"); done
+  for p in "${armhf_libs[@]}"; do installed "$p:armhf" || missing+=("$p:armhf"); done
+  ((${#missing[@]} == 0)) && return 0
+  echo "Installing: ${missing[*]}"
+  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+    "${sudo[@]}" dpkg --add-architecture armhf
+  fi
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Tests that start the programs (enginedemo, pak, assetgen, appmgr) start
+# ARM executables themselves: the kernel hands those to qemu-arm through
+# binfmt_misc, which the qemu-user-binfmt package registers.
+enable_binfmt() {
+  [ -e /proc/sys/fs/binfmt_misc/qemu-arm ] && return 0
+  if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
+    "${sudo[@]}" mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || true
+  fi
+  "${sudo[@]}" update-binfmts --enable qemu-arm >/dev/null 2>&1 || true
+  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-arm ]; then
+    echo "test-arm.sh: cannot register qemu-arm with binfmt_misc; the program tests need it" >&2
+    exit 1
+  fi
+}
+
+install_missing
+enable_binfmt
+jobs=$(nproc)
+
+echo "== build-arm-ref: x86-64 enginedemo and device folder for the frame comparison"
+cmake -S . -B build-arm-ref -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALO_TESTS=OFF \
+      -DTESSALO_BENCH=OFF >/dev/null
+cmake --build build-arm-ref -j"$jobs" --target enginedemo device
+
+echo "== build-arm: cross build for arm-linux-gnueabihf"
+cmake -S . -B build-arm -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALO_TESTS=ON -DTESSALO_BENCH=OFF \
+      -DTESSALO_WINDOW=OFF -DTESSALO_REFERENCE_ENGINEDEMO="$PWD/build-arm-ref/enginedemo" >/dev/null
+cmake --build build-arm -j"$jobs"
+arm-linux-gnueabihf-readelf -h build-arm/enginedemo | grep -Eq "Class: +ELF32" &&
+  arm-linux-gnueabihf-readelf -h build-arm/enginedemo | grep -Eq "Machine: +ARM" ||
+  { echo "build-arm/enginedemo is not a 32-bit ARM program" >&2; exit 1; }
+
+# The ARM build's own assetgen and pak made its Data.pak: byte for byte the
+# native one.
+pak="device/Program Files/Tessalo/Data.pak"
+cmp "build-arm/$pak" "build-arm-ref/$pak"
+echo "== Data.pak made under qemu-arm is identical to the x86-64 one"
+
+echo "== build-arm: tests under qemu-arm"
+# Left out: FolderDesktop.StartsProgramsWithoutAShell expects posix_spawnp to
+# report a program that cannot be started; under qemu-user the spawning
+# child is a forked copy, so the failed exec is not seen by the parent (an
+# emulator limit: it passes natively).
+ctest --test-dir build-arm --output-on-failure -j"$jobs" \
+      -E '^FolderDesktop\.StartsProgramsWithoutAShell$'
+echo "32-bit ARM: all tests passed under qemu-arm in $(($(date +%s) - start)) s."
