@@ -95,10 +95,16 @@ void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
   const uint32_t* reciprocal = ReciprocalTable;
   const int16_t* v = mesh.vertices;
   const int32_t stride = mesh.vertexStride;
+  const int32_t* m = camera.m;
+  const int32_t m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
+  const int32_t m6 = m[6], m7 = m[7], m8 = m[8], tx = camera.tx, ty = camera.ty, tz = camera.tz;
   for (int32_t i = 0; i < mesh.vertexCount; ++i, v += stride) {
-    const Vec3 model{v[0], v[1], v[2]};
+    // TransformPoint, written out so that the camera stays in registers.
+    const int32_t x = v[0], y = v[1], z = v[2];
     Vec3 p;
-    TransformPoint(camera, model, p);
+    p.x = AddWrap(tx, AddWrap(AddWrap(MulWrap(x, m0), MulWrap(y, m3)), MulWrap(z, m6)) >> 14);
+    p.y = AddWrap(ty, AddWrap(AddWrap(MulWrap(x, m1), MulWrap(y, m4)), MulWrap(z, m7)) >> 14);
+    p.z = AddWrap(tz, AddWrap(AddWrap(MulWrap(x, m2), MulWrap(y, m5)), MulWrap(z, m8)) >> 14);
     ViewVertex& out = store[i];
     int32_t code, sx = 0, sy = 0;
     if (p.z > near) {
@@ -145,46 +151,63 @@ template <ShadeFrom kShade, TexFrom kTex>
 const int16_t* DrawRun(Rasterizer& r, const RunSetup& run, const MeshView& m, const ViewVertex* store,
                        const int16_t* face, int32_t count) {
   const int32_t fs = m.faceStride, vs = m.vertexStride;
+  const uint32_t n = m.vertexCount;
   for (int32_t f = 0; f < count; ++f, face += fs) {
-    const uint32_t idx[3] = {uint16_t(face[0]), uint16_t(face[1]), uint16_t(face[2])};
-    if (idx[0] >= m.vertexCount || idx[1] >= m.vertexCount || idx[2] >= m.vertexCount) continue;
-    const ViewVertex* w[3] = {&store[idx[0]], &store[idx[1]], &store[idx[2]]};
+    const uint32_t i0 = uint16_t(face[0]), i1 = uint16_t(face[1]), i2 = uint16_t(face[2]);
+    if ((i0 >= n) | (i1 >= n) | (i2 >= n)) continue;
+    const ViewVertex* w[3] = {&store[i0], &store[i1], &store[i2]};
     const int32_t c0 = w[0]->clipCode, c1 = w[1]->clipCode, c2 = w[2]->clipCode;
     if ((c0 & c1 & c2) != 0 || ((c0 | c1 | c2) & kClipFar) != 0) continue;
     const bool crossesNear = ((c0 | c1 | c2) & kClipNear) != 0;
 
+    const int32_t x0 = w[0]->screenX, y0 = w[0]->screenY;
+    const int32_t x1 = w[1]->screenX, y1 = w[1]->screenY;
+    const int32_t x2 = w[2]->screenX, y2 = w[2]->screenY;
+    // ScreenArea on the store's values: 16-bit differences, 64-bit products.
+    if (!crossesNear &&
+        !Visible(run, int64_t(y2 - y0) * (x1 - x0) - int64_t(y1 - y0) * (x2 - x0)))
+      continue;
     ScreenVertex sv[3];
-    for (int k = 0; k < 3; ++k) {
-      sv[k].x = w[k]->screenX;
-      sv[k].y = w[k]->screenY;
-    }
-    if (!crossesNear && !Visible(run, ScreenArea(sv[0], sv[1], sv[2]))) continue;
-    for (int k = 0; k < 3; ++k) {
-      sv[k].depth = w[k]->depth;
-      sv[k].clipCode = w[k]->clipCode;
-    }
+    sv[0].x = x0;
+    sv[0].y = y0;
+    sv[0].depth = w[0]->depth;
+    sv[0].clipCode = c0;
+    sv[1].x = x1;
+    sv[1].y = y1;
+    sv[1].depth = w[1]->depth;
+    sv[1].clipCode = c1;
+    sv[2].x = x2;
+    sv[2].y = y2;
+    sv[2].depth = w[2]->depth;
+    sv[2].clipCode = c2;
 
     if constexpr (kShade == ShadeFrom::kVertex) {
-      for (int k = 0; k < 3; ++k)
-        sv[k].shade = uint8_t(m.vertices[int32_t(idx[k]) * vs + m.vertexShadeOffset]);
+      const int16_t* shades = m.vertices + m.vertexShadeOffset;
+      sv[0].shade = uint8_t(shades[int32_t(i0) * vs]);
+      sv[1].shade = uint8_t(shades[int32_t(i1) * vs]);
+      sv[2].shade = uint8_t(shades[int32_t(i2) * vs]);
     } else {
       const int32_t shade = kShade == ShadeFrom::kFace ? uint8_t(face[m.faceShadeOffset]) : m.faceShade;
       sv[0].shade = sv[1].shade = sv[2].shade = shade;
     }
     if constexpr (kTex == TexFrom::kFace) {
       const int16_t* uv = face + m.faceTexOffset;
-      for (int k = 0; k < 3; ++k) {
-        sv[k].u = uv[2 * k];
-        sv[k].v = uv[2 * k + 1];
-      }
+      sv[0].u = uv[0];
+      sv[0].v = uv[1];
+      sv[1].u = uv[2];
+      sv[1].v = uv[3];
+      sv[2].u = uv[4];
+      sv[2].v = uv[5];
     } else if constexpr (kTex == TexFrom::kVertex) {
-      for (int k = 0; k < 3; ++k) {
-        const int16_t* uv = m.vertices + int32_t(idx[k]) * vs + m.vertexTexOffset;
-        sv[k].u = uv[0];
-        sv[k].v = uv[1];
-      }
+      const int16_t* uv = m.vertices + m.vertexTexOffset;
+      sv[0].u = uv[int32_t(i0) * vs];
+      sv[0].v = uv[int32_t(i0) * vs + 1];
+      sv[1].u = uv[int32_t(i1) * vs];
+      sv[1].v = uv[int32_t(i1) * vs + 1];
+      sv[2].u = uv[int32_t(i2) * vs];
+      sv[2].v = uv[int32_t(i2) * vs + 1];
     } else {
-      for (int k = 0; k < 3; ++k) sv[k].u = sv[k].v = 0;
+      sv[0].u = sv[0].v = sv[1].u = sv[1].v = sv[2].u = sv[2].v = 0;
     }
 
     if (crossesNear)
