@@ -284,6 +284,7 @@ TEST_F(MeshConv, InfoPrintsCountsBoundsAndHeap) {
   const auto again = fixtures::RunTool(MESHCONV_TOOL, {Path("ball.msh"), "--info"});
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_NE(again.out.find("faces: 216"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("bounds: x -100..100, y -100..100"), std::string::npos) << again.out;
 }
 
 // More faces than the heap holds beside a render context: refused, and the

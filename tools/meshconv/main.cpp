@@ -1,4 +1,5 @@
 // meshconv IN OUT.msh: a model from an ordinary 3D tool as a mesh file.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,13 @@ int main(int argc, char** argv) {
     if (!tgaDir.empty() && !FindTextures(s.textureNames, tgaDir, textures, error)) return Fail(error);
     const FitReport fit = CheckFit(bytes, textures);
     PrintSummary(s, fit);
+    int lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
+    for (int i = 0; i < s.vertexCount * 3; ++i) {
+      const int v = int16_t(bytes[64 + size_t(i) * 2] | bytes[65 + size_t(i) * 2] << 8);
+      lo[i % 3] = std::min(lo[i % 3], v), hi[i % 3] = std::max(hi[i % 3], v);
+    }
+    if (s.vertexCount)
+      std::printf("bounds: x %d..%d, y %d..%d, z %d..%d\n", lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
     return fit.fits ? 0 : 1;
   }
 
