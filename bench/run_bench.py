@@ -61,11 +61,13 @@ def run(cmd, env=None, timeout=900):
     return p.returncode, p.stdout, p.stderr
 
 
-def callgrind_total(cmd, env=None):
+def callgrind_total(cmd, env=None, only=None):
+    """Instructions of a whole run, or only inside the function named by only."""
     with tempfile.NamedTemporaryFile(suffix=".cg", delete=False) as f:
         out = f.name
     try:
-        rc, so, se = run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + cmd,
+        extra = ["--toggle-collect=" + only] if only else []
+        rc, so, se = run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + extra + cmd,
                          env, timeout=3600)
         m = re.search(r"Collected\s*:\s*(\d+)", se)
         if not m:
@@ -98,8 +100,10 @@ def ours_scene(slot, frames):
 
 
 def ours_instr(slot):
-    a = callgrind_total(demo_cmd(slot, CG_FIRST))
-    b = callgrind_total(demo_cmd(slot, CG_FIRST + CG_SPAN))
+    # Inside the armlet calls only (frame and present), as the --stats times;
+    # the host's own work around each call is not the engine's.
+    a = callgrind_total(demo_cmd(slot, CG_FIRST), only="ArmletMain*")
+    b = callgrind_total(demo_cmd(slot, CG_FIRST + CG_SPAN), only="ArmletMain*")
     return (b - a) / CG_SPAN
 
 
@@ -185,10 +189,14 @@ def add_peer(name, scene, ours_ms, pixels=None):
     return cells, instr
 
 
+def shot_frame(scene):
+    return 120 if scene == "forest" else SHOT_FRAME  # the forest's first trees come later
+
+
 def side_by_side(name, ours_png, scene):
     if not peer_ok:
         return
-    run([PEER, scene, "1", "--pak", PAK, "--shot-frame", str(SHOT_FRAME), "--png",
+    run([PEER, scene, "1", "--pak", PAK, "--shot-frame", str(shot_frame(scene)), "--png",
          os.path.join(OUT, name + ".png"), "--beside", ours_png], peer_env("llvmpipe", "1"))
 
 
@@ -199,7 +207,7 @@ for name, slot, frames, scene in SCENES:
     instr = ours_instr(slot)
     shot = os.path.join(OUT, scene + "-ours.png")
     # Our frame N is the peer's frame N - 2: the menu frame and the tap come first.
-    run(demo_cmd(slot, SHOT_FRAME + 2, "--shot", shot))
+    run(demo_cmd(slot, shot_frame(scene) + 2, "--shot", shot))
     side_by_side(scene, shot, scene)
     csvrows.append([name, "tessalo", "", "1", "%.4f" % ms, "%.0f" % instr, ""])
     cells, pinstr = add_peer(name, scene, ms)
@@ -271,7 +279,8 @@ fmtline = lambda x: "| " + " | ".join(str(v).ljust(widths[i]) for i, v in enumer
 print("Tessalo against Mesa OSMesa, 240 x 320, %s" %
       ("peer colour buffer RGB565" if peer_format == "565" else
        "peer colour buffer 32-bit RGBA" if peer_format else "no peer"))
-print("ms = median ms per frame (3 runs), Minstr = million instructions per frame (callgrind); "
+print("ms = median ms per frame (3 runs; ours: the armlet call, frame and present, as the host's "
+      "--stats times it), Minstr = million instructions per frame (callgrind); "
       "lp-N = llvmpipe with N threads, soft = softpipe")
 print(fmtline(hdr))
 print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
