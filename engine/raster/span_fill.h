@@ -129,7 +129,8 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   const uint32_t shadeMask = W == Write::kBlend ? kShadeBlendMask : kShadeFieldMask;
   // ~nd & mask is the flipped depth's high half; the low word undoes the flip.
   const uint32_t undoFlip = T == Texel::kPerspective ? 0 : kFlip;
-  const uint32_t inverseDepthMask = T == Texel::kPerspective ? 0x1FFF0000u : 0xFFFF0000u;
+  [[maybe_unused]] const uint32_t inverseDepthMask =
+      T == Texel::kPerspective ? 0x1FFF0000u : 0xFFFF0000u;
   const uint32_t lowIndex = W == Write::kBlend ? (colour & BlendMask) : colour;
   const uint32_t flatLow = (kShaded ? 0 : (ShadeBits(w.shade) & shadeMask)) |
                            (T == Texel::kColour ? lowIndex : 0) |
@@ -157,14 +158,39 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
     }
     if constexpr (T != Texel::kColour) low |= W == Write::kBlend ? (index & BlendMask) : index;
     if constexpr (kShaded) low |= ArithmeticShift(shade, 7) & shadeMask;
-    Lanes word;
     if constexpr (W == Write::kBlend) {
-      word = (at & 0xFFFF0000u) | ((low + (at & BlendMask)) >> 1);
+      Lanes word = (at & 0xFFFF0000u) | ((low + (at & BlendMask)) >> 1);
+      *reinterpret_cast<AlignedLanes*>(q) = at ^ ((word ^ at) & pass);
     } else {
-      word = (~nd & inverseDepthMask) ^ low;
+#if defined(__SSE2__) && defined(__x86_64__)
+      // The same in a fixed order: without a third operand the compiler
+      // would copy the stored words for each use instead of reading them.
+      Lanes t, x;
+      Lanes keep = W == Write::kKeyed ? reinterpret_cast<Lanes>(index == 0) : Splat(0);
+      if constexpr (W == Write::kKeyed) {
+        asm("movdqa %[c], %[t]\n\tpxor %[q], %[t]\n\tpcmpgtd %[nd], %[t]\n\t"
+            "pandn %[t], %[k]\n\t"
+            "movdqa %[nd], %[x]\n\tpandn %[m], %[x]\n\tpxor %[low], %[x]\n\t"
+            "pxor %[q], %[x]\n\tpand %[k], %[x]\n\tpxor %[q], %[x]\n\tmovdqa %[x], %[q]"
+            : [q] "+m"(*reinterpret_cast<AlignedLanes*>(q)), [t] "=&x"(t), [x] "=&x"(x),
+              [k] "+x"(keep)
+            : [c] "x"(Splat(0x7FFFFFFFu)), [nd] "x"(nd), [m] "x"(Splat(inverseDepthMask)),
+              [low] "x"(low));
+      } else {
+        asm("movdqa %[c], %[t]\n\tpxor %[q], %[t]\n\tpcmpgtd %[nd], %[t]\n\t"
+            "movdqa %[nd], %[x]\n\tpandn %[m], %[x]\n\tpxor %[low], %[x]\n\t"
+            "pxor %[q], %[x]\n\tpand %[t], %[x]\n\tpxor %[q], %[x]\n\tmovdqa %[x], %[q]"
+            : [q] "+m"(*reinterpret_cast<AlignedLanes*>(q)), [t] "=&x"(t), [x] "=&x"(x)
+            : [c] "x"(Splat(0x7FFFFFFFu)), [nd] "x"(nd), [m] "x"(Splat(inverseDepthMask)),
+              [low] "x"(low));
+      }
+      (void)pass;
+#else
+      Lanes word = (~nd & inverseDepthMask) ^ low;
       if constexpr (W == Write::kKeyed) pass &= reinterpret_cast<Lanes>(index != 0);
+      *reinterpret_cast<AlignedLanes*>(q) = at ^ ((word ^ at) & pass);
+#endif
     }
-    *reinterpret_cast<AlignedLanes*>(q) = at ^ ((word ^ at) & pass);
     nd -= depthStep4;
     if constexpr (kShaded) shade += shadeStep4;
     if constexpr (T != Texel::kColour) {
