@@ -47,5 +47,5 @@ struct SortzState {
 
   // Inverse transforms.
   uint32_t counts[256];
-  uint8_t mtf[256];   // the move-to-front table of byte values
+  uint64_t mtf[32];   // the move-to-front table: 256 byte values, eight a word
 };

@@ -5,62 +5,56 @@
 
 // MTF-1: a rank r >= 2 moves its value to position 1, not 0; a rank 1 moves
 // its value to the front only when the previous rank was not 0.
+//
+// The table is kept as 32 words of eight entries, entry i in byte i % 8 of
+// word i / 8 (the words are little-endian), and shifted a whole aligned word
+// at a time: every load then reads a word stored whole, never a span of
+// several recent stores.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "MTF words assume little-endian bytes");
+
 namespace {
 
-// Spelled out byte by byte so that the compiler makes one unaligned load or
-// store of each.
-uint64_t Load64(const uint8_t* p) {
-  return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24 |
-         uint64_t(p[4]) << 32 | uint64_t(p[5]) << 40 | uint64_t(p[6]) << 48 |
-         uint64_t(p[7]) << 56;
-}
-void Store64(uint8_t* p, uint64_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-  p[4] = static_cast<uint8_t>(v >> 32);
-  p[5] = static_cast<uint8_t>(v >> 40);
-  p[6] = static_cast<uint8_t>(v >> 48);
-  p[7] = static_cast<uint8_t>(v >> 56);
-}
-
-// Moves table[1..r-1] up by one place, eight entries at a time from the top;
-// the last few move inside one word under a mask (no byte loop, which the
-// compiler would turn into a library call).
-void ShiftUp(uint8_t* table, uint32_t r) {
-  uint32_t top = r;  // the highest position still to receive its lower neighbour
-  while (top >= 9) {
-    Store64(table + top - 7, Load64(table + top - 8));
-    top -= 8;
-  }
-  if (top >= 2) {
-    // The word holds positions 1..8; positions 2..top take their lower
-    // neighbour, the others stay.
-    const uint64_t word = Load64(table + 1);
-    const uint64_t moved = (~uint64_t(0) >> (64 - 8 * top)) & ~uint64_t(0xFF);
-    Store64(table + 1, (word & ~moved) | ((word << 8) & moved));
+// Entries 1..r-1 move up one place (r >= 2); entries 0 and above r stay.
+void ShiftUp(uint64_t* words, uint32_t r) {
+  uint32_t k = r / 8;
+  // The top word: only its bytes up to r take their lower neighbour.
+  const uint64_t keepAbove = ~uint64_t(0) << 8 << (8 * (r % 8));  // bytes above r
+  if (k > 0) {
+    const uint64_t w = words[k];
+    words[k] = (w & keepAbove) | (((w << 8) | (words[k - 1] >> 56)) & ~keepAbove);
+    for (--k; k > 0; --k) words[k] = (words[k] << 8) | (words[k - 1] >> 56);
+    // Word 0: entries 2..7 move, entries 0 and 1 stay.
+    words[0] = (words[0] & 0xFFFF) | ((words[0] << 8) & ~uint64_t(0xFFFF));
+  } else {
+    const uint64_t w = words[0];
+    const uint64_t moved = ~keepAbove & ~uint64_t(0xFFFF);  // bytes 2..r
+    words[0] = (w & ~moved) | ((w << 8) & moved);
   }
 }
 
 }  // namespace
 
 void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count) {
-  uint8_t* table = state.mtf;
-  for (uint32_t i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+  uint64_t* words = state.mtf;
+  for (uint32_t k = 0; k < 32; ++k) {
+    // Entries 8k..8k+7 hold their own positions.
+    words[k] = 0x0706050403020100ull + 0x0808080808080808ull * k;
+  }
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(words);
   uint32_t previousNonZero = 0;
   for (uint32_t n = 0; n < count; ++n) {
     const uint32_t r = bytes[n];
     const uint8_t v = table[r];
     bytes[n] = v;
     if (r >= 2) {
-      ShiftUp(table, r);
-      table[1] = v;
+      ShiftUp(words, r);
+      words[0] = (words[0] & ~uint64_t(0xFF00)) | uint64_t(v) << 8;
       previousNonZero = 1;
     } else if (r == 1) {
       if (previousNonZero) {
-        table[1] = table[0];
-        table[0] = v;
+        // Exchange entries 0 and 1.
+        const uint64_t w = words[0];
+        words[0] = (w & ~uint64_t(0xFFFF)) | (w >> 8 & 0xFF) | (w & 0xFF) << 8;
       }
       previousNonZero = 1;
     } else {
