@@ -5,14 +5,14 @@
 # the seed corpora, then runs every target (or the ones named) for SECONDS
 # each (default 60), all at once, and prints executions, edges covered and
 # the outcome per target. Corpora grow in build-fuzz/fuzz/corpus/, crashes
-# land in build-fuzz/fuzz/artifacts/. Exits 1 when a target failed, 3 when
+# land in build-fuzz/fuzz/artifacts/ (FUZZ_BUILD=DIR builds elsewhere). Exits 1 when a target failed, 3 when
 # clang with libFuzzer cannot be had on this machine.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 seconds=${1:-60}
 shift || true
-build=$PWD/build-fuzz
+build=${FUZZ_BUILD:-$PWD/build-fuzz}
 out=$build/fuzz
 
 sudo_cmd=()
@@ -88,6 +88,8 @@ for t in "${targets[@]}"; do
   dict=()
   d=$PWD/tests/fuzz/dict/${t#fuzz_}.dict
   [ -f "$d" ] && dict=(-dict="$d")
+  # Welding is quadratic in the vertices: small meshes keep the pace up.
+  [ "$t" = fuzz_mesh ] && dict+=(-max_len=8192)
   (
     rc=0
     "$out/bin/$t" "$out/corpus/$t" "$out/seeds/$t" "${dict[@]}" \

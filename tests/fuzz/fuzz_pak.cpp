@@ -1,8 +1,9 @@
 // An arbitrary archive image: every entry its directory names is opened,
 // read whole, seeked about and closed, and a few names that are not there
 // are asked for. A refused open must give one of the documented files
-// status codes and keep no heap block; an open file must read back exactly
-// its size and honour the seek rules.
+// status codes and keep no heap block; an open file must be the entry an
+// independent reading of the directory finds, read back exactly its size
+// (its very bytes when stored) and honour the seek rules.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ bool DocumentedOpenStatus(int32_t s) {
          s == kPakTooManyOpen || s == kPakBadParameter || s == kPakNotFound;
 }
 
-void Exercise(fuzz::ArmletRuntime& runtime, const std::string& path) {
+void Exercise(fuzz::ArmletRuntime& runtime, const fuzz::ArchiveDirectory& directory,
+              const std::string& path) {
   ArmletEnv& env = runtime.env();
   PakFile* f = PakOpen(path.c_str(), "rb");
   if (f == nullptr) {
@@ -36,6 +38,12 @@ void Exercise(fuzz::ArmletRuntime& runtime, const std::string& path) {
     fuzz::Check(PakRead(whole.data(), 1, int32_t(size), f) == int32_t(size), "read whole");
     fuzz::Check(PakTell(f) == int32_t(size), "position after the whole read");
   }
+  // The entry an independent reading of the directory finds: same size,
+  // and the same bytes when all its chunks are stored.
+  const fuzz::ArchiveEntry* expected = fuzz::ExpectedEntry(directory, path);
+  fuzz::Check(expected != nullptr, "opened a file the directory does not name");
+  fuzz::Check(expected->size == size, "size differs from the entry's");
+  if (expected->stored) fuzz::Check(expected->bytes == whole, "stored bytes differ");
   uint8_t byte = 0;
   fuzz::Check(PakRead(&byte, 1, 1, f) == 0, "read past the end");
   fuzz::Check(PakSeek(f, 0, 2) == 0 && PakTell(f) == int32_t(size), "seek to end");
@@ -60,10 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Alternate inputs borrow the back buffer, as on the device.
   if (size & 1) runtime.LendWorkBlock(307200);
 
-  std::vector<std::string> paths = fuzz::ArchivePaths(data, size, 32);
+  const fuzz::ArchiveDirectory directory = fuzz::ReadDirectory(data, size, 1u << 20);
+  std::vector<std::string> paths;
+  for (const fuzz::ArchiveEntry& e : directory.entries) {
+    if (paths.size() < 32) paths.push_back(e.path);
+  }
   const char* const kAbsent[] = {"absent", "Tga24/absent.tga", "/", "a\\", "\\a"};
   for (const char* name : kAbsent) paths.push_back(name);
-  for (const std::string& p : paths) Exercise(runtime, p);
+  for (const std::string& p : paths) Exercise(runtime, directory, p);
 
   // Four files at once, then a fifth.
   if (!paths.empty()) {

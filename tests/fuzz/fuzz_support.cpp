@@ -98,45 +98,93 @@ uint32_t Read32(const uint8_t* p) {
 }
 }  // namespace
 
-std::vector<std::string> ArchivePaths(const uint8_t* data, size_t size, size_t limit) {
-  std::vector<std::string> paths;
-  if (size < 16) return paths;
+ArchiveDirectory ReadDirectory(const uint8_t* data, size_t size, size_t limit) {
+  ArchiveDirectory d;
+  if (size < 16) return d;
   size_t at = 12;
   const uint32_t fileCount = Read32(data), dirCount = Read32(data + 4);
-  std::vector<std::string> dirs;
-  for (uint32_t k = 0; k < dirCount && dirs.size() < 4096; ++k) {
-    if (at >= size || data[at] > size - at - 1) return paths;
-    dirs.emplace_back(reinterpret_cast<const char*>(data + at + 1), data[at]);
+  for (uint32_t k = 0; k < dirCount; ++k) {
+    if (at >= size || data[at] > size - at - 1) return d;
+    d.dirs.emplace_back(reinterpret_cast<const char*>(data + at + 1), data[at]);
     at += 1 + data[at];
   }
-  for (uint32_t k = 0; k < fileCount && paths.size() < limit; ++k) {
-    if (size - at < 8) return paths;
+  for (uint32_t k = 0; k < fileCount && d.entries.size() < limit; ++k) {
+    if (size - at < 8 || data[at + 1] != (k & 0xFF)) return d;
+    ArchiveEntry e;
     const uint8_t n = data[at];
-    const uint32_t dir = uint32_t(data[at + 2]) | uint32_t(data[at + 3]) << 8;
-    const uint32_t fileSize = Read32(data + at + 4);
-    if (size - at - 8 < size_t(n) + 1) return paths;
-    std::string name(reinterpret_cast<const char*>(data + at + 8), n);
-    if (name.find('\0') != std::string::npos) name.resize(name.find('\0'));
-    if (dir == 0) {
-      paths.push_back("/" + name);
-    } else if (dir <= dirs.size()) {
-      paths.push_back(dirs[dir - 1] + "/" + name);
+    e.dir = uint32_t(data[at + 2]) | uint32_t(data[at + 3]) << 8;
+    e.size = Read32(data + at + 4);
+    if (size - at - 8 < size_t(n) + 1) return d;
+    e.name.assign(reinterpret_cast<const char*>(data + at + 8), n);
+    std::string shown = e.name;
+    if (shown.find('\0') != std::string::npos) shown.resize(shown.find('\0'));
+    if (e.dir == 0) {
+      e.path = "/" + shown;
+    } else if (e.dir <= d.dirs.size()) {
+      e.path = d.dirs[e.dir - 1] + "/" + shown;
     } else {
-      paths.push_back("nodir" + std::to_string(dir) + "/" + name);
+      e.path = "nodir" + std::to_string(e.dir) + "/" + shown;
     }
     at += 9 + size_t(n);
-    if (fileSize == 0) continue;
-    for (;;) {
-      if (size - at < 5) return paths;
-      const uint8_t tag = data[at];
-      const uint32_t length = Read32(data + at + 1);
-      if (length > size - at - 5) return paths;
-      at += 5 + size_t(length);
-      if (tag == 0x5A || tag == 0x55) break;
-      if (tag != 0xAA && tag != 0xA5) return paths;
+    if (e.size != 0) {
+      for (;;) {
+        if (size - at < 5) return d;
+        const uint8_t tag = data[at];
+        const uint32_t length = Read32(data + at + 1);
+        if (length > size - at - 5) return d;
+        if (tag == 0x55 || tag == 0xA5) {
+          if (e.stored) e.bytes.insert(e.bytes.end(), data + at + 5, data + at + 5 + length);
+        } else if (tag == 0x5A || tag == 0xAA) {
+          e.stored = false;
+          e.bytes.clear();
+        } else {
+          return d;
+        }
+        at += 5 + size_t(length);
+        if (tag == 0x5A || tag == 0x55) break;
+      }
     }
+    d.entries.push_back(std::move(e));
   }
+  return d;
+}
+
+std::vector<std::string> ArchivePaths(const uint8_t* data, size_t size, size_t limit) {
+  std::vector<std::string> paths;
+  for (const ArchiveEntry& e : ReadDirectory(data, size, limit).entries) paths.push_back(e.path);
   return paths;
+}
+
+namespace {
+char FoldChar(char c) {
+  if (c == '\\') return '/';
+  if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
+  return c;
+}
+bool FoldedEqual(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+  return true;
+}
+}  // namespace
+
+const ArchiveEntry* ExpectedEntry(const ArchiveDirectory& d, const std::string& asked) {
+  // The reader is given a C string.
+  const std::string path = asked.substr(0, asked.find('\0'));
+  const size_t cut = path.find_last_of("/\\");
+  const std::string dirPart = cut == std::string::npos ? "" : path.substr(0, cut);
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  uint32_t wanted = 0;
+  if (!dirPart.empty()) {
+    for (size_t k = 0; k < d.dirs.size() && wanted == 0; ++k)
+      if (FoldedEqual(d.dirs[k], dirPart)) wanted = uint32_t(k + 1);
+    if (wanted == 0) return nullptr;
+  }
+  for (const ArchiveEntry& e : d.entries) {
+    if (e.dir == wanted && FoldedEqual(e.name, name)) return &e;
+  }
+  return nullptr;
 }
 
 void Fail(const char* what) {

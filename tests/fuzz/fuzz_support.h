@@ -51,6 +51,26 @@ std::vector<uint8_t> PatternTga(int width, int height, uint8_t seed);
 // (at most `limit`). Lenient: stops quietly at the first inconsistency.
 std::vector<std::string> ArchivePaths(const uint8_t* data, size_t size, size_t limit);
 
+// An independent reading of an archive image's directory, for checking the
+// reader against: the entries up to the first damaged one.
+struct ArchiveEntry {
+  std::string path;     // "Dir/Name" or "/Name" as the reader is asked for it
+  std::string name;     // the name bytes as stored
+  uint32_t dir = 0;     // directory index
+  uint32_t size = 0;
+  bool stored = true;   // every chunk stored: `bytes` holds them all
+  std::vector<uint8_t> bytes;
+};
+struct ArchiveDirectory {
+  std::vector<std::string> dirs;
+  std::vector<ArchiveEntry> entries;
+};
+ArchiveDirectory ReadDirectory(const uint8_t* data, size_t size, size_t limit);
+
+// The entry the reader must open for `path`: the first whose folded name
+// and directory match, as the reader looks them up; null when none does.
+const ArchiveEntry* ExpectedEntry(const ArchiveDirectory& d, const std::string& path);
+
 // Aborts with a message when a target's own check fails (libFuzzer records
 // the input as a crash).
 [[noreturn]] void Fail(const char* what);
