@@ -19,9 +19,13 @@ struct SortzState;  // defined in resources/sortz_state.h
 SortzState& SortzSystemState();
 int32_t SortzStatus(const SortzState& state);
 
+// Decodes one stream into *output (M bytes), or into a buffer of its own
+// stored there when *output is null. Returns M, or 0 with the reason in the
+// state's status. The stream's own lengths say how far it is read.
 uint32_t SortzDecode(SortzState& state, const uint8_t* stream, uint8_t** output);
-// The same for a stream known to occupy `available` bytes: a header whose
-// stream lengths reach beyond them is refused with status 2.
+// The same for a stream known to occupy `available` bytes (the archive's
+// chunk length): a header whose stream lengths reach beyond them is refused
+// with status 2.
 uint32_t SortzDecodeSized(SortzState& state, const uint8_t* stream, uint32_t available,
                           uint8_t** output);
 int SortzSetWorkBlock(void* block, uint32_t size);
