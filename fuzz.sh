@@ -85,14 +85,14 @@ mkdir -p "$out/logs"
 
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/seeds/$t" "$out/artifacts/$t"
-  dict=()
+  extra=()
   d=$PWD/tests/fuzz/dict/${t#fuzz_}.dict
-  [ -f "$d" ] && dict=(-dict="$d")
+  [ -f "$d" ] && extra=(-dict="$d")
   # Welding is quadratic in the vertices: small meshes keep the pace up.
-  [ "$t" = fuzz_mesh ] && dict+=(-max_len=8192)
+  [ "$t" = fuzz_mesh ] && extra+=(-max_len=8192)
   (
     rc=0
-    "$out/bin/$t" "$out/corpus/$t" "$out/seeds/$t" "${dict[@]}" \
+    "$out/bin/$t" "$out/corpus/$t" "$out/seeds/$t" "${extra[@]}" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
       -artifact_prefix="$out/artifacts/$t/" >"$out/logs/$t.log" 2>&1 || rc=$?
     echo "$rc" >"$out/logs/$t.rc"

@@ -1,9 +1,10 @@
-// LoadMesh of arbitrary bytes as "Mesh/Fuzz.msh" beside two small textures,
-// in each pair of formats the demos load with (and the untextured one of
-// the logo), each followed by one DrawTriangleList of the result. The first
-// twelve header bytes, which the reader does not interpret, place the
-// camera. A refused file reports one of the mesh file errors; every load
-// gives back all it allocated once the mesh and the textures are freed.
+// LoadMesh of arbitrary bytes as "Mesh/Fuzz.msh" beside a few small
+// textures, in each pair of formats the demos load with (and the untextured
+// one of the logo), each followed by one DrawTriangleList of the result. The
+// first header bytes, which the reader does not interpret, place the camera
+// and pick the scale. A refused file reports one of the mesh file errors;
+// every load gives back all it allocated once the mesh and the textures are
+// freed.
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<uint8_t> kA = fuzz::PatternTga(16, 16, 1);
   static const std::vector<uint8_t> kB = fuzz::PatternTga(32, 64, 2);
   static const std::vector<uint8_t> kOdd = fuzz::PatternTga(24, 16, 3);
+  static const std::vector<uint8_t> kFlat = fuzz::PatternTga(128, 1, 4);
+  static const std::vector<uint8_t> kTall = fuzz::PatternTga(16, 128, 5);
   runtime.Reset();
   RenderContext ctx{};
   fuzz::Check(RenderContextCreate(ctx, -64, -4095, 60) == 1, "RenderContextCreate");
@@ -50,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::StoredArchive({{"Mesh/Fuzz.msh", std::vector<uint8_t>(data, data + size)},
                            {"Tga/A.tga", kA},
                            {"Tga/B.tga", kB},
-                           {"Tga/Odd.tga", kOdd}});
+                           {"Tga/Odd.tga", kOdd},
+                           {"Tga/Flat.tga", kFlat},
+                           {"Tga/Tall.tga", kTall}});
   runtime.UseArchive(archive.data(), archive.size());
 
   static const int32_t kTurns[4][9] = {
@@ -69,13 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     camera.tz = Signed16(data + 4);
   }
   ctx.camera = &camera;
+  static const int32_t kScales[4] = {60, 200, 255, 320};  // as the demos load
+  const int32_t scale = kScales[size > 7 ? data[7] & 3 : 1];
 
   for (const Load& load : kLoads) {
     TextureList textures{};
     fuzz::Check(TextureListInit(textures, 4) == 1, "TextureListInit");
     MeshFile file{};
     Mesh mesh{};
-    if (LoadMesh(file, "Mesh/Fuzz.msh", mesh, load.vertexFormat, load.faceFormat, 200,
+    if (LoadMesh(file, "Mesh/Fuzz.msh", mesh, load.vertexFormat, load.faceFormat, scale,
                  &textures, load.weld)) {
       fuzz::Check(file.error == 0 && mesh.vertexCount >= 0 && mesh.faceCount >= 0, "mesh");
       if (SetRenderBuffers(ctx, mesh.vertexCount, 0)) {
