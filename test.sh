@@ -45,4 +45,7 @@ if [ "$fuzz_status" -eq 3 ]; then
 elif [ "$fuzz_status" -ne 0 ]; then
   exit "$fuzz_status"
 fi
+# The 32-bit ARM cross build, every test under qemu-arm and the frame
+# comparison with x86-64 (about 2.5 minutes on 15 cores; README: 32-bit ARM).
+./test-arm.sh
 echo "All tests passed in build/ and build-asan/."
