@@ -15,7 +15,7 @@ struct RgbaImage {
 };
 
 // Pictures larger than this on either side are refused before decoding.
-constexpr int kMaxPictureSide = 8192;
+constexpr int kMaxPictureSide = 4096;
 
 // Reads a PNG or a JPEG file (told apart by their signatures). On failure
 // returns false and leaves a message in error.

@@ -223,12 +223,30 @@ bool SimplifyModel(Model& model, int maxFaces, std::string& error) {
   // normal, colour or material are a seam: the simplifier moves them only
   // together and along the seam, so seams and open borders keep their shape.
   // The allowed error grows until the budget is met.
-  for (float allowed : {0.005f, 0.02f, 0.05f, 0.1f, 0.25f, 0.5f, 1.0f}) {
+  float allowed = 0;
+  auto simplify = [&](std::vector<uint32_t>& into, size_t target) {
     float reached = 0;
-    count = meshopt_simplify(out.data(), model.indices.data(), model.indices.size(),
-                             positions.data(), vertexCount, sizeof(float) * 3,
-                             size_t(maxFaces) * 3, allowed, 0, &reached);
+    return meshopt_simplify(into.data(), model.indices.data(), model.indices.size(),
+                            positions.data(), vertexCount, sizeof(float) * 3, target, allowed, 0,
+                            &reached);
+  };
+  for (float level : {0.005f, 0.02f, 0.05f, 0.1f, 0.25f, 0.5f, 1.0f}) {
+    allowed = level;
+    count = simplify(out, size_t(maxFaces) * 3);
     if (count / 3 <= size_t(maxFaces)) break;
+  }
+  // The simplifier collapses edges in batches and may stop well below the
+  // target; aiming a little higher comes closer to the budget.
+  const size_t budget = size_t(maxFaces) * 3;
+  std::vector<uint32_t> trial(model.indices.size());
+  for (double aim : {1.1, 1.25, 1.5, 2.0, 3.0}) {
+    if (count / 3 > size_t(maxFaces) || count >= budget * 95 / 100) break;
+    const size_t got = simplify(trial, size_t(double(budget) * aim));
+    if (got <= budget && got > count) {
+      count = got;
+      out.swap(trial);
+      trial.assign(model.indices.size(), 0);
+    }
   }
   if (count / 3 > size_t(maxFaces)) {
     error = "the model keeps " + std::to_string(count / 3) +
