@@ -198,13 +198,20 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
       v += vStep4;
     }
   };
-  // Four groups per turn of the loop, then what is left.
-  uint32_t* const quadsEnd = p + 16 * (groups >> 2);
-  for (; p != quadsEnd; p += 16) {
+  // Eight groups per turn of the loop (four when texturing, whose groups are
+  // long enough), then what is left.
+  constexpr int32_t kTurn = T == Texel::kColour ? 8 : 4;
+  uint32_t* const turnsEnd = p + 4 * kTurn * (static_cast<uint32_t>(groups) / kTurn);
+  for (; p != turnsEnd; p += 4 * kTurn) {
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < kTurn; ++k) group(p + 4 * k);
+  }
+  if (kTurn == 8 && (groups & 4)) {
     group(p);
     group(p + 4);
     group(p + 8);
     group(p + 12);
+    p += 16;
   }
   if (groups & 2) {
     group(p);
@@ -283,13 +290,13 @@ inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
       shaded ? FillGroups<W, T, true, false>(r, p, groups, w, colour)
              : FillGroups<W, T, false, false>(r, p, groups, w, colour);
     }
+    if (groupsEnd == end) return;
     const uint32_t done = 4 * static_cast<uint32_t>(groups);
     depth += done * stepDepth;
     shade += done * stepShade;
     u += done * stepU;
     v += done * stepV;
     p = groupsEnd;
-    if (p == end) return;
   }
   do pixel(p);
   while (++p != end);
