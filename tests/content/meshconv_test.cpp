@@ -356,7 +356,15 @@ TEST_F(MeshConv, ModelCannotReadOutsideItsFolder) {
                                             "vt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
   const auto r = fixtures::RunTool(MESHCONV_TOOL, {inner + "/m.obj", Path("out.msh"), "--info"});
   // The material library is not read, so the model has no texture.
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find("secret"), std::string::npos) << r.out;
+  // The same library inside the folder is read.
+  fixtures::WriteText(inner + "/inside.mtl", fixtures::ReadText(Path("outside.mtl")));
+  fixtures::WriteText(inner + "/n.obj", "mtllib inside.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                        "vt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
+  const auto control = fixtures::RunTool(MESHCONV_TOOL, {inner + "/n.obj", Path("out.msh"), "--info"});
+  EXPECT_EQ(control.exitCode, 0) << control.err;
+  EXPECT_NE(control.out.find("Tga24/secret.tga"), std::string::npos) << control.out;
 }
 
 }  // namespace

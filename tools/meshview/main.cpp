@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
         return Fail("--format wants VF,FF with each 0 to 3, for example 1,2");
       settings.load.vertexFormat = value[0] - '0';
       settings.load.faceFormat = value[2] - '0';
+      if (settings.load.vertexFormat & settings.load.faceFormat)
+        return Fail("--format: shades and texture coordinates are each per vertex or per face, "
+                    "not both");
     } else if (a == "--scale") {
       if (!next() || !ParseNumber(value, 1, 4096, n)) return Fail("--scale wants 1 to 4096");
       settings.load.scale = int(n);
