@@ -55,8 +55,11 @@ def log(msg):
 
 def run(cmd, env=None, timeout=900):
     e = dict(os.environ)
-    if env:
-        e.update(env)
+    for k, v in (env or {}).items():
+        if v is None:
+            e.pop(k, None)
+        else:
+            e[k] = v
     p = subprocess.run(cmd, capture_output=True, text=True, env=e, timeout=timeout)
     return p.returncode, p.stdout, p.stderr
 
@@ -126,7 +129,8 @@ def fill_instr(mode):
 
 
 def peer_env(driver, threads):
-    return {"GALLIUM_DRIVER": driver, "LP_NUM_THREADS": threads}
+    # llvmpipe's own default (one thread per processor) when no count is set.
+    return {"GALLIUM_DRIVER": driver, "LP_NUM_THREADS": None if threads == str(NPROC) else threads}
 
 
 def peer_ms(scene, driver, threads, frames):
@@ -145,11 +149,23 @@ def peer_ms(scene, driver, threads, frames):
 
 
 def peer_instr(scene):
-    env = peer_env("llvmpipe", "1")
-    # bench_peer runs 30 warm-up frames before the timed ones.
-    a = callgrind_total([PEER, scene, "5", "--pak", PAK], env)
-    b = callgrind_total([PEER, scene, "25", "--pak", PAK], env)
-    return (b - a) / 20
+    # The timed frames only (bench_peer toggles collection around them), with
+    # llvmpipe drawing in the calling thread (LP_NUM_THREADS=0): the same work
+    # as one worker thread, where callgrind can see it.
+    env = {"GALLIUM_DRIVER": "llvmpipe", "LP_NUM_THREADS": "0"}
+    frames = 10
+    with tempfile.NamedTemporaryFile(suffix=".cg", delete=False) as f:
+        out = f.name
+    try:
+        rc, so, se = run(["valgrind", "--tool=callgrind", "--collect-atstart=no",
+                          "--callgrind-out-file=" + out, PEER, scene, str(frames), "--pak", PAK],
+                         env, timeout=3600)
+    finally:
+        os.unlink(out)
+    m = re.search(r"Collected\s*:\s*(\d+)", se)
+    if not m:
+        raise RuntimeError("callgrind failed: " + se[-400:])
+    return int(m.group(1)) / frames
 
 
 rows = []      # table rows (dicts)

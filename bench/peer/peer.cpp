@@ -14,6 +14,7 @@
 // "ms_per_frame=M format=565|8888 renderer=NAME".
 #include <GL/gl.h>
 #include <GL/osmesa.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <chrono>
@@ -618,12 +619,16 @@ int main(int argc, char** argv) {
     }
   }
   for (int i = 0; i < 30; ++i) frame();
+  // Under callgrind --collect-atstart=no, only the timed frames are counted
+  // (in the calling thread: LP_NUM_THREADS=0 keeps llvmpipe's work there).
+  CALLGRIND_TOGGLE_COLLECT;
   std::vector<double> ms(frames);
   for (int i = 0; i < frames; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     frame();
     ms[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
+  CALLGRIND_TOGGLE_COLLECT;
   std::sort(ms.begin(), ms.end());
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   std::string r = renderer ? renderer : "?";
