@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 
+// Texture arrays come from the armlet heap, whose blocks are 4-byte aligned
+// (as on the handheld); the record is packed to that alignment so that a
+// 64-bit host never reads its pointer from a misaligned slot.
+#pragma pack(push, 4)
 struct Texture {
   int32_t width;          // power of two, 16..128
   int32_t height;         // power of two
@@ -14,6 +18,8 @@ struct Texture {
   uint8_t averageColour;  // 91 until the loader stores the image's average
   uint32_t nameHash;      // NameHash of the name it was loaded under
 };
+#pragma pack(pop)
+static_assert(alignof(Texture) <= 4);
 
 struct TextureList {
   Texture* items;
