@@ -224,6 +224,11 @@ int main(int argc, char** argv) {
     }
   }
   Put("fuzz_pak", Archive(someFiles, PakMode::kAuto));
+  // Every slot on the intact data, and with one byte changed in a header.
+  for (uint8_t slot = 0; slot < 15; ++slot) {
+    Put("fuzz_slots", {slot});
+    Put("fuzz_slots", {slot, uint8_t(slot * 7), uint8_t(52 + slot % 8), 0, 0x01});
+  }
 #endif
   std::printf("fuzz_seeds: %d seeds in %s\n", g_count, g_out.c_str());
   return 0;
