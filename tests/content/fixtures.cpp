@@ -80,8 +80,6 @@ void WritePly(const std::string& path, const Sphere& s, const uint8_t* rgb) {
   WriteText(path, o.str());
 }
 
-namespace {
-
 std::string Base64(const std::vector<uint8_t>& data) {
   static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
@@ -96,6 +94,8 @@ std::string Base64(const std::vector<uint8_t>& data) {
   }
   return out;
 }
+
+namespace {
 
 template <typename T>
 void Append(std::vector<uint8_t>& b, const std::vector<T>& v) {

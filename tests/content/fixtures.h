@@ -22,6 +22,7 @@ void WritePly(const std::string& path, const Sphere& s, const uint8_t* rgb);
 // A glTF 2 file whose buffer is embedded as base64; its material names image.
 void WriteGltf(const std::string& path, const Sphere& s, const std::string& image);
 
+std::string Base64(const std::vector<uint8_t>& data);
 void WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
 

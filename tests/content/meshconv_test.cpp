@@ -242,6 +242,28 @@ TEST_F(MeshConv, GltfWithEmbeddedBufferMatchesObj) {
   EXPECT_FALSE(seen[0].empty());
 }
 
+// A picture stored in the model (a glTF data URI) is written as a TGA
+// under the name the mesh file gives it.
+TEST_F(MeshConv, TexturesStoredInTheModelAreWritten) {
+  RgbaImage skin{32, 32, std::vector<uint8_t>(32 * 32 * 4, 255)};
+  ASSERT_TRUE(WriteRgbaPng(Path("skin.png"), skin));
+  std::vector<uint8_t> png = Bytes(Path("skin.png"));
+  fixtures::WriteGltf(Path("ball.gltf"), fixtures::MakeSphere(8, 12),
+                      "data:image/png;base64," + fixtures::Base64(png));
+  const auto plain = fixtures::RunTool(MESHCONV_TOOL, {Path("ball.gltf"), Path("ball.msh")});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_NE(plain.err.find("--embedded"), std::string::npos) << plain.err;
+  const auto r = fixtures::RunTool(MESHCONV_TOOL, {Path("ball.gltf"), Path("ball.msh"), "--embedded", Path("tga")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Parsed p = Parse(Bytes(Path("ball.msh")));
+  ASSERT_EQ(p.s.textureNames, std::vector<std::string>{"Tga24/ball_0.tga"});
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(DecodeTga24(Bytes(Path("tga/ball_0.tga")), w, h, rgb));
+  EXPECT_EQ(w, 32);
+  EXPECT_EQ(h, 32);
+}
+
 // Shades come from the vertex colours when the model has them, else from
 // a light above: the top of a sphere is brighter than its bottom.
 TEST_F(MeshConv, ShadesFromColoursOrNormals) {

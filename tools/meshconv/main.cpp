@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/imgconv/image_io.h"
+#include "tools/imgconv/imgconv.h"
 #include "tools/meshconv/fit.h"
 #include "tools/meshconv/meshconv.h"
 
@@ -31,6 +32,8 @@ const char kHelp[] =
     "                    vertex colours (default: colours when the model has them)\n"
     "  --tga-dir DIR     TGA files of the texture names in DIR (converted with\n"
     "                    imgconv) count at their real size in the heap check\n"
+    "  --embedded DIR    textures stored inside the model are written to DIR as\n"
+    "                    TGA files under their archive names (imgconv defaults)\n"
     "  --info            prints counts, bounds, texture names and the heap the\n"
     "                    mesh needs when loaded\n"
     "  --help            this text\n";
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
   std::string in, out, error, value;
   ConvertOptions options;
   bool info = false;
-  std::string tgaDir;
+  std::string tgaDir, embeddedDir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() {
@@ -101,6 +104,9 @@ int main(int argc, char** argv) {
     } else if (a == "--tga-dir") {
       if (!next()) return Fail("--tga-dir needs a folder");
       tgaDir = value;
+    } else if (a == "--embedded") {
+      if (!next()) return Fail("--embedded needs a folder");
+      embeddedDir = value;
     } else if (a == "--up") {
       if (!next() || (value != "y" && value != "z")) return Fail("--up wants y or z");
       options.up = value == "z" ? UpAxis::kZ : UpAxis::kY;
@@ -160,6 +166,26 @@ int main(int argc, char** argv) {
   if (!ConvertModel(model, options, data, report, error)) return Fail(in + ": " + error);
   const std::vector<uint8_t> bytes = WriteMeshFile(data);
   std::vector<ArchiveEntry> textures;
+  for (size_t k = 0; k < data.textureNames.size(); ++k) {
+    const std::vector<uint8_t>& stored = model.embedded[size_t(report.textureOfName[k])];
+    if (stored.empty()) continue;
+    const std::string file = data.textureNames[k].substr(data.textureNames[k].rfind('/') + 1);
+    if (embeddedDir.empty()) {
+      report.notes.push_back(data.textureNames[k] + " is stored in the model; --embedded DIR "
+                             "writes it as a TGA");
+      continue;
+    }
+    RgbaImage picture;
+    TexturePicture texture;
+    if (!ReadPicture(stored, picture, error) || !ConvertPicture(picture, PictureOptions{}, texture, error))
+      return Fail(in + ": the texture stored as " + report.textureSources[k] + ": " + error);
+    std::error_code ec;
+    std::filesystem::create_directories(embeddedDir, ec);
+    ArchiveEntry e{data.textureNames[k], EncodeTga24(texture.width, texture.height, texture.rgb)};
+    if (!WriteFileBytes(embeddedDir + "/" + file, e.bytes))
+      return Fail("cannot write " + embeddedDir + "/" + file);
+    textures.push_back(std::move(e));
+  }
   if (!tgaDir.empty() && !FindTextures(data.textureNames, tgaDir, textures, error)) return Fail(error);
   const FitReport fit = CheckFit(bytes, textures);
   if (!fit.fits)

@@ -54,7 +54,7 @@ class ConfinedIOSystem : public Assimp::DefaultIOSystem {
   fs::path root_;
 };
 
-int TextureOf(const aiMaterial* material, Model& model) {
+int TextureOf(const aiScene* scene, const aiMaterial* material, Model& model) {
   if (material == nullptr) return -1;
   aiString path;
   if (material->GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS &&
@@ -65,6 +65,14 @@ int TextureOf(const aiMaterial* material, Model& model) {
   const auto it = std::find(model.textures.begin(), model.textures.end(), name);
   if (it != model.textures.end()) return int(it - model.textures.begin());
   model.textures.push_back(name);
+  model.embedded.emplace_back();
+  // Pictures stored in the model (glTF data URIs and binary buffers, FBX):
+  // only compressed ones (PNG, JPEG) are kept, as imgconv reads those.
+  const aiTexture* stored = scene->GetEmbeddedTexture(name.c_str());
+  if (stored != nullptr && stored->mHeight == 0 && stored->pcData != nullptr && stored->mWidth > 0) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stored->pcData);
+    model.embedded.back().assign(bytes, bytes + stored->mWidth);
+  }
   return int(model.textures.size()) - 1;
 }
 
@@ -158,7 +166,7 @@ static bool ImportHere(const std::string& path, Model& model, std::string& error
     model.hasColours &= mesh->HasVertexColors(0);
     const aiMaterial* material =
         mesh->mMaterialIndex < scene->mNumMaterials ? scene->mMaterials[mesh->mMaterialIndex] : nullptr;
-    const int texture = mesh->HasTextureCoords(0) ? TextureOf(material, model) : -1;
+    const int texture = mesh->HasTextureCoords(0) ? TextureOf(scene, material, model) : -1;
     const size_t base = model.vertices.size();
     if (base + mesh->mNumVertices > 0xFFFFFFFFull / 2) {
       error = path + ": too many vertices";
@@ -491,6 +499,7 @@ bool ConvertModel(const Model& model, const ConvertOptions& o, MeshFileData& out
         nameOf[size_t(m)] = int(names.size());
         names.push_back(ArchiveTextureName(o.textureDir, model.textures[size_t(m)], int(names.size()), stem));
         report.textureSources.push_back(model.textures[size_t(m)]);
+        report.textureOfName.push_back(m);
       }
       faceNames.push_back(uint16_t(nameOf[size_t(m)]));
     }
@@ -512,17 +521,20 @@ bool ConvertModel(const Model& model, const ConvertOptions& o, MeshFileData& out
   // Two textures that come out under one name are one texture.
   std::vector<int> merged(names.size());
   std::vector<std::string> unique, sources;
+  std::vector<int> origins;
   for (size_t k = 0; k < names.size(); ++k) {
     const auto it = std::find(unique.begin(), unique.end(), names[k]);
     merged[k] = int(it - unique.begin());
     if (it == unique.end()) {
       unique.push_back(names[k]);
       sources.push_back(report.textureSources[k]);
+      origins.push_back(report.textureOfName[k]);
     } else {
       report.notes.push_back("two textures of the model are both named " + names[k]);
     }
   }
   report.textureSources = sources;
+  report.textureOfName = origins;
   for (uint16_t& n : faceNames) n = uint16_t(merged[n]);
   out.textureNames = unique;
   if (unique.size() > 1) out.faceTextures = faceNames;
@@ -585,6 +597,7 @@ std::string Serialise(const Model& m) {
   PutBytes(b, m.indices.data(), m.indices.size() * sizeof(uint32_t));
   Put(b, uint64_t(m.textures.size()));
   for (const std::string& t : m.textures) PutBytes(b, t.data(), t.size());
+  for (const std::vector<uint8_t>& e : m.embedded) PutBytes(b, e.data(), e.size());
   return b;
 }
 
@@ -607,6 +620,12 @@ bool Deserialise(const std::string& b, Model& m) {
     std::string t(size_t(r.PeekSize()), '\0');
     if (!r.GetBytes(t.data(), 1, n)) return false;
     m.textures.push_back(t);
+  }
+  for (uint64_t k = 0; k < textures; ++k) {
+    if (r.PeekSize() > b.size()) return false;
+    std::vector<uint8_t> e(size_t(r.PeekSize()));
+    if (!r.GetBytes(e.data(), 1, n)) return false;
+    m.embedded.push_back(std::move(e));
   }
   for (uint32_t i : m.indices)
     if (i >= m.vertices.size()) return false;

@@ -38,6 +38,8 @@ struct Model {
   std::vector<ModelVertex> vertices;
   std::vector<uint32_t> indices;  // 3 per face
   std::vector<std::string> textures;  // texture paths as the materials give them
+  std::vector<std::vector<uint8_t>> embedded;  // per texture: its PNG or JPEG bytes
+                                               // when the model holds it, else empty
   int meshCount = 0;
   bool hasNormals = false, hasUVs = false, hasColours = false;
   int FaceCount() const { return int(indices.size() / 3); }
@@ -62,6 +64,7 @@ struct ConvertReport {
   int simplifiedFaces = 0;
   int bounds[6] = {0, 0, 0, 0, 0, 0};  // min x, y, z, max x, y, z in engine units
   std::vector<std::string> textureSources;  // per texture name, what the model named
+  std::vector<int> textureOfName;           // per texture name, its Model::textures index
   std::vector<std::string> notes;
 };
 
