@@ -206,6 +206,18 @@ int main(int argc, char** argv) {
   };
   for (const std::string& l : lines) PutText("fuzz_command_line", l);
 
+  // Inputs that once went wrong (their tests are in tests/fuzz_regressions):
+  // every fuzz run replays them first, under clang's sanitizers.
+  {
+    Bytes noVertices(64, 0);
+    noVertices[62] = 1;  // one texture name, no vertices, no faces
+    const std::string name = "Tga/A.tga";
+    noVertices.insert(noVertices.end(), name.begin(), name.end());
+    noVertices.push_back(0);
+    Put("fuzz_mesh", noVertices);
+    PutText("fuzz_script", "2147483632 key 13\n2147483632 tap 1 2\n");
+  }
+
 #ifdef TESSALO_HAVE_ASSETGEN
   // The demo data: small pictures and meshes as they are, pieces of them as
   // streams, a few of them as an archive.
