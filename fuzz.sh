@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Fuzzing every reader of outside input: ./fuzz.sh [SECONDS] [TARGET...]
-# Builds the libFuzzer targets with clang in build-fuzz/ (the whole project
-# instrumented, AddressSanitizer and UndefinedBehaviorSanitizer on), writes
-# the seed corpora, then runs every target (or the ones named) for SECONDS
-# each (default 60), all at once, and prints executions, edges covered and
-# the outcome per target. Corpora grow in build-fuzz/fuzz/corpus/, crashes
-# land in build-fuzz/fuzz/artifacts/ (FUZZ_BUILD=DIR builds elsewhere). Exits 1 when a target failed, 3 when
-# clang with libFuzzer cannot be had on this machine.
+# Builds the libFuzzer targets with clang in build-fuzz/ (or FUZZ_BUILD=DIR;
+# the whole project instrumented, AddressSanitizer and UndefinedBehavior-
+# Sanitizer on), writes the seed corpora, then runs every target (or the ones
+# named) for SECONDS each (default 60), all at once, and prints executions,
+# edges covered and the outcome per target. Corpora grow in
+# build-fuzz/fuzz/corpus/, crashes land in build-fuzz/fuzz/artifacts/.
+# Exits 1 when a target failed, 3 when clang with libFuzzer cannot be had on
+# this machine.
 set -euo pipefail
 cd "$(dirname "$0")"
 
