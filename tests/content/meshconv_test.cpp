@@ -215,6 +215,23 @@ TEST_F(MeshConv, MaterialsBecomeTextureNamesAndLists) {
   EXPECT_EQ(fit.lists, 2);
 }
 
+// A part without texture coordinates does not make the model untextured:
+// its faces take the first texture.
+TEST_F(MeshConv, PartWithoutTextureUsesTheFirst) {
+  fixtures::WriteText(Path("mix.mtl"), "newmtl a\nmap_Kd Red.png\nnewmtl b\nKd 1 0 0\n");
+  fixtures::WriteText(Path("mix.obj"),
+                      "mtllib mix.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
+                      "vt 0 0\nvt 1 0\nvt 1 1\nusemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 2 5 6\n");
+  const auto r = fixtures::RunTool(MESHCONV_TOOL, {Path("mix.obj"), Path("mix.msh")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("no texture use Tga24/Red.tga"), std::string::npos) << r.err;
+  const std::vector<uint8_t> file = Bytes(Path("mix.msh"));
+  const Parsed p = Parse(file);
+  EXPECT_EQ(p.s.faceCount, 2);
+  EXPECT_EQ(p.s.textureNames, std::vector<std::string>{"Tga24/Red.tga"});
+  EXPECT_TRUE(CheckFit(file, {}).fits);
+}
+
 // The same sphere as OBJ and as glTF with an embedded buffer gives the same
 // vertices and texture coordinates (glTF counts v from the top).
 TEST_F(MeshConv, GltfWithEmbeddedBufferMatchesObj) {

@@ -153,7 +153,10 @@ static bool ImportHere(const std::string& path, Model& model, std::string& error
     return false;
   }
   model = Model{};
-  model.hasNormals = model.hasUVs = model.hasColours = true;
+  // Texture coordinates count when any mesh has them (the others get 0, 0
+  // and the first texture); colours only when every mesh has them.
+  model.hasNormals = model.hasColours = true;
+  model.hasUVs = false;
   bool any = false;
   for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
     const aiMesh* mesh = scene->mMeshes[m];
@@ -162,7 +165,7 @@ static bool ImportHere(const std::string& path, Model& model, std::string& error
     any = true;
     ++model.meshCount;
     model.hasNormals &= mesh->HasNormals();
-    model.hasUVs &= mesh->HasTextureCoords(0);
+    model.hasUVs |= mesh->HasTextureCoords(0);
     model.hasColours &= mesh->HasVertexColors(0);
     const aiMaterial* material =
         mesh->mMaterialIndex < scene->mNumMaterials ? scene->mMaterials[mesh->mMaterialIndex] : nullptr;
