@@ -108,8 +108,10 @@ typedef uint32_t AlignedLanes __attribute__((vector_size(16), aligned(16)));
 
 // kShaded: the shade steps across the span; otherwise its bits are the same
 // for every pixel and are worked out once. kSmall: the texture has at most
-// 65536 texels, so texel indexes fit in halves. p is 16-byte aligned.
-template <Write W, Texel T, bool kShaded, bool kSmall>
+// 65536 texels, so texel indexes fit in halves. kFlatZ: every pixel of the
+// span has the same 13-bit inverse depth, so one z serves them all. p is
+// 16-byte aligned.
+template <Write W, Texel T, bool kShaded, bool kSmall, bool kFlatZ = false>
 __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, uint32_t* p,
                                                            int32_t groups, const SpanWalk& w,
                                                            uint32_t colour) {
@@ -136,6 +138,8 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
                            (T == Texel::kColour ? lowIndex : 0) |
                            (W == Write::kBlend ? 0 : undoFlip);
   Lanes nd = ~Ramp(w.depth ^ kFlip, stepDepth);
+  [[maybe_unused]] const Lanes flatZ =
+      Splat(kFlatZ ? reciprocal[(w.depth >> 16) & 0x1FFF] : 0);
   Lanes shade = Ramp(w.shade, stepShade);
   Lanes u = Ramp(w.u, stepU), v = Ramp(w.v, stepV);
   const Lanes depthStep4 = Splat(4 * stepDepth), shadeStep4 = Splat(4 * stepShade);
@@ -150,7 +154,7 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
       Lanes texel = ((u & uMask) | (v & vMask)) >> 12;
       index = kSmall ? GatherTexels(texels, texel) : Gather(texels, texel);
     } else if constexpr (T == Texel::kPerspective) {
-      Lanes z = GatherSmall(reciprocal, ~(nd >> 16) & 0x1FFF);
+      Lanes z = kFlatZ ? flatZ : GatherSmall(reciprocal, ~(nd >> 16) & 0x1FFF);
       Lanes column = (z * ArithmeticShift(u, 13)) & uMask;
       Lanes row = (z * ArithmeticShift(v, 7)) & vMask;
       Lanes texel = (column | row) >> 16;
@@ -283,7 +287,17 @@ inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
     const bool shaded = stepShade != 0;
     const uint32_t lastTexel = (uMask | vMask) >> (T == Texel::kAffine ? 12 : 16);
     uint32_t* const groupsEnd = p + 4 * groups;
-    if (T == Texel::kColour || lastTexel < 0x10000) {
+    // The depth moves by less than 2^32 - 2^16 over the span (240 steps of
+    // less than 2^24) and its two ends share their upper half: then so does
+    // every pixel between them.
+    const uint32_t depthMove = (stepDepth >> 31 ? 0u - stepDepth : stepDepth);
+    const uint32_t lastDepth = depth + static_cast<uint32_t>(end - p - 1) * stepDepth;
+    const bool flatZ = T == Texel::kPerspective && depthMove < 0x1000000 &&
+                       ((depth ^ lastDepth) >> 16) == 0;
+    if (T == Texel::kPerspective && flatZ && lastTexel < 0x10000) {
+      shaded ? FillGroups<W, T, true, true, true>(r, p, groups, w, colour)
+             : FillGroups<W, T, false, true, true>(r, p, groups, w, colour);
+    } else if (T == Texel::kColour || lastTexel < 0x10000) {
       shaded ? FillGroups<W, T, true, true>(r, p, groups, w, colour)
              : FillGroups<W, T, false, true>(r, p, groups, w, colour);
     } else {

@@ -203,6 +203,9 @@ TEST_F(SpanTest, LongSpansWriteWhatPixelByPixelSpansWrite) {
         : k == 1 ? (0x90000000u | (next() & 0xFFFF))
                  : (0x08000000u + (next() & 0x3FFFFFF));
   }
+  // The ends of the unsigned order and the words around the sign bit.
+  const uint32_t edges[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x7FFF0000u, 0x80000001u};
+  for (size_t i = 0; i < background.size(); i += 7) background[i] = edges[(i / 7) % 5];
   struct Run {
     int32_t xStart, xEnd;
     uint32_t depth;
@@ -219,6 +222,18 @@ TEST_F(SpanTest, LongSpansWriteWhatPixelByPixelSpansWrite) {
       {80, 87, 0x08000000, 0x4000, 200 << 12, -700, 0, 1 << 11, 0, 1 << 10},
       {90, 99, 0x08000000, -0x4000, 200 << 12, 0, 0, 1 << 11, 0, 1 << 10},
       {-3, 2, 0x08000000, 0x4000, 200 << 12, -700, 0, 1 << 11, 0, 1 << 10},
+      // Every pixel at the same 13-bit inverse depth (one z for the span),
+      // from starts on and off a 16-byte boundary.
+      {1, 240, 0x0A008000, 3, 90 << 12, 0, 0x1000000, 0x9000, 0x30000, 0x3A0},
+      {2, 200, 0x0A00F000, -5, 90 << 12, 77, -0x1000000, 0x15111, 0x300000, -0x3333},
+      {0, 240, 0x07FF8000, 0, 31 << 12, 0, 0x7000000, 1 << 18, 0x90000, 1 << 11},
+      // Small steps across a boundary of the upper half, and across 2^32.
+      {3, 240, 0x0A00FF00, 1, 90 << 12, 0, 1000, 3000, 5000, 7000},
+      {0, 240, 0xFFFFFF80, 1, 90 << 12, 0, 1000, 3000, 5000, 7000},
+      {0, 240, 0x00000040, -1, 90 << 12, 0, 1000, 3000, 5000, 7000},
+      // Depths around the sign bit and the stored edge words.
+      {0, 240, 0x7FFFFF00, 2, 90 << 12, 0, 1000, 3000, 5000, 7000},
+      {0, 240, 0x80000000, -0x100000, 90 << 12, 0, 1000, 3000, 5000, 7000},
   };
   struct Fill {
     int kind;  // 0 colour, 1 affine, 2 perspective
