@@ -42,6 +42,10 @@ class ImgConv : public ::testing::Test {
   void SetUp() override {
     dir_ = fixtures::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string dir_;
 };

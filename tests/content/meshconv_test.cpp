@@ -72,6 +72,10 @@ class MeshConv : public ::testing::Test {
   void SetUp() override {
     dir_ = fixtures::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string dir_;
 };
@@ -404,6 +408,7 @@ TEST_F(MeshConv, ModelCannotReadOutsideItsFolder) {
   const auto control = fixtures::RunTool(MESHCONV_TOOL, {inner + "/n.obj", Path("out.msh"), "--info"});
   EXPECT_EQ(control.exitCode, 0) << control.err;
   EXPECT_NE(control.out.find("Tga24/secret.tga"), std::string::npos) << control.out;
+  std::filesystem::remove_all(inner);
 }
 
 }  // namespace
