@@ -88,4 +88,6 @@ echo "== build-arm: tests under qemu-arm"
 # emulator limit: it passes natively).
 ctest --test-dir build-arm --output-on-failure -j"$jobs" \
       -E '^FolderDesktop\.StartsProgramsWithoutAShell$'
+echo "== frame comparison, x86-64 and ARM under qemu-arm:"
+cat build-arm/tests/arm_frames/tour/summary.txt
 echo "32-bit ARM: all tests passed under qemu-arm in $(($(date +%s) - start)) s."

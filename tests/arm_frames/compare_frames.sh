@@ -18,6 +18,8 @@ settings="Program Files/Tessalo/Tessalo.cfg"
 [ -f "$device/registry.txt" ] || { echo "FAIL: no device folder $device"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
+# What is said is kept in WORK_DIR/summary.txt too.
+say() { echo "$*" | tee -a "$work/summary.txt"; }
 
 # run NAME MODE PROGRAM...: the tour on a private copy of the device folder.
 run() {
@@ -37,7 +39,7 @@ for mode in 0 1 2; do
   status_other=$(run "other-$mode" "$mode" "${other[@]}")
   ref=$work/reference-$mode.hashes oth=$work/other-$mode.hashes
   if [ "$status_ref" != 0 ] || [ "$status_other" != 0 ]; then
-    echo "FAIL: display mode $mode: exit status $status_ref (reference), $status_other (other)"
+    say "FAIL: display mode $mode: exit status $status_ref (reference), $status_other (other)"
     sed -n 1,5p "$work/reference-$mode.err" "$work/other-$mode.err"
     failed=1
     continue
@@ -45,23 +47,23 @@ for mode in 0 1 2; do
   count=$(grep -vc '^#' "$ref")
   distinct=$(grep -v '^#' "$ref" | awk '{print $2}' | sort -u | wc -l)
   if [ "$count" -lt 2800 ] || [ "$distinct" -lt 1000 ]; then
-    echo "FAIL: display mode $mode: the tour showed $count frames, $distinct different ones"
+    say "FAIL: display mode $mode: the tour showed $count frames, $distinct different ones"
     failed=1
   fi
   if ! cmp -s "$ref" "$oth"; then
-    echo "FAIL: display mode $mode: frames differ; first differences (CALLS HASH):"
-    diff "$ref" "$oth" | sed -n 1,10p
+    say "FAIL: display mode $mode: frames differ; first differences (CALLS HASH):"
+    diff "$ref" "$oth" | sed -n 1,10p | tee -a "$work/summary.txt"
     failed=1
   elif ! cmp -s "$work/reference-$mode/$settings" "$work/other-$mode/$settings"; then
-    echo "FAIL: display mode $mode: the saved settings differ"
+    say "FAIL: display mode $mode: the saved settings differ"
     failed=1
   else
-    echo "display mode $mode: $count frames identical ($distinct different pictures), settings identical"
+    say "display mode $mode: $count frames identical ($distinct different pictures), settings identical"
     frames=$((frames + count))
   fi
 done
 if [ "$failed" -ne 0 ]; then
-  echo "frame comparison FAILED (runs kept in $work)"
+  say "frame comparison FAILED (runs kept in $work)"
   exit 1
 fi
-echo "frame comparison: $frames frames identical in 3 display modes"
+say "frame comparison: $frames frames identical in 3 display modes"
