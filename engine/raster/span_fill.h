@@ -89,13 +89,16 @@ inline Lanes GatherSmall(const Table* table, Lanes at) {
                table[half[6 + kLowHalf]]};
 }
 // Texels by indexes below 65536, put together as halves.
+// kHigh: the indexes are the upper halves of the lanes instead.
+template <bool kHigh = false>
 inline Lanes GatherTexels(const uint8_t* texels, Lanes at) {
   HalfLanes half = reinterpret_cast<HalfLanes>(at);
+  constexpr int kAt = kHigh ? 1 - kLowHalf : kLowHalf;
   HalfLanes out = {};
-  out[kLowHalf] = texels[half[kLowHalf]];
-  out[2 + kLowHalf] = texels[half[2 + kLowHalf]];
-  out[4 + kLowHalf] = texels[half[4 + kLowHalf]];
-  out[6 + kLowHalf] = texels[half[6 + kLowHalf]];
+  out[kLowHalf] = texels[half[kAt]];
+  out[2 + kLowHalf] = texels[half[2 + kAt]];
+  out[4 + kLowHalf] = texels[half[4 + kAt]];
+  out[6 + kLowHalf] = texels[half[6 + kAt]];
   return reinterpret_cast<Lanes>(out);
 }
 inline Lanes ArithmeticShift(Lanes x, int shift) {
@@ -121,7 +124,11 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   const uint32_t stepV = static_cast<uint32_t>(r.stepV);
   const uint8_t* texels = r.texPixels;
   const uint32_t* reciprocal = ReciprocalTable;
-  const Lanes uMask = Splat(r.texUMask), vMask = Splat(r.texVMask);
+  // Small affine textures: u, v and their masks are kept 4 bits higher, so
+  // that the texel index is the upper half of each lane and needs no shift.
+  // Only the masked bits (at most bit 27) matter, and shifted sums wrap alike.
+  constexpr int kUp = T == Texel::kAffine && kSmall ? 4 : 0;
+  const Lanes uMask = Splat(r.texUMask << kUp), vMask = Splat(r.texVMask << kUp);
   // The depth test compares unsigned. Vector units compare signed, so the
   // depth is kept complemented with its sign bit flipped (nd = ~(depth ^
   // 2^31), which steps by -step) and the stored word is taken the same way
@@ -141,9 +148,9 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   [[maybe_unused]] const Lanes flatZ =
       Splat(kFlatZ ? reciprocal[(w.depth >> 16) & 0x1FFF] : 0);
   Lanes shade = Ramp(w.shade, stepShade);
-  Lanes u = Ramp(w.u, stepU), v = Ramp(w.v, stepV);
+  Lanes u = Ramp(w.u << kUp, stepU << kUp), v = Ramp(w.v << kUp, stepV << kUp);
   const Lanes depthStep4 = Splat(4 * stepDepth), shadeStep4 = Splat(4 * stepShade);
-  const Lanes uStep4 = Splat(4 * stepU), vStep4 = Splat(4 * stepV);
+  const Lanes uStep4 = Splat((4 * stepU) << kUp), vStep4 = Splat((4 * stepV) << kUp);
   auto group = [&](uint32_t * q) __attribute__((always_inline)) {
     const AlignedLanes& at = *reinterpret_cast<const AlignedLanes*>(q);
     Lanes pass = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(at ^ 0x7FFFFFFFu) >
@@ -151,8 +158,11 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
     Lanes low = Splat(flatLow);
     Lanes index = Splat(0);
     if constexpr (T == Texel::kAffine) {
-      Lanes texel = ((u & uMask) | (v & vMask)) >> 12;
-      index = kSmall ? GatherTexels(texels, texel) : Gather(texels, texel);
+      if constexpr (kSmall) {
+        index = GatherTexels<true>(texels, (u & uMask) | (v & vMask));
+      } else {
+        index = Gather(texels, ((u & uMask) | (v & vMask)) >> 12);
+      }
     } else if constexpr (T == Texel::kPerspective) {
       Lanes z = kFlatZ ? flatZ : GatherSmall(reciprocal, ~(nd >> 16) & 0x1FFF);
       Lanes column = (z * ArithmeticShift(u, 13)) & uMask;
