@@ -12,6 +12,10 @@
 //       bench_raster --fixed screen KIND FLAT
 //   (two screen-sized triangles: KIND 0 colour, 1 affine, 2 perspective)
 // and the collected instruction count divided by 1,536,000 is the figure.
+//   valgrind --tool=callgrind --toggle-collect='RasterizeTriangle*'
+//       bench_raster --fixed small TEXTURED 0
+//   (the small triangles of BM_SmallTriangles, 20 passes of 690: divide by
+//   13,800 for instructions per triangle)
 #include "engine/raster/raster.h"
 
 #include <benchmark/benchmark.h>
@@ -164,6 +168,21 @@ BENCHMARK(BM_SmallTriangles)->ArgName("textured")->Arg(0)->Arg(1);
 
 int FixedWorkload(int argc, char** argv) {
   if (argc < 5) return 2;
+  if (std::strcmp(argv[2], "small") == 0) {
+    Scene s(0);
+    Surface surface = std::atoi(argv[3]) ? TextureSurface(&s.texture) : Surface{0x5A};
+    for (int32_t depth = 4000; depth > 3980; --depth) {
+      for (int32_t y = 0; y < 300; y += 10) {
+        for (int32_t x = 0; x < 230; x += 10) {
+          ScreenVertex a{x, y, depth, 0, 200, 0, 0}, b{x, y + 7, depth, 0, 100, 0, 200},
+              c{x + 6, y, depth, 0, 150, 200, 0};
+          RasterizeTriangle(s.ctx.rasterizer, &a, &b, &c, surface, 0);
+        }
+      }
+    }
+    std::printf("%d triangles\n", 20 * 30 * 23);
+    return 0;
+  }
   const bool spans = std::strcmp(argv[2], "span") == 0;
   const int a = std::atoi(argv[3]), b = std::atoi(argv[4]);
   const int c = argc > 5 ? std::atoi(argv[5]) : 48;

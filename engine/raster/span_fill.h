@@ -239,8 +239,10 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   return p;
 }
 
-template <Write W, Texel T>
-inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
+// kLong: the span has at least 8 pixels and the vector unit takes most of it.
+template <Write W, Texel T, bool kLong>
+__attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWalk w,
+                                                    uint32_t colour) {
   const uint32_t stepDepth = static_cast<uint32_t>(r.stepDepth);
   const uint32_t stepShade = static_cast<uint32_t>(r.stepShade);
   const uint32_t stepU = static_cast<uint32_t>(r.stepU);
@@ -286,7 +288,7 @@ inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
       v += stepV;
     }
   };
-  if (kVectorUnit && w.count >= 8) {
+  if constexpr (kLong) {
     // Single pixels up to a 16-byte boundary, then groups.
     while (reinterpret_cast<uintptr_t>(p) & 15) pixel(p++);
     const int32_t groups = static_cast<int32_t>(end - p) >> 2;
@@ -326,12 +328,23 @@ inline void FillLoop(const Rasterizer& r, SpanWalk w, uint32_t colour) {
   while (++p != end);
 }
 
+// Out of line, so that short spans (most of a small triangle's) do not pay
+// for the registers and constants of the groups.
+template <Write W, Texel T>
+__attribute__((noinline)) void FillLong(const Rasterizer& r, SpanWalk w, uint32_t colour) {
+  FillLoop<W, T, true>(r, w, colour);
+}
+
 // One span from the Rasterizer's span record: clipped, then filled.
 template <Write W, Texel T>
 inline void FillSpan(Rasterizer& r, uint32_t colour) {
   SpanWalk w = StartSpan(r);
   if (w.count <= 0) return;
-  FillLoop<W, T>(r, w, colour);
+  if (kVectorUnit && w.count >= 8) {
+    FillLong<W, T>(r, w, colour);
+  } else {
+    FillLoop<W, T, false>(r, w, colour);
+  }
 }
 
 }  // namespace raster_span
