@@ -80,6 +80,12 @@ arm-linux-gnueabihf-readelf -h build-arm/enginedemo | grep -Eq "Class: +ELF32" &
 pak="device/Program Files/Tessalo/Data.pak"
 cmp "build-arm/$pak" "build-arm-ref/$pak"
 echo "== Data.pak made under qemu-arm is identical to the x86-64 one"
+# logogen triangulates the logo in floating point: under qemu-arm it writes
+# the committed table byte for byte too.
+logo=build-arm/logo_data.cpp
+qemu-arm build-arm/tools/logogen/logogen "$logo" >/dev/null
+cmp "$logo" demo/logo_data.cpp
+echo "== logogen under qemu-arm writes the committed demo/logo_data.cpp"
 
 echo "== build-arm: tests under qemu-arm"
 # Left out: FolderDesktop.StartsProgramsWithoutAShell expects posix_spawnp to
