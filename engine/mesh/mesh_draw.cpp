@@ -122,6 +122,17 @@ void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
       if (X < -0x780000) code |= kClipLeft;
       if (Y > 0xA0FFFF) code |= kClipTop;
       if (Y < -0x9F0000) code |= kClipBottom;
+      // On screen, between the limits and with view x, y in 16 bits, every
+      // value already fits the store: nothing to saturate.
+      if (code == 0 && ((uint32_t(p.x) + 0x8000u) | (uint32_t(p.y) + 0x8000u)) < 0x10000u) {
+        out.x = int16_t(p.x);
+        out.y = int16_t(p.y);
+        out.depth = int16_t(-p.z);
+        out.clipCode = 0;
+        out.screenX = int16_t(sx);
+        out.screenY = int16_t(sy);
+        continue;
+      }
     }
     out.x = Saturate16(p.x);
     out.y = Saturate16(p.y);
@@ -130,6 +141,14 @@ void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
     out.screenX = Saturate16(sx);
     out.screenY = Saturate16(sy);
   }
+}
+
+// A corner's screen position, depth and clip code from the store.
+inline void Corner(ScreenVertex& s, const ViewVertex& w) {
+  s.x = w.screenX;
+  s.y = w.screenY;
+  s.depth = w.depth;
+  s.clipCode = w.clipCode;
 }
 
 // Where a face's shades and texture coordinates come from; fixed per run, so
@@ -148,38 +167,30 @@ struct MeshView {
 
 // Draws count faces from face on; returns the face after the last.
 template <ShadeFrom kShade, TexFrom kTex>
-const int16_t* DrawRun(Rasterizer& r, const RunSetup& run, const MeshView& m, const ViewVertex* store,
+__attribute__((noinline)) const int16_t* DrawRun(Rasterizer& r, const RunSetup& run, const MeshView& m, const ViewVertex* store,
                        const int16_t* face, int32_t count) {
   const int32_t fs = m.faceStride, vs = m.vertexStride;
   const uint32_t n = m.vertexCount;
+  const bool cull = run.cull;
   for (int32_t f = 0; f < count; ++f, face += fs) {
     const uint32_t i0 = uint16_t(face[0]), i1 = uint16_t(face[1]), i2 = uint16_t(face[2]);
     if ((i0 >= n) | (i1 >= n) | (i2 >= n)) continue;
     const ViewVertex* w[3] = {&store[i0], &store[i1], &store[i2]};
-    const int32_t c0 = w[0]->clipCode, c1 = w[1]->clipCode, c2 = w[2]->clipCode;
-    if ((c0 & c1 & c2) != 0 || ((c0 | c1 | c2) & kClipFar) != 0) continue;
-    const bool crossesNear = ((c0 | c1 | c2) & kClipNear) != 0;
-
-    const int32_t x0 = w[0]->screenX, y0 = w[0]->screenY;
-    const int32_t x1 = w[1]->screenX, y1 = w[1]->screenY;
-    const int32_t x2 = w[2]->screenX, y2 = w[2]->screenY;
-    // ScreenArea on the store's values: 16-bit differences, 64-bit products.
-    if (!crossesNear &&
-        !Visible(run, int64_t(y2 - y0) * (x1 - x0) - int64_t(y1 - y0) * (x2 - x0)))
-      continue;
+    const int32_t codeAnd = w[0]->clipCode & w[1]->clipCode & w[2]->clipCode;
+    const int32_t codeOr = w[0]->clipCode | w[1]->clipCode | w[2]->clipCode;
+    if (codeAnd != 0 || (codeOr & kClipFar) != 0) continue;
+    const bool crossesNear = (codeOr & kClipNear) != 0;
+    if (!crossesNear) {
+      // ScreenArea on the store's values: 16-bit differences, 64-bit products.
+      const int32_t x0 = w[0]->screenX, y0 = w[0]->screenY;
+      const int64_t area = int64_t(w[2]->screenY - y0) * (w[1]->screenX - x0) -
+                           int64_t(w[1]->screenY - y0) * (w[2]->screenX - x0);
+      if (area == 0 || (area > 0 && cull)) continue;
+    }
     ScreenVertex sv[3];
-    sv[0].x = x0;
-    sv[0].y = y0;
-    sv[0].depth = w[0]->depth;
-    sv[0].clipCode = c0;
-    sv[1].x = x1;
-    sv[1].y = y1;
-    sv[1].depth = w[1]->depth;
-    sv[1].clipCode = c1;
-    sv[2].x = x2;
-    sv[2].y = y2;
-    sv[2].depth = w[2]->depth;
-    sv[2].clipCode = c2;
+    Corner(sv[0], *w[0]);
+    Corner(sv[1], *w[1]);
+    Corner(sv[2], *w[2]);
 
     if constexpr (kShade == ShadeFrom::kVertex) {
       const int16_t* shades = m.vertices + m.vertexShadeOffset;
