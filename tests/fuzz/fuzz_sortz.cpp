@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "resources/sortz.h"
+#include "runtime/armlet_env.h"
 #include "runtime/heap.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 constexpr uint32_t kLentBlock = 307200;  // the render context's back buffer
-constexpr uint32_t kLargestCallerBuffer = 1u << 20;
+constexpr uint32_t kLargestCallerBuffer = 1u << 18;
 
 uint32_t Read32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -32,7 +33,8 @@ void CheckOutcome(uint32_t result, uint32_t announced, const char* variant) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::ArmletRuntime runtime(8 << 20);
+  // The device's heap: it bounds the blocks a stream can ask for.
+  static fuzz::ArmletRuntime runtime(kArmletHeapSize);
   // The stream gets a copy of its own, so that reading one byte beyond it
   // is seen.
   std::vector<uint8_t> stream(data, data + size);
