@@ -129,6 +129,11 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   // Only the masked bits (at most bit 27) matter, and shifted sums wrap alike.
   constexpr int kUp = T == Texel::kAffine && kSmall ? 4 : 0;
   const Lanes uMask = Splat(r.texUMask << kUp), vMask = Splat(r.texVMask << kUp);
+#if defined(__SSE2__) && defined(__x86_64__)
+  typedef unsigned long long MaskPairs __attribute__((vector_size(16)));
+  [[maybe_unused]] const MaskPairs uMaskEven = MaskPairs{r.texUMask, r.texUMask};
+  [[maybe_unused]] const MaskPairs vMaskEven = MaskPairs{r.texVMask, r.texVMask};
+#endif
   // The depth test compares unsigned. Vector units compare signed, so the
   // depth is kept complemented with its sign bit flipped (nd = ~(depth ^
   // 2^31), which steps by -step) and the stored word is taken the same way
@@ -165,10 +170,34 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
       }
     } else if constexpr (T == Texel::kPerspective) {
       Lanes z = kFlatZ ? flatZ : GatherSmall(reciprocal, ~(nd >> 16) & 0x1FFF);
+#if defined(__SSE2__) && defined(__x86_64__)
+      // SSE2 multiplies lanes 0 and 2 into 64 bits; lanes 1 and 3 are moved
+      // down for a second multiply. Only the low 32 bits of each product
+      // count, so the masks keep them and the odd ones move back up.
+      typedef unsigned long long Pairs __attribute__((vector_size(16)));
+      typedef int Ints __attribute__((vector_size(16)));
+      const Ints zEven = reinterpret_cast<Ints>(z);
+      const Ints zOdd = kFlatZ ? zEven : reinterpret_cast<Ints>(reinterpret_cast<Pairs>(z) >> 32);
+      const Lanes a = ArithmeticShift(u, 13), b = ArithmeticShift(v, 7);
+      Pairs even = (__builtin_ia32_pmuludq128(zEven, reinterpret_cast<Ints>(a)) & uMaskEven) |
+                   (__builtin_ia32_pmuludq128(zEven, reinterpret_cast<Ints>(b)) & vMaskEven);
+      Pairs odd =
+          (__builtin_ia32_pmuludq128(zOdd, reinterpret_cast<Ints>(reinterpret_cast<Pairs>(a) >> 32)) &
+           uMaskEven) |
+          (__builtin_ia32_pmuludq128(zOdd, reinterpret_cast<Ints>(reinterpret_cast<Pairs>(b) >> 32)) &
+           vMaskEven);
+      Lanes bits = reinterpret_cast<Lanes>(even | (odd << 32));
+      if constexpr (kSmall) {
+        index = GatherTexels<true>(texels, bits);
+      } else {
+        index = Gather(texels, bits >> 16);
+      }
+#else
       Lanes column = (z * ArithmeticShift(u, 13)) & uMask;
       Lanes row = (z * ArithmeticShift(v, 7)) & vMask;
       Lanes texel = (column | row) >> 16;
       index = kSmall ? GatherTexels(texels, texel) : Gather(texels, texel);
+#endif
     }
     if constexpr (T != Texel::kColour) low |= W == Write::kBlend ? (index & BlendMask) : index;
     if constexpr (kShaded) low |= ArithmeticShift(shade, 7) & shadeMask;
