@@ -69,10 +69,7 @@ TEST(AssetData, TwoRunsOfTheProgramWriteTheSameBytesAsTheLibrary) {
 
 TEST(AssetData, ArchiveIsTheSameOnEveryBuild) {
   std::vector<PakInput> inputs;
-  for (const OutputFile& f : Files()) {
-    const size_t slash = f.name.rfind('/');
-    inputs.push_back({f.name.substr(0, slash), f.name.substr(slash + 1), f.bytes});
-  }
+  for (const OutputFile& f : Files()) inputs.push_back(PakInputFromPath(f.name, f.bytes));
   const PakBuildResult a = PakBuild(inputs, PakMode::kAuto);
   const PakBuildResult b = PakBuild(inputs, PakMode::kAuto);
   ASSERT_TRUE(a.error.empty()) << a.error;

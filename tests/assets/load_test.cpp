@@ -19,16 +19,15 @@
 #include "tests/assets/demo_files.h"
 #include "tools/assetgen/assets.h"
 #include "tools/pak/pak_writer.h"
+#include "tools/sandbox/armlet_sandbox.h"
 
 namespace {
 
 const std::vector<uint8_t>& Archive() {
   static const std::vector<uint8_t> archive = [] {
     std::vector<PakInput> inputs;
-    for (const assetgen::OutputFile& f : assetgen::MakeAllFiles()) {
-      const size_t slash = f.name.rfind('/');
-      inputs.push_back({f.name.substr(0, slash), f.name.substr(slash + 1), f.bytes});
-    }
+    for (const assetgen::OutputFile& f : assetgen::MakeAllFiles())
+      inputs.push_back(PakInputFromPath(f.name, f.bytes));
     return PakBuild(inputs, PakMode::kAuto).archive;
   }();
   return archive;
@@ -37,17 +36,10 @@ const std::vector<uint8_t>& Archive() {
 class DemoDataLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = g_env;
-    g_env = &env_;
     ASSERT_FALSE(Archive().empty());
-    ASSERT_EQ(RuntimeStart(work_.data(), kArmletHeapSize, Archive().data(),
-                           int32_t(Archive().size())),
-              1);
+    ASSERT_EQ(sandbox_.Start(Archive()), 1);
   }
-  void TearDown() override {
-    EndSlot();
-    g_env = saved_;
-  }
+  void TearDown() override { EndSlot(); }
 
   // What a demo's start does first: wipe the heap and create its context.
   void StartSlot(int slot, int32_t fov) {
@@ -66,14 +58,9 @@ class DemoDataLoad : public ::testing::Test {
     slot_ = -1;
   }
 
-  uint32_t StatusWord() const {
-    return uint32_t(env_.statusArmlet) | uint32_t(env_.statusMalloc) << 8 |
-           uint32_t(env_.statusFiles) << 16 | uint32_t(env_.statusSortz) << 24;
-  }
+  uint32_t StatusWord() const { return ::StatusWord(sandbox_.Env()); }
 
-  ArmletEnv env_{};
-  ArmletEnv* saved_ = nullptr;
-  std::vector<uint32_t> work_ = std::vector<uint32_t>(kArmletHeapSize / 4);
+  ArmletSandbox sandbox_;  // the armlet's globals, given back when the test ends
   RenderContext ctx_{};
   int slot_ = -1;
 };

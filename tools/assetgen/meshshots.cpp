@@ -5,6 +5,7 @@
 // models as the device shows them. Vertex shades come from a fixed light.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,12 +14,11 @@
 #include "engine/mesh/mesh.h"
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
-#include "runtime/armlet_env.h"
 #include "runtime/heap.h"
-#include "runtime/standard.h"
 #include "tools/assetgen/assets.h"
 #include "tools/assetgen/sheet.h"
 #include "tools/pak/pak_writer.h"
+#include "tools/sandbox/armlet_sandbox.h"
 
 namespace {
 
@@ -43,10 +43,8 @@ const Shot kShots[] = {
 
 std::vector<uint8_t> BuildArchive() {
   std::vector<PakInput> inputs;
-  for (const assetgen::OutputFile& f : assetgen::MakeAllFiles()) {
-    const size_t slash = f.name.rfind('/');
-    inputs.push_back({f.name.substr(0, slash), f.name.substr(slash + 1), f.bytes});
-  }
+  for (const assetgen::OutputFile& f : assetgen::MakeAllFiles())
+    inputs.push_back(PakInputFromPath(f.name, f.bytes));
   return PakBuild(inputs, PakMode::kAuto).archive;
 }
 
@@ -104,15 +102,10 @@ bool DrawShot(const Shot& shot, const std::string& path) {
     ctx.camera = &camera;
     ClearBackBuffer(ctx, 2);
     DrawTriangleList(ctx, mesh, &list);
-    for (int y = 0; y < H; ++y) {
-      for (int x = 0; x < W; ++x) {
-        const uint16_t c = ctx.shadeTable[ctx.backBuffer[y * W + x] & 0x1FFF];
-        uint8_t* p = &rgb[((size_t(view / 2) * H + y) * W * 2 + size_t(view % 2) * W + x) * 3];
-        p[0] = uint8_t((c >> 11) << 3 | (c >> 13));
-        p[1] = uint8_t(((c >> 5) & 0x3F) << 2 | ((c >> 9) & 3));
-        p[2] = uint8_t((c & 0x1F) << 3 | ((c >> 2) & 7));
-      }
-    }
+    const std::vector<uint8_t> frame = BackBufferRgb(ctx);
+    for (int y = 0; y < H; ++y)
+      std::memcpy(&rgb[((size_t(view / 2) * H + y) * W * 2 + size_t(view % 2) * W) * 3],
+                  &frame[size_t(y) * W * 3], size_t(W) * 3);
   }
   return assetgen::WritePng(path, W * 2, H * 2, rgb);
 }
@@ -126,12 +119,8 @@ int main(int argc, char** argv) {
   }
   std::filesystem::create_directories(argv[1]);
   const std::vector<uint8_t> archive = BuildArchive();
-  static ArmletEnv env{};
-  g_env = &env;
-  std::vector<uint32_t> work(kArmletHeapSize / 4);
-  if (archive.empty() ||
-      !RuntimeStart(work.data(), kArmletHeapSize, archive.data(), int32_t(archive.size())))
-    return 1;
+  ArmletSandbox sandbox;
+  if (archive.empty() || !sandbox.Start(archive)) return 1;
   int failures = 0;
   for (const Shot& shot : kShots) {
     std::string base = shot.name;

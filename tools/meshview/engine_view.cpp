@@ -9,33 +9,12 @@
 #include "engine/render/texture.h"
 #include "resources/pak.h"
 #include "resources/tga.h"
-#include "runtime/armlet_env.h"
 #include "runtime/heap.h"
-#include "runtime/standard.h"
+#include "tools/sandbox/armlet_sandbox.h"
 
 namespace {
 
 static_assert(kHeapBytes == kArmletHeapSize);
-
-ArmletEnv g_hostEnv{};
-std::vector<uint32_t> g_work;      // the armlet's working block
-std::vector<uint8_t> g_archive;    // the archive the armlet reads
-
-// Starts the armlet's heap and archive afresh on a copy of archive.
-bool EngineStart(const std::vector<uint8_t>& archive) {
-  g_hostEnv = ArmletEnv{};
-  g_env = &g_hostEnv;
-  g_work.assign(kArmletHeapSize / 4, 0);
-  g_archive = archive;
-  return RuntimeStart(g_work.data(), kArmletHeapSize, g_archive.data(),
-                      int32_t(g_archive.size())) != 0;
-}
-
-void ToRgb(uint16_t c, uint8_t* p) {
-  p[0] = uint8_t((c >> 11) << 3 | (c >> 13));
-  p[1] = uint8_t(((c >> 5) & 0x3F) << 2 | ((c >> 9) & 3));
-  p[2] = uint8_t((c & 0x1F) << 3 | ((c >> 2) & 7));
-}
 
 const char* MeshErrorText(int32_t e) {
   switch (e) {
@@ -110,11 +89,7 @@ bool LoadInto(Loaded& l, const std::string& meshName, const LoadSettings& s, int
 std::vector<uint8_t> BuildArchive(const std::vector<ArchiveEntry>& entries, PakMode mode,
                                   std::string& error) {
   std::vector<PakInput> inputs;
-  for (const ArchiveEntry& e : entries) {
-    const size_t slash = e.path.rfind('/');
-    if (slash == std::string::npos) inputs.push_back({"", e.path, e.bytes});
-    else inputs.push_back({e.path.substr(0, slash), e.path.substr(slash + 1), e.bytes});
-  }
+  for (const ArchiveEntry& e : entries) inputs.push_back(PakInputFromPath(e.path, e.bytes));
   PakBuildResult built = PakBuild(inputs, mode);
   error = built.error;
   return std::move(built.archive);
@@ -122,7 +97,8 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveEntry>& entries, PakM
 
 bool ExtractFromArchive(const std::vector<uint8_t>& archive, const std::vector<std::string>& names,
                         std::vector<ArchiveEntry>& out, std::string& error) {
-  if (!EngineStart(archive)) {
+  ArmletSandbox sandbox;
+  if (!sandbox.Start(archive)) {
     error = "the archive could not be set up";
     return false;
   }
@@ -133,10 +109,10 @@ bool ExtractFromArchive(const std::vector<uint8_t>& archive, const std::vector<s
     return false;
   }
   for (const std::string& name : names) {
-    g_hostEnv.statusFiles = 0;
+    sandbox.Env().statusFiles = 0;
     PakFile* f = PakOpen(name.c_str(), "rb");
     if (f == nullptr) {
-      error = name + ": not in the archive (status " + std::to_string(g_hostEnv.statusFiles) + ")";
+      error = name + ": not in the archive (status " + std::to_string(sandbox.Env().statusFiles) + ")";
       RenderContextFree(ctx);
       return false;
     }
@@ -192,7 +168,8 @@ bool SummariseMeshFile(const std::vector<uint8_t>& b, MeshFileSummary& s, std::s
 LoadMeasure MeasureLoad(const std::vector<uint8_t>& archive, const std::string& meshName,
                         const LoadSettings& settings) {
   LoadMeasure m;
-  if (!EngineStart(archive)) {
+  ArmletSandbox sandbox;
+  if (!sandbox.Start(archive)) {
     m.message = "the archive could not be set up";
     return m;
   }
@@ -200,7 +177,7 @@ LoadMeasure MeasureLoad(const std::vector<uint8_t>& archive, const std::string& 
   std::string error;
   m.loaded = LoadInto(l, meshName, settings, 16, error);
   m.meshError = l.file.error;
-  m.fileStatus = g_hostEnv.statusFiles;
+  m.fileStatus = sandbox.Env().statusFiles;
   m.message = error;
   m.vertexCount = l.mesh.vertexCount;
   m.faceCount = l.mesh.faceCount;
@@ -219,7 +196,8 @@ bool RenderTurntable(const std::vector<uint8_t>& archive, const std::string& mes
     error = "at least one view";
     return false;
   }
-  if (!EngineStart(archive)) {
+  ArmletSandbox sandbox;
+  if (!sandbox.Start(archive)) {
     error = "the archive could not be set up";
     return false;
   }
@@ -251,13 +229,10 @@ bool RenderTurntable(const std::vector<uint8_t>& archive, const std::string& mes
     ClearBackBuffer(l.ctx, s.background);
     DrawTriangleList(l.ctx, l.mesh, &l.list);
     Frame& f = frames[size_t(view)];
-    f.rgb.resize(size_t(kFrameWidth) * kFrameHeight * 3);
+    f.rgb = BackBufferRgb(l.ctx);
     f.drawn.resize(size_t(kFrameWidth) * kFrameHeight);
-    for (int i = 0; i < kFrameWidth * kFrameHeight; ++i) {
-      const uint32_t word = l.ctx.backBuffer[i];
-      ToRgb(l.ctx.shadeTable[word & 0x1FFF], &f.rgb[size_t(i) * 3]);
-      f.drawn[size_t(i)] = (word >> 16) != 0;
-    }
+    for (int i = 0; i < kFrameWidth * kFrameHeight; ++i)
+      f.drawn[size_t(i)] = (l.ctx.backBuffer[i] >> 16) != 0;
   }
   l.ctx.camera = nullptr;
   return true;
@@ -283,7 +258,8 @@ bool EngineTgaView(const std::vector<uint8_t>& tga, int& width, int& height,
                    std::vector<uint8_t>& indices, std::vector<uint8_t>& rgb, std::string& error) {
   std::string e;
   const std::vector<uint8_t> archive = BuildArchive({{"Tga24/View.tga", tga}}, PakMode::kStore, e);
-  if (archive.empty() || !EngineStart(archive)) {
+  ArmletSandbox sandbox;
+  if (archive.empty() || !sandbox.Start(archive)) {
     error = "could not build an archive for the picture: " + e;
     return false;
   }
@@ -309,7 +285,7 @@ bool EngineTgaView(const std::vector<uint8_t>& tga, int& width, int& height,
     for (int x = 0; x < w; ++x) {
       const uint8_t index = pixels[size_t(h - 1 - y) * w + x];
       indices[size_t(y) * w + x] = index;
-      ToRgb(ctx.shadeTable[0x1F00 | index], &rgb[(size_t(y) * w + x) * 3]);
+      Rgb565ToRgb(ctx.shadeTable[0x1F00 | index], &rgb[(size_t(y) * w + x) * 3]);
     }
   }
   Free(pixels);

@@ -2,13 +2,11 @@
 #include "tools/pak/pak_armlet.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "resources/pak.h"
-#include "resources/sortz.h"
 #include "runtime/armlet_env.h"
-#include "runtime/heap.h"
 #include "tools/pak/pak_writer.h"
+#include "tools/sandbox/armlet_sandbox.h"
 
 PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const std::string& name) {
   PakArmletRead result;
@@ -22,20 +20,12 @@ PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const st
   }
   uint64_t heapSize = 2 * largest + 2 * kPakLentWorkBlock + 65536;
   heapSize = std::min<uint64_t>(heapSize & ~uint64_t(7), 0x7FFFFFF0);
-  std::unique_ptr<uint64_t[]> heapMemory(new uint64_t[heapSize / 8]);
-  std::unique_ptr<uint64_t[]> lent(new uint64_t[kPakLentWorkBlock / 8]);
 
   // The armlet's globals are borrowed for this call and given back after.
-  ArmletEnv env = {};
-  ArmletEnv* const previousEnv = g_env;
-  const Heap previousHeap = SystemHeap();
-  const Pak previousPak = PakSystem();
-  g_env = &env;
-  HeapInit(SystemHeap(), heapMemory.get(), static_cast<int32_t>(heapSize), HeapErrorHandler);
-  SortzClearWorkBlock();
-  PakSetup(PakSystem(), &SortzSystemState(), archive.empty() ? nullptr : archive.data(),
-           static_cast<uint32_t>(archive.size()));
-  result.workBlockAccepted = SortzSetWorkBlock(lent.get(), kPakLentWorkBlock) != 0;
+  ArmletSandbox sandbox;
+  sandbox.Start(archive, static_cast<int32_t>(heapSize));
+  result.workBlockAccepted = sandbox.LendWorkBlock(kPakLentWorkBlock) != 0;
+  ArmletEnv& env = sandbox.Env();
   env.statusSortz = 0;
 
   PakFile* file = PakOpen(name.c_str(), "rb");
@@ -48,11 +38,6 @@ PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const st
   result.statusFiles = env.statusFiles;
   result.statusSortz = env.statusSortz;
   if (!result.ok) result.bytes.clear();
-
-  SortzClearWorkBlock();
-  PakSystem() = previousPak;
-  SystemHeap() = previousHeap;
-  g_env = previousEnv;
   return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "tools/sortz/sortz_encoder.h"
 
@@ -55,6 +56,12 @@ std::vector<Piece> Split(const std::vector<uint8_t>& bytes, PakMode mode, uint32
 }
 
 }  // namespace
+
+PakInput PakInputFromPath(const std::string& path, std::vector<uint8_t> bytes) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path, std::move(bytes)};
+  return {path.substr(0, slash), path.substr(slash + 1), std::move(bytes)};
+}
 
 PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode, uint32_t blockSize) {
   PakBuildResult result;

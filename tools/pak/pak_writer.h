@@ -14,6 +14,10 @@ struct PakInput {
   std::vector<uint8_t> bytes;
 };
 
+// A file given by its full name inside the archive ("Tga24/Duck.tga"): the
+// folder is what stands before the last slash, the root when there is none.
+PakInput PakInputFromPath(const std::string& path, std::vector<uint8_t> bytes);
+
 // What a render-context slot can open: a file that is assembled on the heap
 // must fit beside the render context block (the heap's 618,496 bytes minus
 // the 356,352-byte render context, less room for block headers and a

@@ -12,6 +12,7 @@
 #include "resources/pak.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
+#include "tools/sandbox/armlet_sandbox.h"
 
 namespace meshtest {
 
@@ -66,21 +67,7 @@ inline std::vector<uint8_t> BuildArchive(
 }
 
 // A 24-bit uncompressed TGA of one colour (blue, green, red bytes).
-inline std::vector<uint8_t> SolidTga(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;
-  out[12] = uint8_t(width);
-  out[13] = uint8_t(width >> 8);
-  out[14] = uint8_t(height);
-  out[15] = uint8_t(height >> 8);
-  out[16] = 24;
-  for (int i = 0; i < width * height; ++i) {
-    out.push_back(b);
-    out.push_back(g);
-    out.push_back(r);
-  }
-  return out;
-}
+using ::SolidTga;
 
 // Gives each test a fresh system heap of the armlet's size and its own
 // ArmletEnv, and an empty archive until a test installs one.

@@ -7,35 +7,19 @@
 #include "resources/pak.h"
 #include "runtime/standard.h"
 #include "tools/pak/pak_writer.h"
+#include "tools/sandbox/armlet_sandbox.h"
 
 namespace {
-
-// An uncompressed 24-bit TGA of one colour (blue, green, red bytes).
-std::vector<uint8_t> Tga(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;
-  out[12] = uint8_t(width);
-  out[13] = uint8_t(width >> 8);
-  out[14] = uint8_t(height);
-  out[15] = uint8_t(height >> 8);
-  out[16] = 24;
-  for (int32_t i = 0; i < width * height; ++i) {
-    out.push_back(b);
-    out.push_back(g);
-    out.push_back(r);
-  }
-  return out;
-}
 
 class TextureListTest : public HeapAndEnv {
  protected:
   void SetUp() override {
     HeapAndEnv::SetUp();
     const std::vector<PakInput> inputs = {
-        {"Tga24", "Feuil2.tga", Tga(32, 16, 0xFF, 0x00, 0x00)},  // red: index 0xC0
-        {"Tga24", "Bois.tga", Tga(16, 16, 0x00, 0xFF, 0x00)},    // green: index 0x38
-        {"Tga24", "Eau.tga", Tga(64, 8, 0x00, 0x00, 0xFF)},      // blue: index 0x07
-        {"Tga24", "Wide.tga", Tga(256, 4, 0x10, 0x10, 0x10)},    // too wide for a texture
+        {"Tga24", "Feuil2.tga", SolidTga(32, 16, 0xFF, 0x00, 0x00)},  // red: index 0xC0
+        {"Tga24", "Bois.tga", SolidTga(16, 16, 0x00, 0xFF, 0x00)},    // green: index 0x38
+        {"Tga24", "Eau.tga", SolidTga(64, 8, 0x00, 0x00, 0xFF)},      // blue: index 0x07
+        {"Tga24", "Wide.tga", SolidTga(256, 4, 0x10, 0x10, 0x10)},    // too wide for a texture
     };
     PakBuildResult built = PakBuild(inputs, PakMode::kStore);
     ASSERT_TRUE(built.error.empty()) << built.error;

@@ -1,0 +1,62 @@
+#include "tools/sandbox/armlet_sandbox.h"
+
+#include "resources/sortz.h"
+#include "runtime/standard.h"
+
+ArmletSandbox::~ArmletSandbox() {
+  if (!borrowed_) return;
+  SortzClearWorkBlock();
+  PakSystem() = savedPak_;
+  SystemHeap() = savedHeap_;
+  g_env = savedEnv_;
+}
+
+int ArmletSandbox::Start(const std::vector<uint8_t>& archive, int32_t heapBytes) {
+  if (!borrowed_) {
+    savedEnv_ = g_env;
+    savedHeap_ = SystemHeap();
+    savedPak_ = PakSystem();
+    borrowed_ = true;
+  }
+  env_ = ArmletEnv{};
+  g_env = &env_;
+  heap_.assign(size_t(heapBytes > 0 ? heapBytes : 0) / 8, 0);
+  lent_.clear();
+  archive_ = archive;
+  return RuntimeStart(heap_.data(), heapBytes, archive_.empty() ? nullptr : archive_.data(),
+                      int32_t(archive_.size()));
+}
+
+int ArmletSandbox::LendWorkBlock(uint32_t bytes) {
+  lent_.assign((size_t(bytes) + 7) / 8, 0);
+  return SortzSetWorkBlock(lent_.data(), bytes);
+}
+
+void Rgb565ToRgb(uint16_t c, uint8_t* p) {
+  p[0] = uint8_t((c >> 11) << 3 | (c >> 13));
+  p[1] = uint8_t(((c >> 5) & 0x3F) << 2 | ((c >> 9) & 3));
+  p[2] = uint8_t((c & 0x1F) << 3 | ((c >> 2) & 7));
+}
+
+std::vector<uint8_t> BackBufferRgb(const RenderContext& ctx) {
+  std::vector<uint8_t> rgb(size_t(kScreenPixels) * 3);
+  for (int32_t i = 0; i < kScreenPixels; ++i)
+    Rgb565ToRgb(ctx.shadeTable[ctx.backBuffer[i] & 0x1FFF], &rgb[size_t(i) * 3]);
+  return rgb;
+}
+
+std::vector<uint8_t> SolidTga(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+  std::vector<uint8_t> out(18, 0);
+  out[2] = 2;
+  out[12] = uint8_t(width);
+  out[13] = uint8_t(width >> 8);
+  out[14] = uint8_t(height);
+  out[15] = uint8_t(height >> 8);
+  out[16] = 24;
+  for (int i = 0; i < width * height; ++i) {
+    out.push_back(b);
+    out.push_back(g);
+    out.push_back(r);
+  }
+  return out;
+}

@@ -1,0 +1,58 @@
+// The armlet run inside a host program (the content tools, the archive tool
+// and their tests): its heap on a block of host memory, an ArmletEnv of its
+// own for g_env, and the archive it reads, brought up by RuntimeStart as on
+// the device. The armlet has one heap, one archive and one g_env, so one
+// sandbox is live at a time; when it ends it gives back the g_env, system
+// heap and archive it found, and takes back any work block lent to Sortz.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/render_context.h"
+#include "resources/pak.h"
+#include "runtime/armlet_env.h"
+#include "runtime/heap.h"
+
+class ArmletSandbox {
+ public:
+  ArmletSandbox() = default;
+  ~ArmletSandbox();
+  ArmletSandbox(const ArmletSandbox&) = delete;
+  ArmletSandbox& operator=(const ArmletSandbox&) = delete;
+
+  // Starts the armlet afresh: a cleared ArmletEnv, a zeroed heap block of
+  // heapBytes (a multiple of 8) and a copy of archive (no archive when it is
+  // empty). Returns what RuntimeStart returns: 1, or 0 with statusArmlet set.
+  // Starting again starts over; what was borrowed is given back only once.
+  int Start(const std::vector<uint8_t>& archive, int32_t heapBytes = kArmletHeapSize);
+
+  // Lends Sortz a zeroed work block of the sandbox's own, as a render
+  // context lends its back buffer. Returns what SortzSetWorkBlock returns.
+  int LendWorkBlock(uint32_t bytes);
+
+  ArmletEnv& Env() { return env_; }
+  const ArmletEnv& Env() const { return env_; }
+
+ private:
+  ArmletEnv env_{};
+  std::vector<uint64_t> heap_;
+  std::vector<uint64_t> lent_;
+  std::vector<uint8_t> archive_;
+  bool borrowed_ = false;
+  ArmletEnv* savedEnv_ = nullptr;
+  Heap savedHeap_{};
+  Pak savedPak_{};
+};
+
+// An RGB565 colour as 8-bit red, green and blue; the top bits are repeated
+// into the low ones so that full intensity stays 255.
+void Rgb565ToRgb(uint16_t colour, uint8_t* rgb);
+
+// The back buffer as the screen shows it: every pixel's colour and shade
+// through the context's shade table, kScreenWidth x kScreenHeight RGB
+// pixels, row 0 at the top.
+std::vector<uint8_t> BackBufferRgb(const RenderContext& ctx);
+
+// An uncompressed 24-bit TGA of one colour (stored as blue, green, red), the
+// picture files LoadTga and the texture loaders read.
+std::vector<uint8_t> SolidTga(int width, int height, uint8_t r, uint8_t g, uint8_t b);
