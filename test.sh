@@ -8,19 +8,6 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           libdivsufsort-dev libbz2-dev xvfb xauth libassimp-dev libmeshoptimizer-dev libjpeg-dev)
 
-install_missing() {
-  local missing=() p
-  for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  ((${#missing[@]} == 0)) && return 0
-  echo "Installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" apt-get install -y "${missing[@]}"
-}
-
 jobs=$(nproc)
 run_tree() {
   local dir=$1
@@ -32,7 +19,7 @@ run_tree() {
   ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 }
 
-install_missing
+scripts/install-deps.sh "${PACKAGES[@]}"
 run_tree build
 run_tree build-asan -DTESSALO_SANITIZE=ON
 # Every fuzz target briefly, all at once (about 20 seconds), so that a reader
