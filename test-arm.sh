@@ -96,4 +96,15 @@ ctest --test-dir build-arm --output-on-failure -j"$jobs" \
       -E '^FolderDesktop\.StartsProgramsWithoutAShell$'
 echo "== frame comparison, x86-64 and ARM under qemu-arm:"
 cat build-arm/tests/arm_frames/tour/summary.txt
+
+# Debian's armhf has no vector unit by default, so the span fillers draw
+# pixel by pixel there; with NEON they take their four-pixel groups, as with
+# SSE2 on x86-64. The same tour, frame for frame, with that enginedemo.
+echo "== build-arm-neon: enginedemo with NEON, the tour compared with x86-64"
+cmake -S . -B build-arm-neon -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALO_TESTS=OFF -DTESSALO_BENCH=OFF \
+      -DTESSALO_WINDOW=OFF -DCMAKE_CXX_FLAGS=-mfpu=neon >/dev/null
+cmake --build build-arm-neon -j"$jobs" --target enginedemo
+bash tests/arm_frames/compare_frames.sh build-arm-ref/enginedemo build-arm-ref/device \
+     build-arm-neon/tour qemu-arm build-arm-neon/enginedemo
 echo "32-bit ARM: all tests passed under qemu-arm in $(($(date +%s) - start)) s."
