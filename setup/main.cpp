@@ -4,9 +4,9 @@
 // silent; 2 only for a bad command line.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "platform/desktop_paths.h"
 #include "setup/desktop_services.h"
 #include "setup/launcher.h"
 
@@ -22,17 +22,10 @@ const char kUsage[] =
     "               (default: device/ beside the program)\n"
     "Starts the application manager on setup.ini in the current folder.\n";
 
-std::string DefaultRoot() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "device";
-  return (exe.parent_path() / "device").string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root = DefaultRoot();
+  std::string root = platform::DefaultDeviceFolder();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
       root = argv[++i];

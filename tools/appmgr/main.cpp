@@ -4,26 +4,19 @@
 // error), 2 for a bad command line.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "platform/desktop_paths.h"
 #include "tools/appmgr/appmgr.h"
 
 namespace {
 
 const char kUsage[] = "usage: appmgr [--root DIR] SETUP_INI\n";
 
-std::string DefaultRoot() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "device";
-  return (exe.parent_path() / "device").string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root = DefaultRoot(), setup;
+  std::string root = platform::DefaultDeviceFolder(), setup;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
       root = argv[++i];
