@@ -102,6 +102,9 @@ int32_t LoadRawData(Host& host) {
   // there would be no instruction at the entry.
   if (p.FileRead(code, static_cast<size_t>(imageLength), 1, image) != 1) return closeBoth(kNoImage);
   closeBoth(0);
+  // The instructions arrived as data: on ARM the instruction side must be
+  // told before they run (nothing to do on x86-64).
+  __builtin___clear_cache(reinterpret_cast<char*>(code), reinterpret_cast<char*>(code + imageLength));
   uint8_t* const guard = code + imageLength;
   std::memset(guard, 0, kGuardBytes);
   uint8_t* const work = guard + kGuardBytes;
