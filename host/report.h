@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "host/status_text.h"
 #include "runtime/armlet_env.h"
 
 namespace host {
 
 struct Host;
 
-const char* ArmletStatusText(uint8_t value);
-const char* MallocStatusText(uint8_t value);
-const char* FilesStatusText(uint8_t value);
-const char* SortzStatusText(uint8_t value);  // "" for an unknown value
 // enginedemo's host error table.
 const char* EngineDemoHostErrorText(int32_t code);
 

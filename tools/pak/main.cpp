@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/status_text.h"
 #include "tools/pak/pak_armlet.h"
 #include "tools/pak/pak_writer.h"
 
@@ -123,8 +124,8 @@ int List(const std::string& path) {
 
 void PrintFailure(const std::string& name, const PakArmletRead& r) {
   std::cerr << "pak: " << name << ": cannot read\n"
-            << "Files  : \t" << PakFilesStatusText(r.statusFiles) << "\n"
-            << "Sortz  : \t" << PakSortzStatusText(r.statusSortz) << "\n";
+            << "Files  : \t" << host::FilesStatusText(r.statusFiles) << "\n"
+            << "Sortz  : \t" << host::SortzStatusText(r.statusSortz) << "\n";
 }
 
 int Cat(const std::string& path, const std::string& name) {

@@ -40,31 +40,3 @@ PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const st
   if (!result.ok) result.bytes.clear();
   return result;
 }
-
-const char* PakFilesStatusText(uint8_t status) {
-  switch (status) {
-    case 0: return "ok";
-    case 1: return "package address not initialized";
-    case 2: return "failed to allocate memory (to uncompress)";
-    case 3: return "unzip failed";
-    case 4: return "bad file crc";
-    case 5: return "pak file corrupted";
-    case 6: return "unrecognized handle";
-    case 7: return "to many opened files";
-    case 8: return "bad or unsupported parameters passed to function";
-    case 9: return "size of fixed memory block too small";
-    case 10: return "file not found in pak (or bad path)";
-    default: return "Unrefferenced error";
-  }
-}
-
-const char* PakSortzStatusText(uint8_t status) {
-  switch (status) {
-    case 0: return "ok";
-    case 1: return "cannot allocate memory";
-    case 2: return "CRC error";
-    case 3: return "bad parameter";
-    case 4: return "fixed uncompress block size too small";
-    default: return "";
-  }
-}

@@ -20,6 +20,5 @@ struct PakArmletRead {
 // the largest entry plus a work area, so only the archive decides the result.
 PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const std::string& name);
 
-// The status texts of the armlet's error report.
-const char* PakFilesStatusText(uint8_t status);
-const char* PakSortzStatusText(uint8_t status);
+// The status texts of statusFiles and statusSortz are the error report's:
+// host::FilesStatusText and host::SortzStatusText (host/status_text.h).
