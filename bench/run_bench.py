@@ -295,9 +295,9 @@ fmtline = lambda x: "| " + " | ".join(str(v).ljust(widths[i]) for i, v in enumer
 print("Tessalo against Mesa OSMesa, 240 x 320, %s" %
       ("peer colour buffer RGB565" if peer_format == "565" else
        "peer colour buffer 32-bit RGBA" if peer_format else "no peer"))
-print("ms = median ms per frame (3 runs; ours: the armlet call, frame and present, as the host's "
+print("ms = median ms per frame (%d runs; ours: the armlet call, frame and present, as the host's "
       "--stats times it), Minstr = million instructions per frame (callgrind); "
-      "lp-N = llvmpipe with N threads, soft = softpipe")
+      "lp-N = llvmpipe with N threads, soft = softpipe" % REPEATS)
 print(fmtline(hdr))
 print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for x in lines:
