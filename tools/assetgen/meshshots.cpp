@@ -52,11 +52,8 @@ std::vector<uint8_t> BuildArchive() {
 void LightVertices(Mesh& mesh) {
   std::vector<int16_t> normals(size_t(mesh.vertexCount) * 3);
   if (!MeshVertexNormals(mesh, normals.data(), 3)) return;
-  const int32_t lx = -7000, ly = 11000, lz = 9000;  // about Q14 unit length
-  for (int32_t i = 0; i < mesh.vertexCount; ++i) {
-    const int32_t d = (normals[i * 3] * lx + normals[i * 3 + 1] * ly + normals[i * 3 + 2] * lz) >> 14;
-    MeshSetShade(mesh, i, std::clamp(90 + d * 165 / 16384, 90, 255));
-  }
+  for (int32_t i = 0; i < mesh.vertexCount; ++i)
+    MeshSetShade(mesh, i, ShadeFromNormal(&normals[i * 3]));
 }
 
 bool DrawShot(const Shot& shot, const std::string& path) {

@@ -35,19 +35,16 @@ const char* MeshErrorText(int32_t e) {
 // Shades every vertex (or face) from its normal with a light from the upper
 // left front, as the demos light their meshes.
 void Relight(Mesh& mesh) {
-  const int32_t lx = -7000, ly = 11000, lz = 9000;  // about Q14 unit length
-  auto shade = [&](const int16_t* n) {
-    const int32_t d = (n[0] * lx + n[1] * ly + n[2] * lz) >> 14;
-    return std::clamp(90 + d * 165 / 16384, 90, 255);
-  };
   if (mesh.faceShadeOffset) {
     std::vector<int16_t> normals(size_t(mesh.faceCount) * 3);
     if (!MeshFaceNormals(mesh, normals.data(), 3)) return;
-    for (int32_t i = 0; i < mesh.faceCount; ++i) MeshSetShade(mesh, i, shade(&normals[i * 3]));
+    for (int32_t i = 0; i < mesh.faceCount; ++i)
+      MeshSetShade(mesh, i, ShadeFromNormal(&normals[i * 3]));
   } else if (mesh.vertexShadeOffset) {
     std::vector<int16_t> normals(size_t(mesh.vertexCount) * 3);
     if (!MeshVertexNormals(mesh, normals.data(), 3)) return;
-    for (int32_t i = 0; i < mesh.vertexCount; ++i) MeshSetShade(mesh, i, shade(&normals[i * 3]));
+    for (int32_t i = 0; i < mesh.vertexCount; ++i)
+      MeshSetShade(mesh, i, ShadeFromNormal(&normals[i * 3]));
   }
 }
 
@@ -112,7 +109,8 @@ bool ExtractFromArchive(const std::vector<uint8_t>& archive, const std::vector<s
     sandbox.Env().statusFiles = 0;
     PakFile* f = PakOpen(name.c_str(), "rb");
     if (f == nullptr) {
-      error = name + ": not in the archive (status " + std::to_string(sandbox.Env().statusFiles) + ")";
+      error = name + ": not in the archive (status " +
+              std::to_string(sandbox.Env().statusFiles) + ")";
       RenderContextFree(ctx);
       return false;
     }

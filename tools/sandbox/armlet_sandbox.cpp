@@ -1,5 +1,7 @@
 #include "tools/sandbox/armlet_sandbox.h"
 
+#include <algorithm>
+
 #include "resources/sortz.h"
 #include "runtime/standard.h"
 
@@ -43,6 +45,12 @@ std::vector<uint8_t> BackBufferRgb(const RenderContext& ctx) {
   for (int32_t i = 0; i < kScreenPixels; ++i)
     Rgb565ToRgb(ctx.shadeTable[ctx.backBuffer[i] & 0x1FFF], &rgb[size_t(i) * 3]);
   return rgb;
+}
+
+int32_t ShadeFromNormal(const int16_t* n) {
+  const int32_t lx = -7000, ly = 11000, lz = 9000;  // about Q14 unit length
+  const int32_t d = (n[0] * lx + n[1] * ly + n[2] * lz) >> 14;
+  return std::clamp(90 + d * 165 / 16384, 90, 255);
 }
 
 std::vector<uint8_t> SolidTga(int width, int height, uint8_t r, uint8_t g, uint8_t b) {

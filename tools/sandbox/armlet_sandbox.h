@@ -53,6 +53,10 @@ void Rgb565ToRgb(uint16_t colour, uint8_t* rgb);
 // pixels, row 0 at the top.
 std::vector<uint8_t> BackBufferRgb(const RenderContext& ctx);
 
+// The shade (90 facing away to 255 facing it) that a Q14 normal gets from
+// the fixed light from the upper left front the tools draw meshes with.
+int32_t ShadeFromNormal(const int16_t* normal);
+
 // An uncompressed 24-bit TGA of one colour (stored as blue, green, red), the
 // picture files LoadTga and the texture loaders read.
 std::vector<uint8_t> SolidTga(int width, int height, uint8_t r, uint8_t g, uint8_t b);
