@@ -273,7 +273,7 @@ def f(v, fmt):
     return fmt % v if v is not None else "n/a"
 
 
-hdr = ("scene", "ours ms", "ours Minstr", "lp-1 ms", "lp-%d ms" % NPROC, "soft ms",
+hdr = ("scene", "ours ms", "ours fps", "ours Minstr", "lp-1 ms", "lp-%d ms" % NPROC, "soft ms",
        "lp-1/ours", "lp-%d/ours" % NPROC, "soft/ours", "lp-1 Minstr", "Mpix/s", "instr/pix")
 lines = []
 for r in rows:
@@ -284,11 +284,11 @@ for r in rows:
     if r["pix"] and l1:
         mpix += " (lp-1 %.0f)" % (r["pix"] / l1 / 1000.0)
     ipp = "%.2f (span %.2f)" % (r["instr"] / r["pix"], r["span"]) if r["pix"] else ""
-    lines.append((r["name"], "%.3f" % r["ms"], "%.2f" % (r["instr"] / 1e6), f(l1, "%.3f"),
+    lines.append((r["name"], "%.3f" % r["ms"], "%.0f" % (1000.0 / r["ms"]), "%.2f" % (r["instr"] / 1e6), f(l1, "%.3f"),
                   f(ln, "%.3f"), f(sp, "%.3f"), ratio(l1), ratio(ln), ratio(sp),
                   f(r["pinstr"] / 1e6 if r["pinstr"] else None, "%.2f"), mpix, ipp))
 for name, ms, instr in floors:
-    lines.append((name, "%.4f" % ms, "%.3f" % (instr / 1e6), "", "", "", "", "", "", "",
+    lines.append((name, "%.4f" % ms, "", "%.3f" % (instr / 1e6), "", "", "", "", "", "", "",
                   "%.0f" % (PIXELS / ms / 1000.0), "%.2f" % (instr / PIXELS)))
 widths = [max(len(str(x[i])) for x in [hdr] + lines) for i in range(len(hdr))]
 fmtline = lambda x: "| " + " | ".join(str(v).ljust(widths[i]) for i, v in enumerate(x)) + " |"
