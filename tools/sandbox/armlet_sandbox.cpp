@@ -22,7 +22,8 @@ int ArmletSandbox::Start(const std::vector<uint8_t>& archive, int32_t heapBytes)
   }
   env_ = ArmletEnv{};
   g_env = &env_;
-  heap_.assign(size_t(heapBytes > 0 ? heapBytes : 0) / 8, 0);
+  heap_.assign((size_t(heapBytes > 0 ? heapBytes : 0) + 7) / 8, 0);
+  SortzClearWorkBlock();  // the block lent before goes with this start
   lent_.clear();
   archive_ = archive;
   return RuntimeStart(heap_.data(), heapBytes, archive_.empty() ? nullptr : archive_.data(),
