@@ -17,6 +17,14 @@
 // with W x H the texture size and w = W >> 4. Per-pixel gradients come from
 // the plane equation through the three vertices and are constant over the
 // triangle.
+// GCC's optimiser (-O3) cannot follow that an edge's accumulators are read
+// only on rows where that edge was set up, and warns from the inlined wrap
+// helpers; the walk below sets up every edge before it reads it. The pragma
+// stands before the includes because the warnings point into them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "engine/math/fixed_math.h"
 #include "engine/raster/raster_internal.h"
 #include "engine/raster/span_fill.h"
