@@ -1,4 +1,3 @@
-// Engineers working in this tree: read /work/ENGINEERS.md first.
 // The one block shared by the host shell and the armlet: its byte layout is
 // fixed, because armlethost runs a separately built armlet image against it.
 // Everything the armlet learns from the host, and every status it reports,
