@@ -2,7 +2,7 @@
 # Fuzzing every reader of outside input: ./fuzz.sh [SECONDS] [TARGET...]
 # Builds the libFuzzer targets with clang in build-fuzz/ (or FUZZ_BUILD=DIR;
 # the whole project instrumented, AddressSanitizer and UndefinedBehavior-
-# Sanitizer on), writes the seed corpora, then runs every target (or the ones
+# Sanitizer on), writes its seed corpora, then runs every target (or the ones
 # named) for SECONDS each (default 60), all at once, and prints executions,
 # edges covered and the outcome per target. Corpora grow in
 # build-fuzz/fuzz/corpus/, crashes land in build-fuzz/fuzz/artifacts/.

@@ -1,4 +1,4 @@
-// Writes the seed corpora of the fuzz targets: fuzz_seeds OUT_DIR makes
+// Writes seed corpora of the fuzz targets: fuzz_seeds OUT_DIR makes
 // OUT_DIR/<target>/ for every target and fills it with valid inputs of the
 // kinds the tests build (streams, archives, pictures, meshes, settings,
 // registry files, scripts, command lines) and, when assetgen is part of the
