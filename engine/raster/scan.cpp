@@ -62,6 +62,7 @@ inline int32_t ShiftedProduct(int32_t a, int32_t b, int32_t shift) {
 template <int kCount>
 inline void SetUpAttributes(Edge& e, const int32_t* from, const int32_t* to, int32_t n,
                             const Quantities& q) {
+  #pragma GCC unroll 4
   for (int i = 0; i < kCount; ++i) {
     e.acc[i] = ShlWrap(from[i], q.accShift[i]);
     e.step[i] = ShiftedProduct(SubWrap(to[i], from[i]), n, q.stepShift[i]);
@@ -72,6 +73,7 @@ template <int kCount>
 inline void Advance(Edge& e, int32_t rows, bool attributes) {
   e.xFixed16 = AddWrap(e.xFixed16, MulWrap(rows, e.xStep16));
   if (!attributes) return;
+  #pragma GCC unroll 4
   for (int i = 0; i < kCount; ++i) e.acc[i] = AddWrap(e.acc[i], MulWrap(rows, e.step[i]));
 }
 
@@ -79,6 +81,7 @@ template <int kCount>
 inline void Step(Edge& e, bool attributes) {
   e.xFixed16 = AddWrap(e.xFixed16, e.xStep16);
   if (!attributes) return;
+  #pragma GCC unroll 4
   for (int i = 0; i < kCount; ++i) e.acc[i] = AddWrap(e.acc[i], e.step[i]);
 }
 
@@ -92,6 +95,7 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
   Edge& right = kLeftIsShort ? longEdge : shortEdge;
   int32_t leftX = left.xFixed16, rightX = right.xFixed16;
   int32_t acc[4];
+  #pragma GCC unroll 4
   for (int i = 0; i < kCount; ++i) acc[i] = left.acc[i];
   for (; y < yEnd; ++y) {
     int32_t xStart = leftX >> 16;
@@ -110,10 +114,12 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
     }
     leftX = AddWrap(leftX, left.xStep16);
     rightX = AddWrap(rightX, right.xStep16);
+    #pragma GCC unroll 4
     for (int i = 0; i < kCount; ++i) acc[i] = AddWrap(acc[i], left.step[i]);
   }
   left.xFixed16 = leftX;
   right.xFixed16 = rightX;
+  #pragma GCC unroll 4
   for (int i = 0; i < kCount; ++i) left.acc[i] = acc[i];
 }
 
@@ -136,6 +142,7 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
 
   // Per-pixel gradients; the product with invArea needs 64 bits.
   int32_t steps[4];
+  #pragma GCC unroll 4
   for (int i = 0; i < kCount; ++i) {
     int32_t cross = SubWrap(MulWrap(r.dyLong, SubWrap(q.mid[i], q.top[i])),
                             MulWrap(r.dyUpper, SubWrap(q.bottom[i], q.top[i])));
