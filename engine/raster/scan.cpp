@@ -264,13 +264,12 @@ void ScanAffineTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVert
   int32_t hw = MulWrap(texture->height, w);
   Quantities q;
   DepthAndShade(q, r, top, mid, bottom);
-  const ScreenVertex* v[3] = {top, mid, bottom};
-  int32_t* us[3] = {&q.top[2], &q.mid[2], &q.bottom[2]};
-  int32_t* vs[3] = {&q.top[3], &q.mid[3], &q.bottom[3]};
-  for (int i = 0; i < 3; ++i) {
-    *us[i] = MulWrap(v[i]->u, w);
-    *vs[i] = MulWrap(v[i]->v, hw);
-  }
+  q.top[2] = MulWrap(top->u, w);
+  q.top[3] = MulWrap(top->v, hw);
+  q.mid[2] = MulWrap(mid->u, w);
+  q.mid[3] = MulWrap(mid->v, hw);
+  q.bottom[2] = MulWrap(bottom->u, w);
+  q.bottom[3] = MulWrap(bottom->v, hw);
   q.accShift[2] = q.accShift[3] = 8;
   q.stepShift[2] = q.stepShift[3] = 14;
   WalkTextured<Texel::kAffine>(r, top, mid, bottom, q);
