@@ -285,15 +285,14 @@ void ScanPerspectiveTriangle(Rasterizer& r, const ScreenVertex* top, const Scree
   int32_t hw = MulWrap(texture->height, w);
   Quantities q;
   DepthAndShade(q, r, top, mid, bottom);
-  const ScreenVertex* v[3] = {top, mid, bottom};
-  const int32_t iz[3] = {r.invDepthTop, r.invDepthMid, r.invDepthBottom};
-  int32_t* us[3] = {&q.top[2], &q.mid[2], &q.bottom[2]};
-  int32_t* vs[3] = {&q.top[3], &q.mid[3], &q.bottom[3]};
-  for (int i = 0; i < 3; ++i) {
-    // u / depth and v / depth, in the order of the fixed-point formats above.
-    *us[i] = MulWrap(MulWrap(v[i]->u, iz[i]), w) >> 10;
-    *vs[i] = MulWrap(v[i]->v, MulWrap(iz[i], hw) >> 6) >> 10;
-  }
+  // u / depth and v / depth, in the order of the fixed-point formats above.
+  auto divided = [w, hw](int32_t* out, const ScreenVertex* v, int32_t iz) {
+    out[2] = MulWrap(MulWrap(v->u, iz), w) >> 10;
+    out[3] = MulWrap(v->v, MulWrap(iz, hw) >> 6) >> 10;
+  };
+  divided(q.top, top, r.invDepthTop);
+  divided(q.mid, mid, r.invDepthMid);
+  divided(q.bottom, bottom, r.invDepthBottom);
   q.accShift[2] = q.accShift[3] = 10;
   q.stepShift[2] = q.stepShift[3] = 12;
   WalkTextured<Texel::kPerspective>(r, top, mid, bottom, q);
