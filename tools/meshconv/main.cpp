@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/common/parse_number.h"
 #include "tools/imgconv/image_io.h"
 #include "tools/imgconv/imgconv.h"
 #include "tools/meshconv/fit.h"
@@ -41,13 +42,6 @@ const char kHelp[] =
 int Fail(const std::string& message) {
   std::fprintf(stderr, "meshconv: %s\n", message.c_str());
   return 1;
-}
-
-bool ParseNumber(const std::string& text, long lo, long hi, long& out) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  out = std::strtol(text.c_str(), nullptr, 10);
-  return out >= lo && out <= hi;
 }
 
 void PrintSummary(const MeshFileSummary& s, const FitReport& fit) {

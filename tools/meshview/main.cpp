@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/common/parse_number.h"
 #include "tools/imgconv/image_io.h"
 #include "tools/meshview/engine_view.h"
 
@@ -31,13 +32,6 @@ const char kHelp[] =
 int Fail(const std::string& message) {
   std::fprintf(stderr, "meshview: %s\n", message.c_str());
   return 1;
-}
-
-bool ParseNumber(const std::string& text, long lo, long hi, long& out) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  out = std::strtol(text.c_str(), nullptr, 10);
-  return out >= lo && out <= hi;
 }
 
 std::vector<uint8_t> Checker() {
