@@ -14,22 +14,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libdivsufsort-dev libbz2-dev libosmesa6-dev valgrind python3)
-
-install_missing() {
-  local missing=() p
-  for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  ((${#missing[@]} == 0)) && return 0
-  echo "Installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" apt-get install -y "${missing[@]}"
-}
-
 native=0
 args=()
 while (($#)); do
@@ -43,7 +27,7 @@ while (($#)); do
   shift
 done
 
-install_missing
+scripts/install-deps.sh build bench
 dir=build-bench
 flags="-O2 -DNDEBUG"
 if ((native)); then
@@ -53,10 +37,6 @@ fi
 echo "== $dir: Release build ($flags)"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="$flags" \
   -DCMAKE_C_FLAGS_RELEASE="$flags" >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target enginedemo device bench_fill bench_peer bench_sortz \
-  2>&1 | grep -E "error|warning" || true
-for t in enginedemo bench/scenes/bench_fill bench/sortz/bench_sortz; do
-  [ -x "$dir/$t" ] || { echo "build failed: $dir/$t missing" >&2; exit 1; }
-done
+cmake --build "$dir" -j"$(nproc)" --target enginedemo device bench_fill bench_peer bench_sortz
 mkdir -p bench/out
 exec python3 bench/run_bench.py --build "$dir" --out bench/out "${args[@]}"

@@ -16,9 +16,6 @@ shift || true
 build=${FUZZ_BUILD:-$PWD/build-fuzz}
 out=$build/fuzz
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-
 fuzzer_links() {
   local dir
   dir=$(mktemp -d)
@@ -33,35 +30,9 @@ fuzzer_links() {
   return $ok
 }
 
-install_clang() {
-  local missing=() p
-  for p in clang cmake libgtest-dev libgmock-dev libdivsufsort-dev libpng-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if command -v clang >/dev/null 2>&1 && ! fuzzer_links; then
-    # libFuzzer comes with clang's runtime libraries, packaged per version.
-    local major
-    major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)
-    for p in "libclang-rt-$major-dev" "libfuzzer-$major-dev"; do
-      apt-cache show "$p" >/dev/null 2>&1 && missing+=("$p")
-    done
-  fi
-  ((${#missing[@]} == 0)) && return 0
-  echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update >/dev/null
-  "${sudo_cmd[@]}" apt-get install -y "${missing[@]}" >/dev/null
-  if ! fuzzer_links; then  # clang itself was new: now its runtime
-    local major
-    major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)
-    for p in "libclang-rt-$major-dev" "libfuzzer-$major-dev"; do
-      apt-cache show "$p" >/dev/null 2>&1 && "${sudo_cmd[@]}" apt-get install -y "$p" >/dev/null
-    done
-  fi
-}
-
-if ! fuzzer_links; then
-  install_clang || true
-fi
+# The build's packages, clang and its runtime libraries (scripts/packages);
+# a machine where clang cannot be installed skips fuzzing with exit status 3.
+scripts/install-deps.sh build fuzz >/dev/null || true
 if ! fuzzer_links; then
   echo "fuzz.sh: clang with -fsanitize=fuzzer is not available here; fuzz targets not run" >&2
   exit 3

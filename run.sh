@@ -5,10 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libdivsufsort-dev libbz2-dev xvfb xauth libassimp-dev libmeshoptimizer-dev libjpeg-dev)
-
-scripts/install-deps.sh "${PACKAGES[@]}"
+scripts/install-deps.sh build test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target enginedemo
 

@@ -12,36 +12,6 @@ start=$(date +%s)
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-
-# The native packages of ./test.sh (the reference build configures the same
-# project), the cross tools, and the armhf form of every library the project
-# builds against. The window backend (SDL2) and the benchmarks are left out
-# of the ARM build.
-native=($(sed -n '/^PACKAGES=(/,/)/p' test.sh | tr -d '()' | sed 's/^PACKAGES=//'))
-cross=(g++-arm-linux-gnueabihf qemu-user qemu-user-binfmt binfmt-support)
-armhf_libs=(libstdc++6 libpng-dev libgtest-dev libgmock-dev libdivsufsort-dev libbz2-dev
-            libjpeg-dev libassimp-dev libmeshoptimizer-dev)
-for p in "${native[@]}"; do
-  case $p in
-    libsdl2-dev | libbenchmark-dev) ;;
-    lib*-dev) [[ " ${armhf_libs[*]} " == *" $p "* ]] || armhf_libs+=("$p") ;;
-  esac
-done
-
-install_missing() {
-  local missing=() p
-  for p in "${native[@]}" "${cross[@]}"; do installed "$p" || missing+=("$p"); done
-  for p in "${armhf_libs[@]}"; do installed "$p:armhf" || missing+=("$p:armhf"); done
-  ((${#missing[@]} == 0)) && return 0
-  echo "Installing: ${missing[*]}"
-  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
-    "${sudo[@]}" dpkg --add-architecture armhf
-  fi
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-}
-
 # Tests that start the programs (enginedemo, pak, assetgen, appmgr) start
 # ARM executables themselves: the kernel hands those to qemu-arm through
 # binfmt_misc, which the qemu-user-binfmt package registers.
@@ -57,7 +27,9 @@ enable_binfmt() {
   fi
 }
 
-install_missing
+# The native build's packages (the reference build configures the same
+# project), the cross tools and the armhf libraries.
+scripts/install-deps.sh build arm
 enable_binfmt
 jobs=$(nproc)
 

@@ -5,9 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake g++ libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libdivsufsort-dev libbz2-dev xvfb xauth libassimp-dev libmeshoptimizer-dev libjpeg-dev)
-
 jobs=$(nproc)
 run_tree() {
   local dir=$1
@@ -19,7 +16,7 @@ run_tree() {
   ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 }
 
-scripts/install-deps.sh "${PACKAGES[@]}"
+scripts/install-deps.sh build test
 run_tree build
 run_tree build-asan -DTESSALO_SANITIZE=ON
 # Every fuzz target briefly, all at once (about 20 seconds), so that a reader
