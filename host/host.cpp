@@ -242,43 +242,27 @@ bool OpenDisplayAndInput(Host& host) {
   return false;
 }
 
-void FrameLoop(Host& host) {
-  Platform& p = host.platform;
-  Message message{};
-  while (StatusWord(*host.env) == 0) {
-    if (p.PeekMessage(message, PM_REMOVE)) {
-      p.TranslateMessage(message);
-      p.DispatchMessage(message);
-    } else if (host.focus) {
-      if (!RunFrame(host)) {
-        host.failed = true;
-        break;
-      }
-    }
-  }
-}
-
 }  // namespace
 
-int HostStart(Host& host) {
+bool HostOpen(Host& host) {
   Platform& p = host.platform;
   if (Window other = p.FindWindow(kWindowName, kWindowName)) {
     p.SetForegroundWindow(other);
     host.secondInstance = true;
-    return 0;
+    return false;
   }
   const WindowClass windowClass{CS_HREDRAW | CS_VREDRAW, WindowProcedure, &host, kWindowName};
   if (!p.RegisterClass(windowClass)) {
     Tell("cannot register the window class");
     host.failed = true;
-    return 0;
+    return false;
   }
   host.window = p.CreateWindowEx(0, kWindowName, kWindowName, WS_POPUP | WS_VISIBLE, 0, 0, 240,
                                  320);
   if (host.window == nullptr) {
     Tell("cannot create the window");
     host.failed = true;
-    return 0;
+    return false;
   }
   p.ShFullScreen(host.window, SHFS_HIDESIPBUTTON);
   p.ShFullScreen(host.window, SHFS_HIDESTARTICON);
@@ -291,23 +275,59 @@ int HostStart(Host& host) {
   host.focus = 1;
   if (host.hostError != 0) {
     ShowReport(host);
-  } else {
-    LoadSettings(host);
-    if (OpenDisplayAndInput(host)) {
-      FrameLoop(host);
-      p.GXCloseInput();
-      p.GXCloseDisplay();
-      if (!host.failed && StatusWord(*host.env) != kStatusQuit) ShowReport(host);
-    } else {
-      host.failed = true;
-    }
+    return false;
   }
+  LoadSettings(host);
+  if (!OpenDisplayAndInput(host)) {
+    host.failed = true;
+    return false;
+  }
+  host.displayOpen = true;
+  return true;
+}
 
+StepResult HostStep(Host& host) {
+  Platform& p = host.platform;
+  if (!host.displayOpen) return StepResult::kEnded;
+  Message message{};
+  while (StatusWord(*host.env) == 0) {
+    if (p.PeekMessage(message, PM_REMOVE)) {
+      p.TranslateMessage(message);
+      p.DispatchMessage(message);
+      continue;
+    }
+    if (!host.focus) return StepResult::kIdle;
+    if (!RunFrame(host)) {
+      host.failed = true;
+      return StepResult::kEnded;
+    }
+    return StatusWord(*host.env) == 0 ? StepResult::kRan : StepResult::kEnded;
+  }
+  return StepResult::kEnded;
+}
+
+void HostFinish(Host& host) {
+  Platform& p = host.platform;
+  if (host.window == nullptr) return;  // a second start, or no window: nothing to end
+  if (host.displayOpen) {
+    host.displayOpen = false;
+    p.GXCloseInput();
+    p.GXCloseDisplay();
+    if (!host.failed && StatusWord(*host.env) != kStatusQuit) ShowReport(host);
+  }
   if (host.env != nullptr && host.env->settings.dirty) SaveSettings(host);
   if (host.block != nullptr) host.program.ReleaseBlock(host);
   p.DestroyWindow(host.window);
   host.window = nullptr;
   p.InvalidateRect(nullptr);
+}
+
+int HostStart(Host& host) {
+  if (HostOpen(host)) {
+    while (HostStep(host) != StepResult::kEnded) {
+    }
+  }
+  HostFinish(host);
   return 0;
 }
 

@@ -44,6 +44,7 @@ struct Host {
   void* block = nullptr;          // the data block, null until allocated
   size_t blockSize = 0;
   ArmletEnv* env = nullptr;       // inside the block, null until the data load succeeded
+  bool displayOpen = false;       // display and input open: the frame loop runs
 
   // How the run ended, for the exit status.
   bool secondInstance = false;    // another instance was brought forward
@@ -51,8 +52,32 @@ struct Host {
   bool failed = false;            // window, display or frame buffer unavailable (told on stderr)
 };
 
-// The start routine: the whole run. Returns 0, as on the device.
+// The start routine: the whole run (HostOpen, HostStep until it ends,
+// HostFinish). Returns 0, as on the device.
 int HostStart(Host& host);
+
+// The run in three parts, for a machine that drives the frame loop itself
+// (the browser calls one step per animation frame). HostStart is these
+// three with the desktop's driver: HostStep again and again until it ends.
+//
+// HostOpen: the start routine up to the frame loop (window, install folder,
+// data, settings, display and input). true when the loop is to run; false
+// when the run is already over (another instance, no window, a failed load
+// or display), and HostFinish then ends it.
+bool HostOpen(Host& host);
+
+enum class StepResult {
+  kRan,    // one armlet call was made
+  kIdle,   // the window has no focus: nothing ran; step again later
+  kEnded,  // the status word is non-zero (or a frame could not run): call HostFinish
+};
+// One pass of the frame loop: dispatches every waiting message, then runs
+// one frame when the window has the focus.
+StepResult HostStep(Host& host);
+// The end of the run: closes display and input, shows the report unless the
+// run ended with the ordinary quit, saves changed settings, releases the
+// block and destroys the window. Does nothing when no window was made.
+void HostFinish(Host& host);
 // 0 after an ordinary quit (or a second start), 1 when the report was shown
 // or the run could not get a window, display or frame buffer.
 int ExitStatus(const Host& host);

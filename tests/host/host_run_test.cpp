@@ -332,4 +332,45 @@ TEST(HostRun, StatusThirteenWithAFilesErrorIsNoOrdinaryQuit) {
             u"Files  : \tunzip failed\nSortz  : \tok");
 }
 
+// The browser drives the loop one step per animation frame: a stepped run
+// makes the very calls of HostStart, one armlet call per kRan step, kIdle
+// steps while the focus is away, and kEnded once the status word is set.
+TEST(HostRun, SteppedRunMakesTheCallsOfTheWholeRun) {
+  auto arrange = [](HostRun& run, int& calls) {
+    run.armlet = [&calls](ArmletEnv& env) {
+      if (++calls == 4) env.statusArmlet = kStatusQuit;
+    };
+    run.platform.Post(1, WM_KILLFOCUS);
+    run.platform.Post(1, WM_KEYDOWN, 65);
+  };
+  HostRun whole;
+  int wholeCalls = 0;
+  arrange(whole, wholeCalls);
+  whole.platform.Post(1, WM_SETFOCUS);
+  EXPECT_EQ(whole.Run(), 0);
+
+  HostRun stepped;
+  int steppedCalls = 0;
+  arrange(stepped, steppedCalls);
+  std::vector<host::StepResult> results;
+  ASSERT_TRUE(host::HostOpen(stepped.shell));
+  for (int i = 0; i < 20 && (results.empty() || results.back() != host::StepResult::kEnded);
+       ++i) {
+    if (i == 3) stepped.platform.Post(1, WM_SETFOCUS);  // the page gets the focus back
+    results.push_back(host::HostStep(stepped.shell));
+  }
+  host::HostFinish(stepped.shell);
+  using host::StepResult;
+  EXPECT_THAT(results, ElementsAre(StepResult::kRan, StepResult::kIdle, StepResult::kIdle,
+                                   StepResult::kRan, StepResult::kRan, StepResult::kEnded));
+  EXPECT_EQ(steppedCalls, 4);
+  EXPECT_EQ(host::ExitStatus(stepped.shell), 0);
+  EXPECT_EQ(stepped.platform.Outline(), whole.platform.Outline());
+  EXPECT_EQ(stepped.platform.Count("GetTickCount"), 4);
+  EXPECT_EQ(stepped.platform.Count("DispatchMessage"), whole.platform.Count("DispatchMessage"));
+  // After the end a further step runs nothing.
+  EXPECT_EQ(host::HostStep(stepped.shell), StepResult::kEnded);
+  EXPECT_EQ(steppedCalls, 4);
+}
+
 }  // namespace
