@@ -4,6 +4,7 @@
 
 #include "host/command_line.h"
 #include "platform/desktop_paths.h"
+#include "platform/quit_signal.h"
 
 #ifndef TESSALO_VERSION
 #define TESSALO_VERSION "0"
@@ -33,17 +34,26 @@ int RunHostProgram(int argc, char** argv, const char* programName, const HostPro
   if (machine == nullptr) return 1;
   if (!machine->Start(error)) {
     std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
-    return 2;
+    return 1;
   }
   Host shell(*machine, program);
   HostStart(shell);
   if (shell.secondInstance) {
+    // No frame ran: no shot, no stats. A window hands over to the one already
+    // shown; a headless run has nothing to hand over to, and did not do its work.
+    if (machine->headless()) {
+      std::fprintf(stderr, "%s: the device folder %s is in use by another instance; not run\n",
+                   programName, options.desktop.root.c_str());
+      return 1;
+    }
     std::fprintf(stderr, "%s: already running on %s; brought that instance forward\n",
                  programName, options.desktop.root.c_str());
-    return ExitStatus(shell);  // no frame ran: no shot, no stats
+    return ExitStatus(shell);
   }
-  machine->Finish();
-  return ExitStatus(shell);
+  const bool written = machine->Finish();
+  if (const int signal = platform::QuitSignal()) return 128 + signal;
+  const int status = ExitStatus(shell);
+  return status == 0 && !written ? 1 : status;
 }
 
 }  // namespace host

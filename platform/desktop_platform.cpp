@@ -8,6 +8,7 @@
 #include "platform/frame_layout.h"
 #include "platform/low_memory.h"
 #include "platform/png_file.h"
+#include "platform/quit_signal.h"
 #include "platform/wide_text.h"
 
 namespace platform {
@@ -30,11 +31,19 @@ DesktopPlatform::DesktopPlatform(const DesktopConfig& config)
     : config_(config), step_(config.tickMs) {}
 
 DesktopPlatform::~DesktopPlatform() {
-  if (record_ != nullptr) std::fclose(record_);
-  if (frameHashes_ != nullptr) std::fclose(frameHashes_);
   if (displayBlock_ != nullptr) FreeLow(displayBlock_);
   ReleaseInstanceLock(lock_);
 }
+
+namespace {
+
+bool ScriptQuits(const std::vector<ScriptEvent>& script) {
+  for (const ScriptEvent& e : script)
+    if (e.kind == ScriptEvent::kQuit) return true;
+  return false;
+}
+
+}  // namespace
 
 bool DesktopPlatform::Start(std::string& error) {
   struct stat info;
@@ -42,38 +51,49 @@ bool DesktopPlatform::Start(std::string& error) {
     std::fprintf(stderr, "%s: the device folder %s does not exist\n", config_.programName.c_str(),
                  config_.root.c_str());
   if (!config_.recordPath.empty()) {
-    record_ = std::fopen(config_.recordPath.c_str(), "w");
-    if (record_ == nullptr) {
-      error = "cannot write the record file " + config_.recordPath;
+    if (!record_.Open(config_.recordPath)) {
+      error = record_.error();
       return false;
     }
-    std::fprintf(record_, "# %s input record: FRAME EVENT ARGS\n", config_.programName.c_str());
-  }
-  if (!config_.frameHashPath.empty()) {
-    frameHashes_ = std::fopen(config_.frameHashPath.c_str(), "w");
-    if (frameHashes_ == nullptr) {
-      error = "cannot write the frame hash file " + config_.frameHashPath;
-      return false;
-    }
-    std::fprintf(frameHashes_, "# %s frame hashes: CALLS FNV-1a-64 of the picture shown\n",
+    std::fprintf(record_.stream(), "# %s input record: FRAME EVENT ARGS\n",
                  config_.programName.c_str());
   }
+  if (!config_.frameHashPath.empty()) {
+    if (!frameHashes_.Open(config_.frameHashPath)) {
+      error = frameHashes_.error();
+      return false;
+    }
+    // The same heading from every program, so that their files compare byte for byte.
+    std::fprintf(frameHashes_.stream(), "# frame hashes: CALLS FNV-1a-64 of the picture shown\n");
+  }
+  if (!config_.shotPath.empty() && !shot_.Open(config_.shotPath)) {
+    error = shot_.error();
+    return false;
+  }
+  InstallQuitSignals();
+  if (headless() && config_.frames < 0 && !ScriptQuits(config_.script))
+    std::fprintf(stderr,
+                 "%s: headless without --frames or a scripted quit: runs until the program "
+                 "quits or is interrupted (Ctrl-C)\n",
+                 config_.programName.c_str());
   return true;
 }
 
+void DesktopPlatform::TellOutputFailure(const std::string& error) {
+  std::fprintf(stderr, "%s: %s\n", config_.programName.c_str(), error.c_str());
+  outputFailed_ = true;
+}
+
 bool DesktopPlatform::Finish() {
-  if (finished_) return true;
+  if (finished_) return !outputFailed_;
   finished_ = true;
-  bool ok = true;
   if (!config_.shotPath.empty()) {
     std::string error;
     if (picture_.empty()) {
-      std::fprintf(stderr, "%s: no frame was shown, %s not written\n",
-                   config_.programName.c_str(), config_.shotPath.c_str());
-      ok = false;
-    } else if (!WritePng(config_.shotPath, picture_.data(), kScreenWidth, kScreenHeight, error)) {
-      std::fprintf(stderr, "%s: %s\n", config_.programName.c_str(), error.c_str());
-      ok = false;
+      shot_.Abandon();
+      TellOutputFailure("cannot write " + config_.shotPath + ": no frame was shown");
+    } else if (!WritePng(shot_, picture_.data(), kScreenWidth, kScreenHeight, error)) {
+      TellOutputFailure(error);
     }
   }
   if (config_.stats) {
@@ -83,15 +103,9 @@ bool DesktopPlatform::Finish() {
                 timedCalls_, timedMs_, fps, mean, worstMs_);
     std::fflush(stdout);
   }
-  if (record_ != nullptr) {
-    if (std::fclose(record_) != 0) ok = false;
-    record_ = nullptr;
-  }
-  if (frameHashes_ != nullptr) {
-    if (std::fclose(frameHashes_) != 0) ok = false;
-    frameHashes_ = nullptr;
-  }
-  return ok;
+  if (record_.IsOpen() && !record_.Commit()) TellOutputFailure(record_.error());
+  if (frameHashes_.IsOpen() && !frameHashes_.Commit()) TellOutputFailure(frameHashes_.error());
+  return !outputFailed_;
 }
 
 // ---- Windows and messages ----
@@ -133,6 +147,10 @@ int DesktopPlatform::ShowWindow(Window, uint32_t) { return 1; }
 
 int DesktopPlatform::PeekMessage(Message& message, uint32_t removeFlags) {
   if (TakeForegroundRequest()) RaiseNativeWindow();
+  if (QuitSignal() != 0 && !signalQuitDelivered_) {
+    signalQuitDelivered_ = true;
+    if (!quitPosted_) Deliver(WM_QUIT, 0, 0);
+  }
   if (queue_.empty()) {
     PumpNativeEvents();
     DeliverScript();
@@ -249,8 +267,8 @@ void DesktopPlatform::FastForward() {
 }
 
 void DesktopPlatform::Record(const ScriptEvent& event) {
-  if (record_ == nullptr) return;
-  std::fprintf(record_, "%s\n", FormatScriptEvent(event).c_str());
+  if (!record_.IsOpen()) return;
+  std::fprintf(record_.stream(), "%s\n", FormatScriptEvent(event).c_str());
 }
 
 void DesktopPlatform::SaveKeyShot() {
@@ -263,7 +281,7 @@ void DesktopPlatform::SaveKeyShot() {
   if (WritePng(path, picture_.data(), kScreenWidth, kScreenHeight, error)) {
     std::fprintf(stderr, "%s: wrote %s\n", config_.programName.c_str(), path.c_str());
   } else {
-    std::fprintf(stderr, "%s: %s\n", config_.programName.c_str(), error.c_str());
+    TellOutputFailure(error);
   }
 }
 
@@ -466,16 +484,20 @@ void DesktopPlatform::AfterArmletCall() {
     ReadUpright(config_.displayMode, displayBlock_ + FrameOrigin(config_.displayMode),
                 picture_.data());
     ShowPicture(picture_.data());
-    if (frameHashes_ != nullptr)
-      std::fprintf(frameHashes_, "%05u %016llx\n", calls_,
+    if (frameHashes_.IsOpen())
+      std::fprintf(frameHashes_.stream(), "%05u %016llx\n", calls_,
                    static_cast<unsigned long long>(PictureHash(picture_)));
-    if (!config_.shotsDir.empty() && config_.every > 0 && calls_ % config_.every == 0) {
+    if (!config_.shotsDir.empty() && config_.every > 0 && calls_ % config_.every == 0 &&
+        !shotsFailed_) {
       char name[32];
       std::snprintf(name, sizeof name, "frame-%05u.png", calls_);
       std::string error;
       if (!WritePng(config_.shotsDir + "/" + name, picture_.data(), kScreenWidth, kScreenHeight,
-                    error))
-        std::fprintf(stderr, "%s: %s\n", config_.programName.c_str(), error.c_str());
+                    error)) {
+        // One message, not one per frame: the folder will not take the next ones either.
+        TellOutputFailure(error + "; no further --shots frames written");
+        shotsFailed_ = true;
+      }
     }
   }
 }

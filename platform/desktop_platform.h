@@ -14,6 +14,7 @@
 
 #include "platform/input_script.h"
 #include "platform/instance_lock.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -47,10 +48,14 @@ class DesktopPlatform : public Platform {
   explicit DesktopPlatform(const DesktopConfig& config);
   ~DesktopPlatform() override;
 
-  // Opens the --record file. false + message when it cannot.
+  // Opens the files of --record, --frame-hashes and --shot, so that a path
+  // that cannot be written ends the run before it starts, and takes SIGINT
+  // and SIGTERM as the quit message. false + "cannot write PATH: REASON".
   bool Start(std::string& error);
-  // After the host has returned: writes --shot, prints --stats, closes the
-  // record. Returns false when a requested file could not be written.
+  // After the host has returned: writes --shot, prints --stats, completes the
+  // record and the frame hashes. Returns false when any file the run wrote
+  // (these, --shots or an F12 shot) could not be written; each failure has
+  // been told on standard error.
   bool Finish();
   virtual bool headless() const = 0;
   // The picture last shown (240 x 320 upright RGB565), empty before any.
@@ -127,6 +132,7 @@ class DesktopPlatform : public Platform {
 
  private:
   void DeliverScript();
+  void TellOutputFailure(const std::string& error);
   void Record(const ScriptEvent& event);
   uint32_t ElapsedSinceFirstCall();
 
@@ -156,9 +162,13 @@ class DesktopPlatform : public Platform {
   bool inputOpen_ = false;
   bool drawing_ = false;
 
-  // Record and stats.
-  FILE* record_ = nullptr;
-  FILE* frameHashes_ = nullptr;
+  // Output files, record and stats.
+  OutputFile record_;
+  OutputFile frameHashes_;
+  OutputFile shot_;
+  bool outputFailed_ = false;  // a file of the run could not be written (told)
+  bool shotsFailed_ = false;   // --shots stopped after its first failure
+  bool signalQuitDelivered_ = false;
   std::chrono::steady_clock::time_point callStart_;
   double timedMs_ = 0, worstMs_ = 0;
   uint32_t timedCalls_ = 0;

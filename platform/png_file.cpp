@@ -3,37 +3,27 @@
 #include <png.h>
 
 #include <cstdio>
-#include <memory>
+#include <vector>
 
 namespace platform {
 
 namespace {
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-}  // namespace
 
-bool WritePng(const std::string& path, const uint16_t* pixels, int width, int height,
-              std::string& error) {
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    error = "cannot write " + path;
-    return false;
-  }
+// Encodes the picture into the open file. libpng reports a failed write
+// through its error jump; the stream's own error state is checked at Commit.
+bool EncodePng(OutputFile& file, const uint16_t* pixels, int width, int height) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    error = "libpng could not start";
     return false;
   }
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    error = "libpng failed writing " + path;
     return false;
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file.stream());
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -50,11 +40,37 @@ bool WritePng(const std::string& path, const uint16_t* pixels, int width, int he
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) {
-    error = "cannot write " + path;
+  return true;
+}
+
+}  // namespace
+
+bool WritePng(OutputFile& file, const uint16_t* pixels, int width, int height,
+              std::string& error) {
+  if (!file.IsOpen()) {
+    error = file.error().empty() ? "cannot write " + file.path() + ": not open" : file.error();
+    return false;
+  }
+  if (!EncodePng(file, pixels, width, height)) {
+    file.Abandon();
+    error = "cannot write " + file.path() + ": the PNG encoder failed";
+    return false;
+  }
+  if (!file.Commit()) {
+    error = file.error();
     return false;
   }
   return true;
+}
+
+bool WritePng(const std::string& path, const uint16_t* pixels, int width, int height,
+              std::string& error) {
+  OutputFile file;
+  if (!file.Open(path)) {
+    error = file.error();
+    return false;
+  }
+  return WritePng(file, pixels, width, height, error);
 }
 
 bool ReadPng(const std::string& path, std::vector<uint16_t>& pixels, int& width, int& height) {

@@ -91,7 +91,7 @@ TEST_F(FrameHashes, EveryFrameShownHasTheHashOfItsShot) {
             0)
       << Err("a");
   const std::string text = ReadText(hashes);
-  ASSERT_EQ(text.rfind("# enginedemo frame hashes", 0), 0u) << text;
+  ASSERT_EQ(text.rfind("# frame hashes: CALLS FNV-1a-64", 0), 0u) << text;
   std::map<uint32_t, std::string> lines;
   ASSERT_TRUE(Parse(hashes, lines)) << text;
   // The run stops after 12 calls; every call after which a picture was shown
@@ -138,8 +138,9 @@ TEST_F(FrameHashes, RunsAlikeGiveTheSameLinesAndAnotherDemoOthers) {
 
 TEST_F(FrameHashes, AnUnwritableFileStopsTheRunBeforeItStarts) {
   const fs::path hashes = work / "no-such-folder" / "hashes.txt";
-  EXPECT_EQ(Run("bad", "--frames 5 --frame-hashes \"" + hashes.string() + "\""), 2);
-  EXPECT_NE(Err("bad").find("cannot write the frame hash file"), std::string::npos) << Err("bad");
+  EXPECT_EQ(Run("bad", "--frames 5 --frame-hashes \"" + hashes.string() + "\""), 1);
+  EXPECT_NE(Err("bad").find("cannot write " + hashes.string() + ": "), std::string::npos)
+      << Err("bad");
   EXPECT_FALSE(fs::exists(hashes));
 }
 

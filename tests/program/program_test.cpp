@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -251,26 +252,94 @@ TEST_F(Device, SettingsFileIsLeftAloneWhenNotDirty) {
   EXPECT_EQ(ReadText(Settings()), stored);
 }
 
-TEST_F(Device, SecondStartOnTheSameFolderEndsAtOnceAndBringsTheFirstForward) {
-  const pid_t first = Spawn({"--headless"}, true, "first");  // runs until killed
-  // Wait until the first instance holds the folder.
-  for (int i = 0; i < 200 && ReadText(root / "instance.lock").empty(); ++i)
+size_t LineCount(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Waits until the spawned instance holds the folder's lock.
+bool WaitForLock(const fs::path& root) {
+  for (int i = 0; i < 500 && ReadText(root / "instance.lock").empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_FALSE(ReadText(root / "instance.lock").empty());
-  const Result second = Run({"--headless", "--frames", "3", "--shot", (work / "s.png").string()});
-  EXPECT_EQ(second.status, 0) << second.err;
+  return !ReadText(root / "instance.lock").empty();
+}
+
+TEST_F(Device, HeadlessSecondStartOnTheSameFolderFailsAndRunsNothing) {
+  const pid_t first = Spawn({"--headless"}, true, "first");  // runs until stopped
+  ASSERT_TRUE(WaitForLock(root));
+  const fs::path hashes = work / "second.txt";
+  const Result second = Run({"--headless", "--frames", "3", "--shot", (work / "s.png").string(),
+                             "--frame-hashes", hashes.string()});
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_NE(second.err.find("is in use by another instance"), std::string::npos) << second.err;
   EXPECT_FALSE(fs::exists(work / "s.png")) << "the second start ran no frame";
-  EXPECT_NE(second.err.find("already running on"), std::string::npos) << second.err;
-  std::string firstErr;
-  for (int i = 0; i < 200 && firstErr.find("come forward") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    firstErr = ReadText(work / "first.err");
-  }
-  EXPECT_NE(firstErr.find("come forward"), std::string::npos) << firstErr;
+  EXPECT_FALSE(fs::exists(hashes)) << "nor left a file behind";
   kill(first, SIGKILL);
   Wait(first, "first");
   // With the first gone the folder is free again.
-  EXPECT_EQ(Run({"--headless", "--frames", "2"}).status, 0);
+  const Result again = Run({"--headless", "--frames", "2", "--frame-hashes", hashes.string()});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(LineCount(ReadText(hashes)), 3u) << "the heading and two frames";
+}
+
+// Every file the run writes, and every way its writing can fail: one message
+// naming the file and the reason, and exit status 1.
+TEST_F(Device, AnOutputThatCannotBeWrittenIsSaidAndEndsWithStatusOne) {
+  WriteText(work / "plain", "a file, not a folder");
+  const std::string asFolder = (work / "plain" / "out").string();
+  const std::string missing = (work / "missing" / "out").string();
+  const std::string readOnly = (work / "ro" / "out").string();
+  fs::create_directories(work / "ro");
+  fs::permissions(work / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  const bool rootUser = geteuid() == 0;  // root writes into read-only folders
+  for (const char* option : {"--shot", "--frame-hashes", "--record"}) {
+    for (const std::string& path : {asFolder, std::string("/dev/full"), missing, readOnly}) {
+      if (path == readOnly && rootUser) continue;
+      const Result r = Run({"--headless", "--frames", "4", option, path});
+      EXPECT_EQ(r.status, 1) << option << " " << path << "\n" << r.err;
+      EXPECT_NE(r.err.find("cannot write " + path + ": "), std::string::npos)
+          << option << " " << path << "\n" << r.err;
+    }
+  }
+  fs::permissions(work / "ro", fs::perms::owner_all);
+  // A --shots frame that cannot be written: said once, and the run still completes.
+  const fs::path shots = work / "shots", hashes = work / "hashes.txt";
+  fs::create_directories(shots / "frame-00002.png");
+  const Result r = Run({"--headless", "--frames", "4", "--shots", shots.string(),
+                        "--frame-hashes", hashes.string()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string said = "cannot write " + (shots / "frame-00002.png").string() + ": ";
+  EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(said), r.err.rfind(said)) << r.err;
+  EXPECT_TRUE(fs::exists(shots / "frame-00001.png"));
+  EXPECT_EQ(LineCount(ReadText(hashes)), 5u) << "the heading and four frames";
+}
+
+TEST_F(Device, SignalsEndTheRunAsAQuitWithEveryOutputWritten) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const std::string tag = "signal" + std::to_string(signal);
+    const fs::path shot = work / (tag + ".png"), record = work / (tag + ".txt");
+    const pid_t pid = Spawn({"--headless", "--shot", shot.string(), "--record", record.string()},
+                            true, tag);
+    ASSERT_TRUE(WaitForLock(root));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some frames run
+    kill(pid, signal);
+    const Result r = Wait(pid, tag);
+    EXPECT_EQ(r.status, 128 + signal) << r.err;
+    EXPECT_NE(r.err.find("runs until the program quits or is interrupted"), std::string::npos)
+        << r.err;
+    std::vector<uint16_t> pixels;
+    int w = 0, h = 0;
+    EXPECT_TRUE(platform::ReadPng(shot.string(), pixels, w, h)) << tag;
+    // The record ends with the quit, and replays to the same last picture.
+    const std::string text = ReadText(record);
+    ASSERT_NE(text.find(" quit\n"), std::string::npos) << text;
+    const fs::path replayShot = work / (tag + "-replay.png");
+    const Result replay = Run({"--headless", "--input", record.string(), "--shot",
+                               replayShot.string()});
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(ReadText(replayShot), ReadText(shot)) << tag;
+    fs::remove(root / "instance.lock");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "platform/quit_signal.h"
+
+#include <signal.h>
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+volatile sig_atomic_t g_quitSignal = 0;
+
+void OnQuitSignal(int number) {
+  if (g_quitSignal != 0) {
+    // The second request: no more waiting for the run to wind down.
+    signal(number, SIG_DFL);
+    raise(number);
+    return;
+  }
+  g_quitSignal = number;
+}
+
+}  // namespace
+
+void InstallQuitSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int QuitSignal() { return g_quitSignal; }
+
+}  // namespace platform
