@@ -1,0 +1,160 @@
+# The engine as an installable platform for other people's armlets:
+#   lib/                 the armlet's floors as static libraries (runtime,
+#                        resources, engine; the demo application apart), the
+#                        same floors compiled for raw images, the host shell
+#                        with the platform layer, and the main() that runs a
+#                        linked armlet;
+#   bin/                 pak, meshconv, imgconv, meshview, armlethost,
+#                        armletimage;
+#   include/tessalo/     the engine's public headers;
+#   lib/cmake/Tessalo/   find_package(Tessalo): imported targets Tessalo::...
+#                        and the helpers for raw images and device folders;
+#   lib/pkgconfig/       tessalo.pc (the armlet floors), tessalo-host.pc.
+# The floor libraries are cut from the objects the build already compiled for
+# the armlet library and for Armlet.raw, so nothing is compiled twice.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(tessalo_floors runtime resources engine)
+
+# ---- Public headers ------------------------------------------------------------
+# Staged under build/include/tessalo/ with their includes of each other
+# written as <tessalo/...>, so that an installed header needs nothing but
+# the include folder. The staging refuses a public header that includes a
+# header that is not public.
+set(TESSALO_PUBLIC_HEADERS
+  runtime/armlet_env.h
+  runtime/heap.h
+  runtime/standard.h
+  resources/pak.h
+  resources/resources_start.h
+  resources/tga.h
+  engine/math/fixed_math.h
+  engine/math/transform.h
+  engine/raster/raster.h
+  engine/render/render_context.h
+  engine/render/texture.h
+  engine/mesh/mesh.h)
+# Until every header exists (the archive start-up header is new) only the
+# ones present are staged.
+set(public_headers)
+foreach(h IN LISTS TESSALO_PUBLIC_HEADERS)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${h})
+    list(APPEND public_headers ${h})
+  endif()
+endforeach()
+set(TESSALO_STAGED_INCLUDE ${CMAKE_BINARY_DIR}/include)
+set(staged_headers ${public_headers})
+list(TRANSFORM staged_headers PREPEND ${TESSALO_STAGED_INCLUDE}/tessalo/)
+set(source_headers ${public_headers})
+list(TRANSFORM source_headers PREPEND ${PROJECT_SOURCE_DIR}/)
+string(REPLACE ";" "," header_arg "${public_headers}")
+add_custom_command(OUTPUT ${staged_headers}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DOUT=${TESSALO_STAGED_INCLUDE}/tessalo
+          -DHEADERS=${header_arg} -P ${CMAKE_CURRENT_LIST_DIR}/stage_headers.cmake
+  DEPENDS ${source_headers} ${CMAKE_CURRENT_LIST_DIR}/stage_headers.cmake
+  COMMENT "Public headers in include/tessalo" VERBATIM)
+add_custom_target(tessalo_public_headers ALL DEPENDS ${staged_headers})
+
+# Every public header compiles alone, with the armlet's options and nothing
+# on the include path but the staged folder.
+set(check_dir ${CMAKE_BINARY_DIR}/public_header_check)
+set(check_sources)
+foreach(h IN LISTS public_headers)
+  string(MAKE_C_IDENTIFIER ${h} id)
+  set(check ${check_dir}/${id}.cpp)
+  file(CONFIGURE OUTPUT ${check}
+       CONTENT "// The public header ${h} included alone.\n#include <tessalo/${h}>\n" @ONLY)
+  list(APPEND check_sources ${check})
+endforeach()
+add_library(tessalo_public_header_check OBJECT ${check_sources})
+target_include_directories(tessalo_public_header_check PRIVATE ${TESSALO_STAGED_INCLUDE})
+target_compile_options(tessalo_public_header_check PRIVATE ${ARMLET_FLAGS} -ffreestanding)
+add_dependencies(tessalo_public_header_check tessalo_public_headers)
+
+# ---- Libraries ----------------------------------------------------------------
+# The desktop floors, from the armlet library's objects.
+foreach(floor IN LISTS tessalo_floors ITEMS demo)
+  add_library(tessalo_${floor} STATIC
+              "$<FILTER:$<TARGET_OBJECTS:armlet>,INCLUDE,/armlet\\.dir/${floor}/>")
+  set_target_properties(tessalo_${floor} PROPERTIES LINKER_LANGUAGE CXX)
+  add_dependencies(tessalo_${floor} armlet)
+endforeach()
+
+# main() for a linked armlet: the host shell calls the program's ArmletMain.
+add_library(tessalo_host_main STATIC ${PROJECT_SOURCE_DIR}/host/armlet_program_main.cpp
+                                     ${PROJECT_SOURCE_DIR}/host/linked_armlet.cpp)
+target_link_libraries(tessalo_host_main PUBLIC tessalo_host)
+
+set(install_libraries tessalo_runtime tessalo_resources tessalo_engine tessalo_demo
+                      tessalo_host_main tessalo_host tessalo_platform tessalo_status_text)
+
+# The same floors compiled for raw images, and the image's start: its entry
+# (first byte of the image) and the memory routines the compiler may call.
+set(TESSALO_RAW_IMAGES OFF)
+if(TARGET armlet_raw_objects AND TARGET armlet_image_runtime)
+  set(TESSALO_RAW_IMAGES ON)
+  foreach(floor IN LISTS tessalo_floors)
+    add_library(tessalo_${floor}_image STATIC
+      "$<FILTER:$<TARGET_OBJECTS:armlet_raw_objects>,INCLUDE,\\.dir/(__/)*${floor}/>")
+    set_target_properties(tessalo_${floor}_image PROPERTIES LINKER_LANGUAGE CXX)
+    add_dependencies(tessalo_${floor}_image armlet_raw_objects)
+    list(APPEND install_libraries tessalo_${floor}_image)
+  endforeach()
+  add_library(tessalo_image_start STATIC
+    "$<FILTER:$<TARGET_OBJECTS:armlet_raw_objects>,INCLUDE,/image_entry\\.cpp\\.o$>"
+    $<TARGET_OBJECTS:armlet_image_runtime>)
+  set_target_properties(tessalo_image_start PROPERTIES LINKER_LANGUAGE CXX)
+  add_dependencies(tessalo_image_start armlet_raw_objects armlet_image_runtime)
+  list(APPEND install_libraries tessalo_image_start)
+endif()
+
+install(TARGETS ${install_libraries} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# ---- Programs ------------------------------------------------------------------
+set(install_programs)
+foreach(program pak meshconv imgconv meshview armlethost armletimage)
+  if(TARGET ${program})
+    list(APPEND install_programs ${program})
+  endif()
+endforeach()
+install(TARGETS ${install_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(DIRECTORY ${TESSALO_STAGED_INCLUDE}/tessalo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# ---- CMake package ---------------------------------------------------------------
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tessalo)
+set(TESSALO_PACKAGE_ARMLET_OPTIONS ${ARMLET_FLAGS})
+set(TESSALO_PACKAGE_WINDOW ${TESSALO_WINDOW})
+set(TESSALO_PACKAGE_IMAGE_CODE_OPTIONS)
+set(TESSALO_PACKAGE_IMAGE_LINK_OPTIONS)
+set(package_files)
+if(TESSALO_RAW_IMAGES)
+  set(TESSALO_PACKAGE_IMAGE_CODE_OPTIONS ${TESSALO_IMAGE_CODE_OPTIONS})
+  # The linker script travels with the package.
+  foreach(o IN LISTS TESSALO_IMAGE_LINK_OPTIONS)
+    string(REPLACE "${image_script}" "\${_tessalo_package_dir}/armlet_image.ld" o "${o}")
+    list(APPEND TESSALO_PACKAGE_IMAGE_LINK_OPTIONS "${o}")
+  endforeach()
+  list(APPEND package_files ${image_script})
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/TessaloConfig.cmake.in
+               ${CMAKE_BINARY_DIR}/package/TessaloConfig.cmake @ONLY)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/TessaloConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/package/TessaloConfig.cmake
+              ${CMAKE_BINARY_DIR}/package/TessaloConfigVersion.cmake
+              ${PROJECT_SOURCE_DIR}/tools/device/write_registry.cmake
+              ${package_files}
+        DESTINATION ${package_dir})
+
+# ---- pkg-config ------------------------------------------------------------------
+string(REPLACE ";" " " TESSALO_PC_ARMLET_FLAGS "${ARMLET_FLAGS}")
+set(TESSALO_PC_HOST_REQUIRES "libpng")
+if(TESSALO_WINDOW)
+  string(APPEND TESSALO_PC_HOST_REQUIRES " sdl2")
+endif()
+foreach(pc tessalo tessalo-host)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${CMAKE_BINARY_DIR}/package/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/package/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

@@ -1,0 +1,16 @@
+// main() of a desktop program built around someone's own armlet: the host
+// shell with the program's ArmletMain linked in and called directly, exactly
+// as enginedemo calls the demo application. The program is named after its
+// executable, so that its messages and usage text carry that name.
+#include <string>
+
+#include "host/host_main.h"
+#include "host/linked_armlet.h"
+
+int main(int argc, char** argv) {
+  std::string name = argc > 0 && argv[0] != nullptr ? argv[0] : "armlet";
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.empty()) name = "armlet";
+  return host::RunHostProgram(argc, argv, name.c_str(), host::kLinkedArmletProgram);
+}
