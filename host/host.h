@@ -27,7 +27,7 @@ struct HostProgram {
   void (*CallArmlet)(Host& host);          // one call of the armlet entry
   void (*ReleaseBlock)(Host& host);        // frees `block`
   const char* (*HostErrorText)(int32_t code);
-  int32_t folderErrorCode[2];              // codes whose text is followed by the folder
+  int32_t folderErrorCode[3];              // codes whose text is followed by the folder
 };
 
 struct Host {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/raw_trailer.h"
 #include "host/report.h"
 
 namespace host {
@@ -22,6 +23,7 @@ constexpr int32_t kGuardBytes = 4;
 constexpr uintptr_t kImageAlignment = kRawImageAlignment;
 constexpr int32_t kAlignmentExtra = static_cast<int32_t>(kImageAlignment) - 4;
 constexpr int32_t kNoMemory = 1, kMisaligned = 2, kNoImage = 11, kNoPak = 12;
+constexpr int32_t kDamagedImage = kRawImageDamaged;
 
 // The length of an open file; the position is back at the start. -1 when
 // the file cannot tell.
@@ -40,6 +42,7 @@ const char* RawHostErrorText(int32_t code) {
   switch (code) {
     case 1: return "failed to allocate application memory";
     case 2: return "A 32 bit ptr is not 4 bytes aligned";
+    case kRawImageDamaged: return "Damaged raw file in ";
     case 4: return "Cannot create application window";
     case 10: return "Armlet requested an invalid window size";
     case 11: return "Failed to load raw file in ";
@@ -102,13 +105,23 @@ int32_t LoadRawData(Host& host) {
   // there would be no instruction at the entry.
   if (p.FileRead(code, static_cast<size_t>(imageLength), 1, image) != 1) return closeBoth(kNoImage);
   closeBoth(0);
+  if (imageLength % 4 != 0) return kMisaligned;
+  // Nothing runs unless the file is the whole image its trailer describes:
+  // a truncated, zeroed or foreign file would otherwise crash at its first
+  // instruction without a word. The trailer is not part of the code; the
+  // guard and the working memory follow the code.
+  uint32_t codeLength = 0;
+  const RawTrailerCheck check = CheckRawTrailer(code, static_cast<size_t>(imageLength), codeLength);
+  if (check != RawTrailerCheck::kWhole) {
+    std::fprintf(stderr, "Tessalo host: Armlet.raw is damaged: %s\n", RawTrailerCheckText(check));
+    return kDamagedImage;
+  }
   // The instructions arrived as data: on ARM the instruction side must be
   // told before they run (nothing to do on x86-64).
-  __builtin___clear_cache(reinterpret_cast<char*>(code), reinterpret_cast<char*>(code + imageLength));
-  uint8_t* const guard = code + imageLength;
+  __builtin___clear_cache(reinterpret_cast<char*>(code), reinterpret_cast<char*>(code + codeLength));
+  uint8_t* const guard = code + codeLength;
   std::memset(guard, 0, kGuardBytes);
   uint8_t* const work = guard + kGuardBytes;
-  if (reinterpret_cast<uintptr_t>(work) % 4 != 0) return kMisaligned;
   env->firstCall = 1;
   env->workMemory = EnvAddress(work);
   env->hostWord36 = 64;
@@ -130,6 +143,6 @@ void ReleaseVirtualBlock(Host& host) {
 }
 
 const HostProgram kRawArmletProgram = {LoadRawData, CallRawArmlet, ReleaseVirtualBlock,
-                                       RawHostErrorText, {kNoImage, kNoPak}};
+                                       RawHostErrorText, {kNoImage, kNoPak, kDamagedImage}};
 
 }  // namespace host

@@ -4,8 +4,10 @@
 //
 // The block, from its start: "Data.pak" (absent when empty), padding (so that
 // ArmletEnv is 4-byte aligned and the image after it starts on a 64-byte
-// boundary), ArmletEnv (632), the image, 4 zero bytes, then the working
-// memory (at least the armlet's heap). Size: pak + image + 619,136 + 60.
+// boundary), ArmletEnv (632), the image's code, 4 zero bytes, then the
+// working memory (at least the armlet's heap). Size: pak + image file +
+// 619,136 + 60. The file is read whole; its trailer (host/raw_trailer.h) is
+// checked and then lies in the working memory.
 #pragma once
 #include <cstdint>
 
@@ -17,12 +19,15 @@ namespace host {
 // image whose data needs more.
 constexpr uint32_t kRawImageAlignment = 64;
 
+// HostError of a file that is not the whole image its trailer describes.
+constexpr int32_t kRawImageDamaged = 5;
+
 extern const HostProgram kRawArmletProgram;
 
 // armlethost's host error table.
 const char* RawHostErrorText(int32_t code);
 
-// The data load (HostError 0, 1, 2, 11 or 12); on 0 `env` is ready.
+// The data load (HostError 0, 1, 2, 5, 11 or 12); on 0 `env` is ready.
 int32_t LoadRawData(Host& host);
 // One call of the image through CallImageEntry.
 void CallRawArmlet(Host& host);

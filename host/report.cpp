@@ -70,8 +70,9 @@ std::u16string HostErrorReportText(const Host& host) {
   uint8_t buffer[kReportBytes] = {};
   Append(buffer, host.program.HostErrorText(host.hostError));
   const int32_t length = WidenInPlace(buffer);
-  if (host.hostError == host.program.folderErrorCode[0] ||
-      host.hostError == host.program.folderErrorCode[1]) {
+  bool withFolder = false;
+  for (int32_t code : host.program.folderErrorCode) withFolder = withFolder || host.hostError == code;
+  if (withFolder) {
     // Append the wide install folder after the widened text.
     int32_t at = length;
     for (int32_t i = 0; i < host.installFolderLength && (at + 1) * 2 < kReportBytes; ++i, ++at) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "host/raw_trailer.h"
 #include "tests/armlethost/raw_support.h"
 #include "tools/armletimage/flat_image.h"
 
@@ -47,8 +48,8 @@ TEST(FlatImage, ProbeBecomesAFlatImage) {
   const size_t text = SectionHeader(elf, ".text");
   EXPECT_EQ(Get(elf, text + 16, 8), 0u);
   EXPECT_EQ(std::memcmp(image.bytes.data(), &elf[Get(elf, text + 24, 8)], 16), 0);
-  // The written probe is exactly this image.
-  EXPECT_EQ(image.bytes, raw_test::ReadBytes(PROBE_TABLES_RAW));
+  // The written probe is exactly this image and its trailer.
+  EXPECT_EQ(host::WithRawTrailer(image.bytes), raw_test::ReadBytes(PROBE_TABLES_RAW));
 }
 
 TEST(FlatImage, RefusesWhatCannotRunRaw) {

@@ -2,6 +2,7 @@
 // layout for archives of every length modulo 4, and the call of the image.
 #include <cstring>
 
+#include "host/raw_trailer.h"
 #include "tests/armlethost/raw_support.h"
 
 namespace {
@@ -17,10 +18,13 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t first = 1) {
   return b;
 }
 
+// A whole image: `n` bytes of code and their trailer.
+std::vector<uint8_t> Image(size_t n, uint8_t first = 1) { return host::WithRawTrailer(Bytes(n, first)); }
+
 struct StartCase {
   const char* name;
   bool image;             // "Armlet.raw" present
-  size_t imageBytes;
+  std::vector<uint8_t> imageBytes;
   bool pak;               // "Data.pak" present
   size_t pakBytes;
   bool noMemory;
@@ -33,19 +37,36 @@ struct StartCase {
 TEST(RawStartUp, CodesAndTexts) {
   const std::u16string raw = u"Failed to load raw file in " + kFolder;
   const std::u16string pak = u"Failed to load pak file in " + kFolder;
+  const std::u16string damaged = u"Damaged raw file in " + kFolder;
+  const std::u16string aligned = u"A 32 bit ptr is not 4 bytes aligned";
+  std::vector<uint8_t> flipped = Image(64);
+  flipped[10] ^= 0x10;
+  std::vector<uint8_t> longer = Image(64);
+  longer.insert(longer.begin(), {0, 0, 0, 0});
+  std::vector<uint8_t> truncated = Image(64);
+  truncated.resize(truncated.size() - 4);
   const StartCase cases[] = {
-      {"image missing", false, 0, true, 16, false, 11, raw, false, false},
-      {"image and pak missing", false, 0, false, 0, false, 11, raw, false, false},
-      {"pak missing", true, 8, false, 0, false, 12, pak, true, false},
-      {"image of 4n + 1 bytes", true, 9, true, 16, false, 2, u"A 32 bit ptr is not 4 bytes aligned", true, true},
-      {"image of 4n + 3 bytes", true, 7, true, 16, false, 2, u"A 32 bit ptr is not 4 bytes aligned", true, true},
-      {"empty image", true, 0, true, 16, false, 11, raw, true, true},
-      {"no memory", true, 8, true, 16, true, 1, u"failed to allocate application memory", true, false},
+      {"image missing", false, {}, true, 16, false, 11, raw, false, false},
+      {"image and pak missing", false, {}, false, 0, false, 11, raw, false, false},
+      {"pak missing", true, Image(8), false, 0, false, 12, pak, true, false},
+      {"image of 4n + 1 bytes", true, Bytes(9), true, 16, false, 2, aligned, true, true},
+      {"image of 4n + 3 bytes", true, Bytes(7), true, 16, false, 2, aligned, true, true},
+      {"whole image and 1 byte more", true, [] { auto b = Image(8); b.push_back(0); return b; }(),
+       true, 16, false, 2, aligned, true, true},
+      {"empty image", true, {}, true, 16, false, 11, raw, true, true},
+      {"no memory", true, Image(8), true, 16, true, 1, u"failed to allocate application memory", true, false},
+      // Images whose trailer does not describe them: nothing of them runs.
+      {"no trailer", true, Bytes(64), true, 16, false, 5, damaged, true, true},
+      {"zeroed image", true, std::vector<uint8_t>(76, 0), true, 16, false, 5, damaged, true, true},
+      {"truncated image", true, truncated, true, 16, false, 5, damaged, true, true},
+      {"4 bytes more at the start", true, longer, true, 16, false, 5, damaged, true, true},
+      {"one bit of code changed", true, flipped, true, 16, false, 5, damaged, true, true},
+      {"trailer without code", true, Image(0), true, 16, false, 5, damaged, true, true},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.name);
     RawRun run;
-    if (c.image) run.platform.files[kImagePath] = Bytes(c.imageBytes);
+    if (c.image) run.platform.files[kImagePath] = c.imageBytes;
     if (c.pak) run.platform.files[kPakPath] = Bytes(c.pakBytes);
     run.platform.mallocFails = c.noMemory;
     EXPECT_EQ(run.Run(), 1);
@@ -70,6 +91,7 @@ TEST(RawStartUp, HostErrorTable) {
   } table[] = {
       {1, "failed to allocate application memory"},
       {2, "A 32 bit ptr is not 4 bytes aligned"},
+      {5, "Damaged raw file in "},
       {4, "Cannot create application window"},
       {10, "Armlet requested an invalid window size"},
       {11, "Failed to load raw file in "},
@@ -83,20 +105,25 @@ TEST(RawStartUp, HostErrorTable) {
 
 TEST(RawStartUp, FolderFollowsOnlyTheFileTexts) {
   RawRun run;
-  run.platform.files[kImagePath] = Bytes(8);
+  run.platform.files[kImagePath] = Image(8);
   run.platform.files[kPakPath] = Bytes(16);
-  run.platform.createFails = true;  // no window: the report is not reached either
-  run.Run();
+  ASSERT_EQ(run.Load(), 0);  // the install folder is known
   for (int32_t code : {1, 2, 4, 10}) {
     run.shell.hostError = code;
     EXPECT_EQ(host::HostErrorReportText(run.shell).find(u"\\Program Files"), std::u16string::npos)
         << code;
   }
+  for (int32_t code : {5, 11, 12}) {
+    run.shell.hostError = code;
+    const std::u16string text = host::HostErrorReportText(run.shell);
+    EXPECT_EQ(text.substr(text.size() - kFolder.size()), kFolder) << code;
+  }
 }
 
 // The layout for archives of every length modulo 4 (and none at all).
 TEST(RawLayout, BlockForEveryArchiveLength) {
-  const std::vector<uint8_t> image = Bytes(12, 0xA0);
+  const std::vector<uint8_t> code = Bytes(12, 0xA0);
+  const std::vector<uint8_t> image = host::WithRawTrailer(code);
   for (size_t pakLength : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{61}, size_t{4099}}) {
     SCOPED_TRACE(pakLength);
     RawRun run;
@@ -116,10 +143,11 @@ TEST(RawLayout, BlockForEveryArchiveLength) {
     EXPECT_LT(at, run.Address(block + pakLength + host::kRawImageAlignment));
     EXPECT_EQ(env.armletImage, at + sizeof(ArmletEnv)) << "the image right after ArmletEnv";
     EXPECT_EQ(env.armletImage % host::kRawImageAlignment, 0u);
-    EXPECT_EQ(std::memcmp(EnvPointer<void>(env.armletImage), image.data(), image.size()), 0);
-    const uint8_t* guard = EnvPointer<uint8_t>(env.armletImage) + image.size();
+    EXPECT_EQ(std::memcmp(EnvPointer<void>(env.armletImage), code.data(), code.size()), 0);
+    // The guard follows the code, over the first word of the trailer.
+    const uint8_t* guard = EnvPointer<uint8_t>(env.armletImage) + code.size();
     EXPECT_EQ(guard[0] | guard[1] | guard[2] | guard[3], 0);
-    EXPECT_EQ(env.workMemory, env.armletImage + image.size() + 4);
+    EXPECT_EQ(env.workMemory, env.armletImage + code.size() + 4);
     EXPECT_EQ(env.workMemory % 4, 0u);
     EXPECT_LE(env.workMemory + static_cast<uint32_t>(kArmletHeapSize), run.Address(block) + size)
         << "the heap fits the block";

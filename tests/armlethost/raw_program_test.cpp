@@ -121,6 +121,24 @@ TEST(RawProgram, StartUpReports) {
        "Failed to load pak file in \\Program Files\\Tessalo\\"},
       {"image of 4n + 1 bytes", [](const fs::path& d) { std::ofstream(d / "Armlet.raw", std::ios::app) << 'x'; },
        "", "A 32 bit ptr is not 4 bytes aligned"},
+      // Damaged images are refused before anything of them runs.
+      {"truncated image",
+       [](const fs::path& d) { fs::resize_file(d / "Armlet.raw", fs::file_size(d / "Armlet.raw") / 2 & ~uintmax_t{3}); },
+       "", "Damaged raw file in \\Program Files\\Tessalo\\"},
+      {"zeroed image",
+       [](const fs::path& d) {
+         const uintmax_t n = fs::file_size(d / "Armlet.raw");
+         std::ofstream(d / "Armlet.raw", std::ios::binary | std::ios::trunc) << std::string(n, '\0');
+       },
+       "", "Damaged raw file in \\Program Files\\Tessalo\\"},
+      {"random image",
+       [](const fs::path& d) {
+         std::string bytes(4096, '\0');
+         uint32_t x = 1;
+         for (char& c : bytes) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+         std::ofstream(d / "Armlet.raw", std::ios::binary | std::ios::trunc) << bytes;
+       },
+       "", "Damaged raw file in \\Program Files\\Tessalo\\"},
       // An empty archive is accepted; the first file a demo opens fails.
       {"empty archive", [](const fs::path& d) { std::ofstream(d / "Data.pak", std::ios::trunc); },
        " --run-demo 3", std::string("Files  : \t") + host::FilesStatusText(1)},
@@ -135,6 +153,9 @@ TEST(RawProgram, StartUpReports) {
     EXPECT_EQ(status, 1);
     EXPECT_NE(errors.find("ERROR:"), std::string::npos) << errors;
     EXPECT_NE(errors.find(c.report), std::string::npos) << errors;
+    if (std::string(c.report).rfind("Damaged", 0) == 0) {
+      EXPECT_NE(errors.find("Armlet.raw is damaged"), std::string::npos) << errors;
+    }
   }
 }
 

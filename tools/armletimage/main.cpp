@@ -1,5 +1,6 @@
 // armletimage ELF OUT: writes the raw armlet image "Armlet.raw" from the
-// linked armlet (see flat_image.h). Exit status 1 with the reason when the
+// linked armlet (see flat_image.h), followed by its trailer
+// (host/raw_trailer.h). Exit status 1 with the reason when the
 // linked file is not fit to run as a raw image.
 #include <cstdio>
 #include <fstream>
@@ -7,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/raw_trailer.h"
+#include "platform/output_file.h"
 #include "tools/armletimage/flat_image.h"
 
 int main(int argc, char** argv) {
@@ -26,26 +29,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "armletimage: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
-  // Written under a temporary name and renamed, so that a failed run never
-  // leaves a half-written image behind for the device folder.
-  const std::string temporary = std::string(argv[2]) + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.bytes.data()),
-              static_cast<std::streamsize>(image.bytes.size()));
-    if (!out) {
-      std::fprintf(stderr, "armletimage: cannot write %s\n", temporary.c_str());
-      std::remove(temporary.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), argv[2]) != 0) {
-    std::fprintf(stderr, "armletimage: cannot rename %s to %s\n", temporary.c_str(), argv[2]);
-    std::remove(temporary.c_str());
+  // The code and its trailer, written under a temporary name and renamed,
+  // so that a failed run never leaves a half-written image behind.
+  const std::vector<uint8_t> file = host::WithRawTrailer(image.bytes);
+  std::string writeError;
+  if (!platform::WriteWholeFile(argv[2], file.data(), file.size(), writeError)) {
+    std::fprintf(stderr, "armletimage: %s\n", writeError.c_str());
     return 1;
   }
-  std::printf("armletimage: %s: %zu bytes (%llu from the file, the rest zero-filled data), %u relocations\n",
+  std::printf("armletimage: %s: %zu bytes of code (%llu from the file, the rest zero-filled data), %u relocations, %u bytes of trailer\n",
               argv[2], image.bytes.size(), static_cast<unsigned long long>(image.fileBytes),
-              image.relativeRelocations);
+              image.relativeRelocations, host::kRawTrailerBytes);
   return 0;
 }

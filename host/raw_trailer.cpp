@@ -1,0 +1,67 @@
+#include "host/raw_trailer.h"
+
+#include <array>
+
+namespace host {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+uint32_t ReadU32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i, v >>= 8) out.push_back(static_cast<uint8_t>(v));
+}
+
+}  // namespace
+
+uint32_t Crc32(const uint8_t* data, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::vector<uint8_t> WithRawTrailer(const std::vector<uint8_t>& code) {
+  std::vector<uint8_t> file = code;
+  PutU32(file, static_cast<uint32_t>(code.size()));
+  PutU32(file, Crc32(code.data(), code.size()));
+  file.insert(file.end(), kRawTrailerMagic, kRawTrailerMagic + 4);
+  return file;
+}
+
+RawTrailerCheck CheckRawTrailer(const uint8_t* file, size_t n, uint32_t& codeLength) {
+  codeLength = 0;
+  if (n < kRawTrailerBytes) return RawTrailerCheck::kNoTrailer;
+  const uint8_t* trailer = file + n - kRawTrailerBytes;
+  for (int i = 0; i < 4; ++i) {
+    if (trailer[8 + i] != kRawTrailerMagic[i]) return RawTrailerCheck::kNoTrailer;
+  }
+  const uint32_t length = ReadU32(trailer);
+  if (length == 0 || length % 4 != 0 || length != n - kRawTrailerBytes) return RawTrailerCheck::kWrongLength;
+  if (Crc32(file, length) != ReadU32(trailer + 4)) return RawTrailerCheck::kWrongChecksum;
+  codeLength = length;
+  return RawTrailerCheck::kWhole;
+}
+
+const char* RawTrailerCheckText(RawTrailerCheck check) {
+  switch (check) {
+    case RawTrailerCheck::kWhole: return "whole";
+    case RawTrailerCheck::kNoTrailer: return "it does not end in the image trailer (truncated, or not an image)";
+    case RawTrailerCheck::kWrongLength: return "its trailer gives another code length than the file has";
+    case RawTrailerCheck::kWrongChecksum: return "its code does not have the checksum its trailer gives";
+  }
+  return "?";
+}
+
+}  // namespace host
