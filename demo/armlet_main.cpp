@@ -2,20 +2,19 @@
 // first call brings up the runtime and the application and draws nothing;
 // every later call runs one frame.
 #include "demo/app.h"
+#include "resources/resources_start.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
 #include "runtime/standard.h"
-
-ArmletEnv* g_env = nullptr;
 
 static void FirstCall(ArmletEnv* env) {
   g_env = env;
   env->firstCall = 0;
   MemSet(&env->lastKey, 0, 260);  // lastKey and the whole keyDown array
-  if (!RuntimeStart(EnvPointer<void>(env->workMemory), kArmletHeapSize,
-                    EnvPointer<const void>(env->pakData), env->pakSize)) {
+  if (!RuntimeStart(EnvPointer<void>(env->workMemory), kArmletHeapSize)) {
     return;  // RuntimeStart has set statusArmlet 14
   }
+  ResourcesStart(EnvPointer<const void>(env->pakData), env->pakSize);
   if (!AppInit()) env->statusArmlet = kStatusGameFailed;
 }
 

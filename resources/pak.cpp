@@ -142,6 +142,11 @@ void PakSetup(Pak& pak, SortzState* sortz, const void* data, uint32_t length) {
   }
 }
 
+uint32_t PakWorkBlockNeeded(const Pak& pak) {
+  if (pak.data == nullptr || pak.length < kTrailerBytes) return 0;
+  return Read32(pak.end - kTrailerBytes);
+}
+
 PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
   // The decoder's status is copied out with this open's result, so an
   // earlier decode failure must not outlive it.

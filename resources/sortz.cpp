@@ -3,7 +3,6 @@
 // checksum over the decoded block. Also the lent work area and the checksum.
 #include "resources/sortz.h"
 
-#include "resources/pak.h"
 #include "resources/sortz_coder.h"
 #include "resources/sortz_models.h"
 #include "resources/sortz_state.h"
@@ -213,17 +212,11 @@ uint32_t SortzChecksum(const uint8_t* bytes, uint32_t count) {
   return h;
 }
 
-uint32_t SortzWorkBlockNeeded() {
-  const Pak& pak = PakSystem();
-  if (pak.data == nullptr || pak.length < 4) return 0;
-  return Read32(pak.end - 4);
-}
-
-int SortzSetWorkBlock(void* block, uint32_t size) {
+int SortzSetWorkBlock(void* block, uint32_t size, uint32_t needed) {
   SortzState& state = SortzSystemState();
   state.workBlock = static_cast<uint8_t*>(block);
   state.workBlockSize = block ? size : 0;
-  if (size >= SortzWorkBlockNeeded()) return 1;
+  if (size >= needed) return 1;
   if (g_env) g_env->statusSortz = static_cast<uint8_t>(kSortzBlockSmall);
   return 0;
 }

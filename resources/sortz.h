@@ -28,7 +28,10 @@ uint32_t SortzDecode(SortzState& state, const uint8_t* stream, uint8_t** output)
 // with status 2.
 uint32_t SortzDecodeSized(SortzState& state, const uint8_t* stream, uint32_t available,
                           uint8_t** output);
-int SortzSetWorkBlock(void* block, uint32_t size);
-uint32_t SortzWorkBlockNeeded();
+// Lends the decoder a work area of size bytes (taken when a stream's work
+// fits in it). Returns 1, or 0 with statusSortz 4 when it is smaller than
+// needed, the size the archive asks for (PakWorkBlockNeeded); it is lent
+// all the same.
+int SortzSetWorkBlock(void* block, uint32_t size, uint32_t needed);
 void SortzClearWorkBlock();  // no lent work area
 uint32_t SortzChecksum(const uint8_t* bytes, uint32_t count);

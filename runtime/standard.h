@@ -16,6 +16,6 @@ int32_t Random();
 void SetRandomSeed(uint32_t seed);
 uint32_t NameHash(const char* name);
 
-// Brings the heap, the decompressor's work block and the archive to life on
-// the armlet's first call. Returns 1, or 0 with statusArmlet 14.
-int RuntimeStart(void* workMemory, int32_t heapSize, const void* pakData, int32_t pakLength);
+// Brings the system heap to life over workMemory and seeds the random
+// generator, on the armlet's first call. Returns 1, or 0 with statusArmlet 14.
+int RuntimeStart(void* workMemory, int32_t heapSize);

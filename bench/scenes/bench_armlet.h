@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/render/render_context.h"
+#include "resources/resources_start.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
 #include "runtime/standard.h"
@@ -58,10 +59,11 @@ struct ArmletHost {
     env.pakData = EnvAddress(pak);
     env.pakSize = pakSize;
     g_env = &env;
-    if (!RuntimeStart(heap, kArmletHeapSize, pak, pakSize)) {
+    if (!RuntimeStart(heap, kArmletHeapSize)) {
       std::fprintf(stderr, "runtime start failed\n");
       return false;
     }
+    ResourcesStart(pak, pakSize);
     return true;
   }
 };

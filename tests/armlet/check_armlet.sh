@@ -5,6 +5,9 @@
 #   - it calls no soft-float helpers;
 #   - no armlet source names float or double;
 #   - no object of the library has static constructors or destructors;
+#   - each floor includes only its own and the floors below it
+#     (runtime < resources < engine < demo), and the decompressor does not
+#     include the archive reader that uses it;
 #   - the raw image's memory routines are defined and need nothing themselves.
 # With sanitizers the compiler adds its own references and module
 # constructors: those symbols are allowed and the section check is skipped.
@@ -55,6 +58,22 @@ tokens=$(cd "$src" && find runtime resources engine demo -type f \
            if printf '%s' "$code" | grep -qE '\b(float|double)\b'; then printf '%s\n' "$line"; fi
          done)
 [ -z "$tokens" ] || fail "float or double in armlet sources:"$'\n'"$tokens"
+
+# Floors: an armlet source may include its own floor and those below it.
+floor_includes=$(cd "$src" && for floor in runtime resources engine demo; do
+  case $floor in
+    runtime) allowed_floors='runtime' ;;
+    resources) allowed_floors='runtime|resources' ;;
+    engine) allowed_floors='runtime|resources|engine' ;;
+    demo) allowed_floors='runtime|resources|engine|demo' ;;
+  esac
+  find "$floor" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0 2>/dev/null |
+    xargs -0 -r grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' 2>/dev/null |
+    grep -vE "#[[:space:]]*include[[:space:]]*\"($allowed_floors)/" || true
+done)
+[ -z "$floor_includes" ] || fail "includes from a floor above or outside the armlet:"$'\n'"$floor_includes"
+sortz_pak=$(cd "$src" && grep -nHE '#[[:space:]]*include[[:space:]]*"resources/pak\.h"' resources/sortz* 2>/dev/null)
+[ -z "$sortz_pak" ] || fail "the decompressor includes the archive reader:"$'\n'"$sortz_pak"
 
 # Static constructors and destructors: sections that the start-up code runs.
 if [ "$sanitize" != "ON" ]; then

@@ -45,7 +45,7 @@ void ArmletRuntime::LendWorkBlock(uint32_t bytes) {
   }
   workBlock_.assign(bytes, 0);
   workBlock_.shrink_to_fit();
-  SortzSetWorkBlock(workBlock_.data(), bytes);
+  SortzSetWorkBlock(workBlock_.data(), bytes, PakWorkBlockNeeded(PakSystem()));
   env_.statusSortz = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "resources/resources_start.h"
 #include "resources_fixture.h"
 #include "runtime/standard.h"
 #include "tools/pak/pak_writer.h"
@@ -348,7 +349,7 @@ TEST_F(PakTest, AssemblyBufferUnavailable) {
 
 TEST_F(PakTest, CompressedChunksDecodeInTheLentBlock) {
   std::vector<uint32_t> block(1016);
-  ASSERT_EQ(SortzSetWorkBlock(block.data(), 1016 * 4), 1);
+  ASSERT_EQ(SortzSetWorkBlock(block.data(), 1016 * 4, PakWorkBlockNeeded(PakSystem())), 1);
   PakFile* f = PakOpen("Data/text.txt", "rb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(ReadAll(f), inputs_[3].bytes);
@@ -363,27 +364,28 @@ namespace {
 
 // Start-up brings the archive and the decoder to life: no lent work area
 // left over, the archive set up from the pointer and length it is given.
-TEST_F(PakTest, RuntimeStartSetsUpTheArchive) {
+TEST_F(PakTest, ResourcesStartSetsUpTheArchive) {
   std::vector<uint32_t> stale(1016);
-  SortzSetWorkBlock(stale.data(), 1016 * 4);
-  std::vector<uint64_t> memory(kArmletHeapSize / 8);
-  ASSERT_EQ(RuntimeStart(memory.data(), kArmletHeapSize, good_.data(),
-                         static_cast<int32_t>(good_.size())), 1);
+  SortzSetWorkBlock(stale.data(), 1016 * 4, 0);
+  ResourcesStart(good_.data(), static_cast<int32_t>(good_.size()));
   EXPECT_EQ(SortzSystemState().workBlock, nullptr);
   EXPECT_EQ(SortzSystemState().workBlockSize, 0u);
   EXPECT_EQ(PakSystem().data, good_.data());
   EXPECT_EQ(PakSystem().length, good_.size());
-  EXPECT_EQ(SortzWorkBlockNeeded(), (1000u + 16) * 4);
+  EXPECT_EQ(PakSystem().sortz, &SortzSystemState());
+  EXPECT_EQ(PakWorkBlockNeeded(PakSystem()), (1000u + 16) * 4);
   PakFile* f = PakOpen("Data/text.txt", "rb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(ReadAll(f), inputs_[3].bytes);
   EXPECT_EQ(PakClose(f), 0);
-  // No archive: every open reports status 1.
-  ASSERT_EQ(RuntimeStart(memory.data(), kArmletHeapSize, nullptr, 0), 1);
-  EXPECT_EQ(PakOpen("Bird.tga", "rb"), nullptr);
-  EXPECT_EQ(env_.statusFiles, kPakNoArchive);
-  EXPECT_EQ(SortzWorkBlockNeeded(), 0u);
-  ASSERT_TRUE(HeapInit(SystemHeap(), heapMemory_.data(), kHeapBytes, HeapErrorHandler));
+  // No archive (a null image, or a length that is not positive): every open
+  // reports status 1.
+  for (int32_t length : {0, -5}) {
+    ResourcesStart(length == 0 ? nullptr : good_.data(), length);
+    EXPECT_EQ(PakOpen("Bird.tga", "rb"), nullptr);
+    EXPECT_EQ(env_.statusFiles, kPakNoArchive);
+    EXPECT_EQ(PakWorkBlockNeeded(PakSystem()), 0u);
+  }
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(RobustnessTest, MutatedStreams) {
     std::vector<size_t> fields = {0, 4, 10, 14, 18, 23, LetterLengthAt(good)};
     const std::vector<uint8_t> stream = mutator.Mutate(good, fields);
     if (iteration % 3 == 0) {
-      SortzSetWorkBlock(lent.data(), static_cast<uint32_t>(lent.size() * 4));
+      SortzSetWorkBlock(lent.data(), static_cast<uint32_t>(lent.size() * 4), PakWorkBlockNeeded(PakSystem()));
     } else {
       SortzClearWorkBlock();
     }
@@ -132,7 +132,7 @@ TEST_F(RobustnessTest, MutatedArchives) {
     }
   }
   std::vector<uint32_t> lent(1016);
-  SortzSetWorkBlock(lent.data(), 1016 * 4);
+  SortzSetWorkBlock(lent.data(), 1016 * 4, PakWorkBlockNeeded(PakSystem()));
   Mutator mutator(21);
   int opened = 0;
   for (int iteration = 0; iteration < 3000; ++iteration) {

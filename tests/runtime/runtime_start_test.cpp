@@ -25,7 +25,7 @@ class RuntimeStartTest : public ::testing::Test {
 TEST_F(RuntimeStartTest, SetsUpTheSystemHeapAndTheSeed) {
   std::vector<uint32_t> work(kArmletHeapSize / 4 + 2);
   SetRandomSeed(99);
-  ASSERT_EQ(RuntimeStart(work.data(), kArmletHeapSize, nullptr, 0), 1);
+  ASSERT_EQ(RuntimeStart(work.data(), kArmletHeapSize), 1);
   EXPECT_EQ(env.statusArmlet, 0);
   const Heap& stats = HeapStatistics();
   EXPECT_EQ(stats.base, reinterpret_cast<uint8_t*>(work.data()));
@@ -60,10 +60,10 @@ TEST_F(RuntimeStartTest, SetsUpTheSystemHeapAndTheSeed) {
 
 TEST_F(RuntimeStartTest, FailsWithStatus14WhenTheHeapCannotBeSetUp) {
   std::vector<uint32_t> work(512);
-  EXPECT_EQ(RuntimeStart(reinterpret_cast<uint8_t*>(work.data()) + 2, 1024, nullptr, 0), 0);
+  EXPECT_EQ(RuntimeStart(reinterpret_cast<uint8_t*>(work.data()) + 2, 1024), 0);
   EXPECT_EQ(env.statusArmlet, kStatusStdlibFailed);
   env.statusArmlet = 0;
-  EXPECT_EQ(RuntimeStart(work.data(), 1000, nullptr, 0), 0);
+  EXPECT_EQ(RuntimeStart(work.data(), 1000), 0);
   EXPECT_EQ(env.statusArmlet, kStatusStdlibFailed);
 }
 

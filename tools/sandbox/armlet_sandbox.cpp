@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "resources/resources_start.h"
 #include "resources/sortz.h"
 #include "runtime/standard.h"
 
@@ -26,13 +27,14 @@ int ArmletSandbox::Start(const std::vector<uint8_t>& archive, int32_t heapBytes)
   SortzClearWorkBlock();  // the block lent before goes with this start
   lent_.clear();
   archive_ = archive;
-  return RuntimeStart(heap_.data(), heapBytes, archive_.empty() ? nullptr : archive_.data(),
-                      int32_t(archive_.size()));
+  if (!RuntimeStart(heap_.data(), heapBytes)) return 0;
+  ResourcesStart(archive_.empty() ? nullptr : archive_.data(), int32_t(archive_.size()));
+  return 1;
 }
 
 int ArmletSandbox::LendWorkBlock(uint32_t bytes) {
   lent_.assign((size_t(bytes) + 7) / 8, 0);
-  return SortzSetWorkBlock(lent_.data(), bytes);
+  return SortzSetWorkBlock(lent_.data(), bytes, PakWorkBlockNeeded(PakSystem()));
 }
 
 void Rgb565ToRgb(uint16_t c, uint8_t* p) {

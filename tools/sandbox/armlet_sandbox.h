@@ -1,7 +1,7 @@
 // The armlet run inside a host program (the content tools, the archive tool
 // and their tests): its heap on a block of host memory, an ArmletEnv of its
-// own for g_env, and the archive it reads, brought up by RuntimeStart as on
-// the device. The armlet has one heap, one archive and one g_env, so one
+// own for g_env, and the archive it reads, brought up by RuntimeStart and
+// ResourcesStart as on the device. The armlet has one heap, one archive and one g_env, so one
 // sandbox is live at a time; when it ends it gives back the g_env, system
 // heap and archive it found, and takes back any work block lent to Sortz.
 #pragma once
@@ -22,7 +22,7 @@ class ArmletSandbox {
 
   // Starts the armlet afresh: a cleared ArmletEnv, a zeroed heap block of
   // heapBytes (a multiple of 8) and a copy of archive (no archive when it is
-  // empty). Returns what RuntimeStart returns: 1, or 0 with statusArmlet set.
+  // empty). Returns 1, or 0 with statusArmlet set when the heap cannot be set up.
   // Starting again starts over; what was borrowed is given back only once.
   int Start(const std::vector<uint8_t>& archive, int32_t heapBytes = kArmletHeapSize);
 
