@@ -14,22 +14,12 @@
 
 namespace {
 
-constexpr int32_t kPathPoints = 512;
-constexpr int32_t kTrees = 20;
+constexpr int32_t kPathPoints = kForestPathPoints;
+constexpr int32_t kTrees = kForestTrees;
 constexpr int32_t kTreeTries = 500;
 constexpr int32_t kResultFrame = 500;
 constexpr uint32_t kTreeSpacing2 = 25599;  // trees keep farther apart than this
 constexpr uint32_t kPathClearance2 = 16899; // and farther than this from the path
-
-struct PathPoint {
-  int16_t x, y, z;
-  int16_t heading;
-};
-
-struct Tree {
-  int32_t x, y, z;
-  int32_t size;  // 8.8
-};
 
 struct Forest {
   MeshFile file;
@@ -37,8 +27,8 @@ struct Forest {
   Mesh land;
   TextureList textures;
   Vec3 treeBox[8];
-  PathPoint path[kPathPoints];
-  Tree trees[kTrees];
+  ForestPathPoint path[kPathPoints];
+  ForestTree trees[kTrees];
   int32_t position;
   int32_t height;        // smoothed camera height
   uint32_t totalMs;
@@ -86,32 +76,6 @@ int32_t RandomIn(int32_t span, int32_t margin, int32_t low) {
   return int32_t(RandomBits() % uint32_t(span)) + margin + low;
 }
 
-void PlaceTrees(Forest& f, const Box& land) {
-  const int32_t dx = land.maxX - land.minX, dz = land.maxZ - land.minZ;
-  const int32_t bx = dx / 12, bz = dz / 12;
-  for (int32_t i = 0; i < kTrees; ++i) {
-    Tree& t = f.trees[i];
-    t.size = int32_t(RandomBits() % 500) + 200;
-    int32_t x = 0, z = 0;
-    for (int32_t attempt = 0; attempt < kTreeTries; ++attempt) {
-      x = RandomIn(dx - 4 * bx, bx, land.minX);
-      z = RandomIn(dz - 4 * bz, bz, land.minZ);
-      bool free = true;
-      for (int32_t j = 0; j < i && free; ++j)
-        if (Distance2(x, z, f.trees[j].x, f.trees[j].z) <= kTreeSpacing2) free = false;
-      if (!free) continue;
-      bool clear = true;
-      for (int32_t k = 0; k < kPathPoints && clear; ++k)
-        if (Distance2(x, z, f.path[k].x, f.path[k].z) <= kPathClearance2) clear = false;
-      if (clear) break;
-    }
-    // After the last try the tree stands where that try put it.
-    t.x = x;
-    t.z = z;
-    t.y = LandHeight(f.land, x, z);
-  }
-}
-
 int ForestStart() {
   Forest& f = g_forest;
   MemSet(&f, 0, sizeof(Forest));
@@ -122,10 +86,7 @@ int ForestStart() {
                 &f.textures, 1))
     return 0;
 
-  const Box tb = BoundingBox(f.tree);
-  for (int32_t i = 0; i < 8; ++i)
-    f.treeBox[i] = {(i & 1) ? tb.maxX : tb.minX, (i & 4) ? tb.maxY : tb.minY,
-                    (i & 2) ? tb.maxZ : tb.minZ};
+  ForestBoundingBox(f.tree, f.treeBox);
   // The leaves are colour-keyed and seen from both sides; a tree without
   // them is not the tree this benchmark was made for.
   Texture* leaves = TextureListFind(f.textures, "Tga24/Feuil2.tga", nullptr);
@@ -137,23 +98,10 @@ int ForestStart() {
   if (!LoadMesh(f.file, "Mesh/Land.msh", f.land, kFormatShade, kFormatTexCoords, 255,
                 &f.textures, 1))
     return 0;
-  const Box lb = BoundingBox(f.land);
-  const int32_t dx = lb.maxX - lb.minX, dz = lb.maxZ - lb.minZ;
-  const int32_t radius = ((dx < dz ? dx : dz) * 60) / 200;
-
-  for (int32_t k = 0; k < kPathPoints; ++k) {
-    PathPoint& p = f.path[k];
-    const int32_t x = (radius * Sin(32 * k)) >> 14;
-    const int32_t z = (radius * Cos(16 * k)) >> 14;
-    p.x = int16_t(x);
-    p.z = int16_t(z);
-    p.y = int16_t(LandHeight(f.land, x, z) + 140);
-    p.heading = int16_t(Atan2(-Sin(16 * k), Cos(32 * k) * 2) + 4096);
-  }
+  ForestBuildPath(f.land, f.path);
   f.height = f.path[0].y;
   f.position = 0;
-
-  PlaceTrees(f, lb);
+  ForestPlaceTrees(f.land, f.path, f.trees);
 
   const int32_t most =
       f.tree.vertexCount > f.land.vertexCount ? f.tree.vertexCount : f.land.vertexCount;
@@ -186,20 +134,12 @@ int ForestFrame() {
   RenderContext& ctx = AppContext();
   if (ctx.frameCount != 0) f.totalMs += uint32_t(g_env->frameMs);
 
-  f.position = (f.position + 1) & (kPathPoints - 1);
-  const PathPoint& p = f.path[f.position];
-  f.height = (p.y + f.height * 15) >> 4;
-
-  TransformIdentity(f.view);
-  TransformRotateY(f.view, -p.heading);
-  TransformMove(f.view, -p.x, -f.height, -p.z);
+  ForestStep(f.path, f.position, f.height, f.view);
 
   ctx.perspectiveTexturing = 0;
   ctx.camera = &f.treeView;
-  for (const Tree& t : f.trees) {
-    TransformCopy(f.treeView, f.view);
-    TransformMove(f.treeView, t.x, t.y, t.z);
-    TransformScale(f.treeView, t.size);
+  for (const ForestTree& t : f.trees) {
+    ForestTreeView(f.view, t, f.treeView);
     if (BoxVisible(ctx, f.treeBox)) DrawTriangleList(ctx, f.tree, &f.textures);
   }
   ctx.perspectiveTexturing = 1;
@@ -229,6 +169,71 @@ void ForestStop() {
 }
 
 }  // namespace
+
+void ForestPlaceTrees(const Mesh& landMesh, const ForestPathPoint path[kForestPathPoints],
+                      ForestTree trees[kForestTrees]) {
+  const Box land = BoundingBox(landMesh);
+  const int32_t dx = land.maxX - land.minX, dz = land.maxZ - land.minZ;
+  const int32_t bx = dx / 12, bz = dz / 12;
+  for (int32_t i = 0; i < kTrees; ++i) {
+    ForestTree& t = trees[i];
+    t.size = int32_t(RandomBits() % 500) + 200;
+    int32_t x = 0, z = 0;
+    for (int32_t attempt = 0; attempt < kTreeTries; ++attempt) {
+      x = RandomIn(dx - 4 * bx, bx, land.minX);
+      z = RandomIn(dz - 4 * bz, bz, land.minZ);
+      bool free = true;
+      for (int32_t j = 0; j < i && free; ++j)
+        if (Distance2(x, z, trees[j].x, trees[j].z) <= kTreeSpacing2) free = false;
+      if (!free) continue;
+      bool clear = true;
+      for (int32_t k = 0; k < kPathPoints && clear; ++k)
+        if (Distance2(x, z, path[k].x, path[k].z) <= kPathClearance2) clear = false;
+      if (clear) break;
+    }
+    // After the last try the tree stands where that try put it.
+    t.x = x;
+    t.z = z;
+    t.y = LandHeight(landMesh, x, z);
+  }
+}
+
+void ForestBoundingBox(const Mesh& mesh, Vec3 corners[8]) {
+  const Box b = BoundingBox(mesh);
+  for (int32_t i = 0; i < 8; ++i)
+    corners[i] = {(i & 1) ? b.maxX : b.minX, (i & 4) ? b.maxY : b.minY, (i & 2) ? b.maxZ : b.minZ};
+}
+
+void ForestBuildPath(const Mesh& land, ForestPathPoint path[kForestPathPoints]) {
+  const Box lb = BoundingBox(land);
+  const int32_t dx = lb.maxX - lb.minX, dz = lb.maxZ - lb.minZ;
+  const int32_t radius = ((dx < dz ? dx : dz) * 60) / 200;
+  for (int32_t k = 0; k < kPathPoints; ++k) {
+    ForestPathPoint& p = path[k];
+    const int32_t x = (radius * Sin(32 * k)) >> 14;
+    const int32_t z = (radius * Cos(16 * k)) >> 14;
+    p.x = int16_t(x);
+    p.z = int16_t(z);
+    p.y = int16_t(LandHeight(land, x, z) + 140);
+    p.heading = int16_t(Atan2(-Sin(16 * k), Cos(32 * k) * 2) + 4096);
+  }
+}
+
+void ForestStep(const ForestPathPoint path[kForestPathPoints], int32_t& position,
+                int32_t& height, Transform& view) {
+  position = (position + 1) & (kPathPoints - 1);
+  const ForestPathPoint& p = path[position];
+  height = (p.y + height * 15) >> 4;
+  TransformIdentity(view);
+  TransformRotateY(view, -p.heading);
+  TransformMove(view, -p.x, -height, -p.z);
+}
+
+void ForestTreeView(const Transform& view, const ForestTree& tree, Transform& treeView) {
+  TransformCopy(treeView, view);
+  TransformMove(treeView, tree.x, tree.y, tree.z);
+  TransformScale(treeView, tree.size);
+}
 
 int32_t LandHeight(const Mesh& mesh, int32_t x, int32_t z) {
   if (mesh.vertexCount <= 0) return 32768;

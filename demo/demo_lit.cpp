@@ -2,6 +2,7 @@
 // Two spheres (one lighting the other), the torus knot with its eight display
 // modes, the spindle with six textures, the house with transparent windows
 // sorted by depth, and the car cut by a movable clipping plane.
+#include "demo/demo_motion.h"
 #include "demo/demos.h"
 #include "engine/math/transform.h"
 #include "engine/mesh/mesh.h"
@@ -22,7 +23,7 @@ Mesh g_mesh;        // the demo's mesh (sphere A in slot 9)
 Mesh g_second;      // sphere B in slot 9
 int16_t* g_normals; // three Q14 values per lit vertex or face
 Transform g_object;
-Transform g_second_object;
+Transform g_secondObject;
 Angle g_angle[6];  // object angles; in slot 9 also sphere B's orbit (3..5)
 Angle g_spin[3];   // sphere B's own turn in slot 9
 int32_t g_time;
@@ -40,19 +41,6 @@ Vec3 LightInObject(const Transform& t, int32_t lx, int32_t ly, int32_t lz) {
 
 int32_t Dot(const int16_t* n, const Vec3& l) {
   return AddWrap(AddWrap(MulWrap(n[0], l.x), MulWrap(n[1], l.y)), MulWrap(n[2], l.z));
-}
-
-// Shade of every normal facing the light: base + (-d >> 20) x gain / 256,
-// at most 255; faces turned away keep the base.
-void Light(Mesh& mesh, const Transform& t, int32_t lx, int32_t ly, int32_t lz,
-           int32_t count, int32_t base, int32_t gain) {
-  const Vec3 l = LightInObject(t, lx, ly, lz);
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t d = Dot(g_normals + 3 * i, l);
-    int32_t shade = base;
-    if (d < 0) shade = Min(255, base + ((((-d) >> 20) * gain) >> 8));
-    MeshSetShade(mesh, i, shade);
-  }
 }
 
 // Allocates the vertex-normal buffer of the mesh. 0 when out of memory.
@@ -200,15 +188,15 @@ int SpheresFrame() {
   a[1] = Turn(a[1], 20);
   a[2] = Turn(a[2], 25);
   // B circles A (a[3..5] turn its orbit) and turns about itself (g_spin).
-  TransformIdentity(g_second_object);
-  TransformMove(g_second_object, 0, 0, -300);
-  TransformRotateX(g_second_object, a[3]);
-  TransformRotateY(g_second_object, a[4]);
-  TransformRotateZ(g_second_object, a[5]);
-  TransformMove(g_second_object, 160, 0, 0);
-  TransformRotateX(g_second_object, g_spin[0]);
-  TransformRotateY(g_second_object, g_spin[1]);
-  TransformRotateZ(g_second_object, g_spin[2]);
+  TransformIdentity(g_secondObject);
+  TransformMove(g_secondObject, 0, 0, -300);
+  TransformRotateX(g_secondObject, a[3]);
+  TransformRotateY(g_secondObject, a[4]);
+  TransformRotateZ(g_secondObject, a[5]);
+  TransformMove(g_secondObject, 160, 0, 0);
+  TransformRotateX(g_secondObject, g_spin[0]);
+  TransformRotateY(g_secondObject, g_spin[1]);
+  TransformRotateZ(g_secondObject, g_spin[2]);
   a[3] = Turn(a[3], -35);
   a[4] = Turn(a[4], 30);
   a[5] = Turn(a[5], -25);
@@ -220,8 +208,8 @@ int SpheresFrame() {
   const int32_t pulse =
       (((Sin(MulWrap(ctx.frameCount, 512)) * 175) + 2867200) >> 15) + 80;
   for (int32_t i = 0; i < Min(42, g_second.vertexCount); ++i) MeshSetShade(g_second, i, pulse);
-  const Vec3 l = LightInObject(g_object, g_second_object.tx, g_second_object.ty,
-                               g_second_object.tz);
+  const Vec3 l = LightInObject(g_object, g_secondObject.tx, g_secondObject.ty,
+                               g_secondObject.tz);
   for (int32_t f = 0; f < g_litFaces; ++f) {
     const int32_t d = Dot(g_normals + 3 * f, l);
     int32_t shade = 100;
@@ -230,7 +218,7 @@ int SpheresFrame() {
   }
   ctx.camera = &g_object;
   DrawTriangleList(ctx, g_mesh, &g_textures);
-  ctx.camera = &g_second_object;
+  ctx.camera = &g_secondObject;
   DrawTriangleList(ctx, g_second, &g_textures);
 
   if (TitlesShown(ctx, 300)) {
@@ -314,16 +302,8 @@ int KnotStart() {
 int KnotFrame() {
   RenderContext& ctx = AppContext();
   if (ModeKey()) ApplyEightModes(ctx);
-  TransformIdentity(g_object);
-  TransformMove(g_object, 0, 0, -300);
-  TransformRotateX(g_object, g_angle[0]);
-  TransformRotateY(g_object, g_angle[1]);
-  TransformRotateZ(g_object, g_angle[2]);
-  g_angle[0] = Turn(g_angle[0], 15);
-  g_angle[1] = Turn(g_angle[1], 20);
-  g_angle[2] = Turn(g_angle[2], 35);
-  if (g_cycle.counter != 0 && g_cycle.counter != 5)
-    Light(g_mesh, g_object, -100, 50, -100, Min(1000, g_mesh.vertexCount), 55, 200);
+  KnotMotion(g_object, g_angle);
+  if (g_cycle.counter != 0 && g_cycle.counter != 5) KnotLight(g_mesh, g_normals, g_object);
   ctx.camera = &g_object;
   DrawTriangleList(ctx, g_mesh, &g_textures);
   if (TitlesShown(ctx, 300)) {
@@ -360,7 +340,8 @@ int SpindleFrame() {
   TransformRotateX(g_object, (s * 682) >> 14);
   TransformRotateY(g_object, g_angle[0]);
   TransformRotateX(g_object, (s2 * 227) >> 14);
-  Light(g_mesh, g_object, -100, 150, -200, Min(22, g_mesh.vertexCount), 100, 155);
+  LightFromPoint(g_mesh, g_normals, g_object, -100, 150, -200, Min(22, g_mesh.vertexCount), 100,
+                 155);
   ctx.camera = &g_object;
   DrawTriangleList(ctx, g_mesh, &g_textures);
   if (ctx.frameCount < 300) {
@@ -398,11 +379,14 @@ int SortedFinishStart() {
   return 1;
 }
 
-void TurnAndDraw(RenderContext& ctx, int32_t z, int32_t litCount, int32_t base, int32_t gain) {
-  TransformIdentity(g_object);
-  TransformMove(g_object, 0, -50, z);
-  TransformRotateY(g_object, g_angle[0]);
-  Light(g_mesh, g_object, -100, 100, -150, litCount, base, gain);
+// Slots 12 and 13 turn their object about y, 50 units below the eye.
+void PlaceTurning(Transform& object, int32_t z, Angle yaw) {
+  TransformIdentity(object);
+  TransformMove(object, 0, -50, z);
+  TransformRotateY(object, yaw);
+}
+
+void DrawSorted(RenderContext& ctx) {
   ctx.camera = &g_object;
   DrawTriangleList(ctx, g_mesh, &g_textures);
   FlushSortedTriangles(ctx);
@@ -420,8 +404,9 @@ int HouseStart() {
 int HouseFrame() {
   RenderContext& ctx = AppContext();
   if (ModeKey()) ApplyFourModes(ctx);
-  g_angle[0] = Turn(g_angle[0], 20);
-  TurnAndDraw(ctx, -300, Min(88, g_mesh.vertexCount), 155, 100);
+  HouseMotion(g_object, g_angle[0]);
+  HouseLight(g_mesh, g_normals, g_object);
+  DrawSorted(ctx);
   if (TitlesShown(ctx, 150)) {
     DrawText(ctx, "Alpha transparency + Z Sort", 0, 15);
     DrawText(ctx, "Up/Down key change display mode", 0, 30);
@@ -469,7 +454,9 @@ int CarFrame() {
   RenderContext& ctx = AppContext();
   const int keyed = CarKey();
   g_angle[0] = Turn(g_angle[0], g_spinStep);
-  TurnAndDraw(ctx, -250, g_mesh.vertexCount, 100, 155);
+  PlaceTurning(g_object, -250, g_angle[0]);
+  LightFromPoint(g_mesh, g_normals, g_object, -100, 100, -150, g_mesh.vertexCount, 100, 155);
+  DrawSorted(ctx);
   DrawText(ctx, "Clipping plane demo:", 0, 15);
   if (ctx.frameCount < 300) {
     DrawText(ctx, "Press Left/Right key to rotate car", 0, 30);
@@ -487,6 +474,41 @@ int CarFrame() {
 }
 
 }  // namespace
+
+void LightFromPoint(Mesh& mesh, const int16_t* normals, const Transform& object, int32_t lx,
+                    int32_t ly, int32_t lz, int32_t count, int32_t base, int32_t gain) {
+  const Vec3 l = LightInObject(object, lx, ly, lz);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t d = Dot(normals + 3 * i, l);
+    int32_t shade = base;
+    if (d < 0) shade = Min(255, base + ((((-d) >> 20) * gain) >> 8));
+    MeshSetShade(mesh, i, shade);
+  }
+}
+
+void KnotMotion(Transform& object, Angle angles[3]) {
+  TransformIdentity(object);
+  TransformMove(object, 0, 0, -300);
+  TransformRotateX(object, angles[0]);
+  TransformRotateY(object, angles[1]);
+  TransformRotateZ(object, angles[2]);
+  angles[0] = Turn(angles[0], 15);
+  angles[1] = Turn(angles[1], 20);
+  angles[2] = Turn(angles[2], 35);
+}
+
+void KnotLight(Mesh& mesh, const int16_t* normals, const Transform& object) {
+  LightFromPoint(mesh, normals, object, -100, 50, -100, Min(1000, mesh.vertexCount), 55, 200);
+}
+
+void HouseMotion(Transform& object, Angle& yaw) {
+  yaw = Turn(yaw, 20);
+  PlaceTurning(object, -300, yaw);
+}
+
+void HouseLight(Mesh& mesh, const int16_t* normals, const Transform& object) {
+  LightFromPoint(mesh, normals, object, -100, 100, -150, Min(88, mesh.vertexCount), 155, 100);
+}
 
 void SpheresDemoSlot(DemoSlot& slot) {
   slot = {SpheresStart, SpheresFrame, DemoPresent, StopLit};

@@ -1,6 +1,7 @@
 // Slots 5 to 8: triangles drawn directly with DrawTriangle (one flat and one
 // textured), a turning cube of flat triangles, the same cube textured, and
 // the cube as a mesh drawn with DrawTriangleList.
+#include "demo/demo_motion.h"
 #include "demo/demos.h"
 #include "engine/math/transform.h"
 #include "engine/mesh/mesh.h"
@@ -19,38 +20,15 @@ constexpr uint8_t kFlatFaces[12][3] = {{0, 1, 3}, {0, 3, 2}, {0, 4, 5}, {0, 5, 1
                                        {0, 2, 6}, {0, 6, 4}, {7, 5, 4}, {7, 4, 6},
                                        {7, 3, 1}, {7, 1, 5}, {7, 6, 2}, {7, 2, 3}};
 
-// Cube of slots 7 and 8, corners x 50, with texture coordinates per face
-// (u, v of the three corners, x 256).
-constexpr int8_t kTexturedCorners[8][3] = {{-1, 1, -1}, {1, 1, -1},  {-1, 1, 1},  {1, 1, 1},
-                                           {-1, -1, 1}, {1, -1, 1},  {-1, -1, -1}, {1, -1, -1}};
-constexpr uint8_t kTexturedFaces[12][3] = {{1, 0, 2}, {2, 3, 1}, {4, 5, 3}, {3, 2, 4},
-                                           {0, 6, 4}, {4, 2, 0}, {6, 7, 5}, {5, 4, 6},
-                                           {6, 0, 1}, {1, 7, 6}, {7, 1, 3}, {3, 5, 7}};
-constexpr uint8_t kFaceUvKind[12] = {0, 1, 1, 0, 1, 0, 1, 0, 2, 3, 0, 1};
-constexpr int16_t kUvKinds[4][6] = {{256, 0, 256, 256, 0, 256},
-                                    {0, 256, 0, 0, 256, 0},
-                                    {256, 256, 0, 256, 0, 0},
-                                    {0, 0, 256, 0, 256, 256}};
-
 // The turning cube's camera, owned by the slot.
 Transform g_camera;
-Angle g_angleX, g_angleY, g_angleZ;
+Angle g_cubeAngles[3];
 
-void ResetAngles() { g_angleX = g_angleY = g_angleZ = 0; }
+void ResetAngles() { g_cubeAngles[0] = g_cubeAngles[1] = g_cubeAngles[2] = 0; }
 
-void TurnCamera() {
-  TransformIdentity(g_camera);
-  TransformMove(g_camera, 0, 0, -200);
-  TransformRotateX(g_camera, g_angleX);
-  TransformRotateY(g_camera, g_angleY);
-  TransformRotateZ(g_camera, g_angleZ);
-}
+void TurnCamera() { CubeCamera(g_camera, g_cubeAngles); }
 
-void AdvanceAngles() {
-  g_angleX = Turn(g_angleX, 15);
-  g_angleY = Turn(g_angleY, 20);
-  g_angleZ = Turn(g_angleZ, 25);
-}
+void AdvanceAngles() { CubeAdvance(g_cubeAngles); }
 
 // Transforms and projects the eight corners of a cube into screen vertices.
 void ProjectCorners(RenderContext& ctx, const int8_t corners[8][3], ScreenVertex out[8]) {
@@ -149,10 +127,10 @@ int TexturedCubeFrame() {
   TurnCamera();
   AdvanceAngles();
   ScreenVertex v[8];
-  ProjectCorners(ctx, kTexturedCorners, v);
+  ProjectCorners(ctx, kTexturedCubeCorners, v);
   for (int32_t n = 0; n < 12; ++n) {
-    const uint8_t* f = kTexturedFaces[n];
-    const int16_t* uv = kUvKinds[kFaceUvKind[n]];
+    const uint8_t* f = kTexturedCubeFaces[n];
+    const int16_t* uv = kTexturedCubeUv[kTexturedCubeUvKind[n]];
     ScreenVertex corner[3] = {v[f[0]], v[f[1]], v[f[2]]};
     for (int32_t k = 0; k < 3; ++k) {
       corner[k].u = uv[2 * k];
@@ -179,11 +157,12 @@ int ListCubeStart() {
   if (!TextureListLoad(g_listTextures, "Tga24/Wood.tga", nullptr)) return 0;
   if (!MeshCreate(g_cube, 0, 8, kFormatTexCoords, 12)) return 0;
   for (int32_t i = 0; i < 8; ++i)
-    MeshSetVertex(g_cube, i, kTexturedCorners[i][0] * 50, kTexturedCorners[i][1] * 50,
-                  kTexturedCorners[i][2] * 50);
+    MeshSetVertex(g_cube, i, kTexturedCubeCorners[i][0] * 50, kTexturedCubeCorners[i][1] * 50,
+                  kTexturedCubeCorners[i][2] * 50);
   for (int32_t n = 0; n < 12; ++n) {
-    MeshSetFace(g_cube, n, kTexturedFaces[n][0], kTexturedFaces[n][1], kTexturedFaces[n][2]);
-    MeshSetTexCoords(g_cube, n, kUvKinds[kFaceUvKind[n]]);
+    const uint8_t* f = kTexturedCubeFaces[n];
+    MeshSetFace(g_cube, n, f[0], f[1], f[2]);
+    MeshSetTexCoords(g_cube, n, kTexturedCubeUv[kTexturedCubeUvKind[n]]);
   }
   if (!MeshBuildTriangleLists(g_cube, nullptr, 0)) return 0;
   RenderContext& ctx = AppContext();
@@ -209,6 +188,20 @@ void ListCubeStop() {
 }
 
 }  // namespace
+
+void CubeCamera(Transform& camera, const Angle angles[3]) {
+  TransformIdentity(camera);
+  TransformMove(camera, 0, 0, -200);
+  TransformRotateX(camera, angles[0]);
+  TransformRotateY(camera, angles[1]);
+  TransformRotateZ(camera, angles[2]);
+}
+
+void CubeAdvance(Angle angles[3]) {
+  angles[0] = Turn(angles[0], 15);
+  angles[1] = Turn(angles[1], 20);
+  angles[2] = Turn(angles[2], 25);
+}
 
 void DirectTriangleDemoSlot(DemoSlot& slot) {
   slot = {DirectStart, DirectFrame, DemoPresent, DirectStop};

@@ -26,6 +26,7 @@
 
 #include "bench/scenes/bench_armlet.h"
 #include "demo/demo_forest.h"
+#include "demo/demo_motion.h"
 #include "demo/demos.h"
 #include "engine/math/transform.h"
 #include "engine/mesh/mesh.h"
@@ -222,24 +223,6 @@ void DrawSorted(PeerMesh& p, const Transform& camera, std::vector<Blended>& blen
   blended.clear();
 }
 
-// The demos' lighting rule: shade B when the normal faces away from the
-// light, brighter by K the more it faces it.
-void Light(Mesh& mesh, const int16_t* normals, const Transform& t, int32_t lx, int32_t ly,
-           int32_t lz, int32_t count, int32_t base, int32_t gain) {
-  Vec3 l = {SubWrap(t.tx, lx), SubWrap(t.ty, ly), SubWrap(t.tz, lz)};
-  Normalize(l);
-  Vec3 local;
-  TransformVectorInverse(t, l, local);
-  for (int32_t i = 0; i < count; ++i) {
-    const int16_t* n = normals + 3 * i;
-    const int32_t d =
-        AddWrap(AddWrap(MulWrap(n[0], local.x), MulWrap(n[1], local.y)), MulWrap(n[2], local.z));
-    int32_t shade = base;
-    if (d < 0) shade = std::min(255, base + ((((-d) >> 20) * gain) >> 8));
-    MeshSetShade(mesh, i, shade);
-  }
-}
-
 // ---- Scenes ------------------------------------------------------------------------
 
 struct Scene {
@@ -273,15 +256,8 @@ struct KnotScene : Scene {
     return true;
   }
   void Frame() override {
-    TransformIdentity(object);
-    TransformMove(object, 0, 0, -300);
-    TransformRotateX(object, angle[0]);
-    TransformRotateY(object, angle[1]);
-    TransformRotateZ(object, angle[2]);
-    angle[0] = Turn(angle[0], 15);
-    angle[1] = Turn(angle[1], 20);
-    angle[2] = Turn(angle[2], 35);
-    Light(mesh, normals.data(), object, -100, 50, -100, std::min(1000, mesh.vertexCount), 55, 200);
+    KnotMotion(object, angle);
+    KnotLight(mesh, normals.data(), object);
     FillShades(peer);
     DrawMesh(peer, object, false, false, nullptr);
   }
@@ -313,11 +289,8 @@ struct HouseScene : Scene {
     return true;
   }
   void Frame() override {
-    yaw = Turn(yaw, 20);
-    TransformIdentity(object);
-    TransformMove(object, 0, -50, -300);
-    TransformRotateY(object, yaw);
-    Light(mesh, normals.data(), object, -100, 100, -150, std::min(88, mesh.vertexCount), 155, 100);
+    HouseMotion(object, yaw);
+    HouseLight(mesh, normals.data(), object);
     FillShades(peer);
     DrawMesh(peer, object, true, true, &blended);
     DrawSorted(peer, object, blended);
@@ -325,21 +298,11 @@ struct HouseScene : Scene {
 };
 
 struct CubeScene : Scene {
-  static constexpr int8_t kCorners[8][3] = {{-1, 1, -1}, {1, 1, -1}, {-1, 1, 1}, {1, 1, 1},
-                                            {-1, -1, 1}, {1, -1, 1}, {-1, -1, -1}, {1, -1, -1}};
-  static constexpr uint8_t kFaces[12][3] = {{1, 0, 2}, {2, 3, 1}, {4, 5, 3}, {3, 2, 4},
-                                            {0, 6, 4}, {4, 2, 0}, {6, 7, 5}, {5, 4, 6},
-                                            {6, 0, 1}, {1, 7, 6}, {7, 1, 3}, {3, 5, 7}};
-  static constexpr uint8_t kUvKind[12] = {0, 1, 1, 0, 1, 0, 1, 0, 2, 3, 0, 1};
-  static constexpr int16_t kUv[4][6] = {{256, 0, 256, 256, 0, 256},
-                                        {0, 256, 0, 0, 256, 0},
-                                        {256, 256, 0, 256, 0, 0},
-                                        {0, 0, 256, 0, 256, 256}};
   Texture textures[6]{};
   GLuint names[6] = {};
   float position[36 * 3], uv[36 * 2];
   Transform camera{};
-  Angle ax = 0, ay = 0, az = 0;
+  Angle angles[3] = {0, 0, 0};
   bool Start(RenderContext& ctx) override {
     if (!RenderContextCreate(ctx, -64, -4095, 70)) return false;
     const char* files[6] = {"Wood.tga", "Gnd1.tga", "Gnd2.tga", "Glass1.tga", "Lin.tga", "Water.tga"};
@@ -349,23 +312,18 @@ struct CubeScene : Scene {
     }
     for (int n = 0; n < 12; ++n)
       for (int k = 0; k < 3; ++k) {
-        const int8_t* c = kCorners[kFaces[n][k]];
+        const int8_t* c = kTexturedCubeCorners[kTexturedCubeFaces[n][k]];
+        const int16_t* faceUv = kTexturedCubeUv[kTexturedCubeUvKind[n]];
         for (int j = 0; j < 3; ++j) position[(3 * n + k) * 3 + j] = float(c[j] * 50);
-        uv[(3 * n + k) * 2] = kUv[kUvKind[n]][2 * k] / 256.0f;
-        uv[(3 * n + k) * 2 + 1] = kUv[kUvKind[n]][2 * k + 1] / 256.0f;
+        uv[(3 * n + k) * 2] = faceUv[2 * k] / 256.0f;
+        uv[(3 * n + k) * 2 + 1] = faceUv[2 * k + 1] / 256.0f;
       }
     SetProjection(ctx);
     return true;
   }
   void Frame() override {
-    TransformIdentity(camera);
-    TransformMove(camera, 0, 0, -200);
-    TransformRotateX(camera, ax);
-    TransformRotateY(camera, ay);
-    TransformRotateZ(camera, az);
-    ax = Turn(ax, 15);
-    ay = Turn(ay, 20);
-    az = Turn(az, 25);
+    CubeCamera(camera, angles);
+    CubeAdvance(angles);
     LoadMatrix(camera);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glDisableClientState(GL_COLOR_ARRAY);
@@ -383,41 +341,23 @@ struct CubeScene : Scene {
 };
 
 struct ForestScene : Scene {
-  struct Tree {
-    int32_t x, y, z, size;
-  };
   MeshFile file{};
   Mesh tree{}, land{};
   TextureList list{};
   PeerMesh treePeer, landPeer;
   Vec3 box[8];
-  int16_t path[512][4];
-  Tree trees[20];
+  ForestPathPoint path[kForestPathPoints];
+  ForestTree trees[kForestTrees];
   int32_t position = 0, height = 0;
   Transform view{}, treeView{};
   RenderContext* ctx = nullptr;
 
-  static void Bounds(const Mesh& m, int32_t lo[3], int32_t hi[3]) {
-    for (int j = 0; j < 3; ++j) lo[j] = 32767, hi[j] = -32767;
-    for (int32_t i = 0; i < m.vertexCount; ++i) {
-      const Vec3 v = MeshGetVertex(m, i);
-      const int32_t c[3] = {v.x, v.y, v.z};
-      for (int j = 0; j < 3; ++j) lo[j] = std::min(lo[j], c[j]), hi[j] = std::max(hi[j], c[j]);
-    }
-  }
-  static uint32_t Distance2(int32_t ax, int32_t az, int32_t bx, int32_t bz) {
-    const uint32_t dx = uint32_t(ax - bx), dz = uint32_t(az - bz);
-    return dx * dx + dz * dz;
-  }
   bool Start(RenderContext& c) override {
     ctx = &c;
     if (!RenderContextCreate(c, -64, -4095, 60) || !TextureListInit(list, 3)) return false;
     if (!LoadMesh(file, "Mesh/Tree.msh", tree, kFormatShade, kFormatTexCoords, 255, &list, 1))
       return false;
-    int32_t lo[3], hi[3];
-    Bounds(tree, lo, hi);
-    for (int i = 0; i < 8; ++i)
-      box[i] = {(i & 1) ? hi[0] : lo[0], (i & 4) ? hi[1] : lo[1], (i & 2) ? hi[2] : lo[2]};
+    ForestBoundingBox(tree, box);
     Texture* leaves = TextureListFind(list, "Tga24/Feuil2.tga", nullptr);
     if (leaves == nullptr) return false;
     TextureSetKey(*leaves, 0);
@@ -425,35 +365,9 @@ struct ForestScene : Scene {
     leaves->twoSided = 1;
     if (!LoadMesh(file, "Mesh/Land.msh", land, kFormatShade, kFormatTexCoords, 255, &list, 1))
       return false;
-    Bounds(land, lo, hi);
-    const int32_t dx = hi[0] - lo[0], dz = hi[2] - lo[2];
-    const int32_t radius = (std::min(dx, dz) * 60) / 200;
-    for (int32_t k = 0; k < 512; ++k) {
-      const int32_t x = (radius * Sin(32 * k)) >> 14, z = (radius * Cos(16 * k)) >> 14;
-      path[k][0] = int16_t(x);
-      path[k][1] = int16_t(LandHeight(land, x, z) + 140);
-      path[k][2] = int16_t(z);
-      path[k][3] = int16_t(Atan2(-Sin(16 * k), Cos(32 * k) * 2) + 4096);
-    }
-    height = path[0][1];
-    const int32_t bx = dx / 12, bz = dz / 12;
-    for (int32_t i = 0; i < 20; ++i) {
-      Tree& t = trees[i];
-      t.size = int32_t(RandomBits() % 500) + 200;
-      int32_t x = 0, z = 0;
-      for (int32_t attempt = 0; attempt < 500; ++attempt) {
-        x = int32_t(RandomBits() % uint32_t(std::max(1, dx - 4 * bx))) + bx + lo[0];
-        z = int32_t(RandomBits() % uint32_t(std::max(1, dz - 4 * bz))) + bz + lo[2];
-        bool ok = true;
-        for (int32_t j = 0; j < i && ok; ++j)
-          ok = Distance2(x, z, trees[j].x, trees[j].z) > 25599;
-        for (int32_t k = 0; k < 512 && ok; ++k) ok = Distance2(x, z, path[k][0], path[k][2]) > 16899;
-        if (ok) break;
-      }
-      t.x = x;
-      t.z = z;
-      t.y = LandHeight(land, x, z);
-    }
+    ForestBuildPath(land, path);
+    height = path[0].y;
+    ForestPlaceTrees(land, path, trees);
     SetProjection(c);
     const std::vector<GLuint> names = UploadList(list);
     treePeer = Unroll(tree, &list, names);
@@ -463,17 +377,10 @@ struct ForestScene : Scene {
     return true;
   }
   void Frame() override {
-    position = (position + 1) & 511;
-    const int16_t* p = path[position];
-    height = (p[1] + height * 15) >> 4;
-    TransformIdentity(view);
-    TransformRotateY(view, -p[3]);
-    TransformMove(view, -p[0], -height, -p[2]);
+    ForestStep(path, position, height, view);
     ctx->camera = &treeView;
-    for (const Tree& t : trees) {
-      TransformCopy(treeView, view);
-      TransformMove(treeView, t.x, t.y, t.z);
-      TransformScale(treeView, t.size);
+    for (const ForestTree& t : trees) {
+      ForestTreeView(view, t, treeView);
       if (BoxVisible(*ctx, box)) DrawMesh(treePeer, treeView, false, false, nullptr);
     }
     DrawMesh(landPeer, view, false, true, nullptr);
