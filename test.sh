@@ -18,6 +18,9 @@ run_tree() {
 
 scripts/install-deps.sh build test
 run_tree build
+# The engine installed from build/ into a staging folder and the template
+# application built against it from outside the tree (about 20 seconds).
+scripts/test-installed.sh build
 run_tree build-asan -DTESSALO_SANITIZE=ON
 # Every fuzz target briefly, all at once (about 20 seconds), so that a reader
 # that starts to crash shows here too. fuzz.sh installs clang and libFuzzer

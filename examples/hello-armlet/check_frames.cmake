@@ -1,0 +1,61 @@
+# Runs PROGRAM headless on a fresh copy of the device folder DEVICE with the
+# input script INPUT and compares the frame hashes it writes with GOLDEN,
+# line for line. PROGRAM is hello-armlet itself or armlethost running the
+# raw image: both must show exactly the golden frames. With UPDATE set and
+# the environment variable TESSALO_UPDATE_GOLDEN=1 the run rewrites GOLDEN.
+#   cmake -DPROGRAM=... -DDEVICE=... -DINPUT=... -DGOLDEN=... -DWORK=... [-DUPDATE=ON]
+#         -P check_frames.cmake
+set(min_frames 150)  # the script quits after 180 calls
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${DEVICE}/ DESTINATION ${WORK}/device)
+file(REMOVE ${WORK}/device/instance.lock)
+execute_process(
+  COMMAND ${PROGRAM} --headless --root ${WORK}/device --input ${INPUT}
+          --frame-hashes ${WORK}/frames.txt --shot ${WORK}/last.png
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} ended with status ${status}:\n${out}${err}")
+endif()
+
+# Only the frame lines count: the heading names the program.
+file(STRINGS ${WORK}/frames.txt frames REGEX "^[0-9]")
+list(LENGTH frames count)
+if(count LESS min_frames)
+  message(FATAL_ERROR "${PROGRAM} showed ${count} frames, fewer than ${min_frames}")
+endif()
+# The torus turns: nearly every frame is a new picture.
+set(shown ${frames})
+string(REGEX REPLACE "[0-9]+ " "" pictures "${frames}")
+list(REMOVE_DUPLICATES pictures)
+list(LENGTH pictures distinct)
+if(distinct LESS min_frames)
+  message(FATAL_ERROR "${PROGRAM} showed only ${distinct} different pictures in ${count} frames")
+endif()
+string(REPLACE ";" "\n" shown_text "${shown}")
+if(UPDATE AND "$ENV{TESSALO_UPDATE_GOLDEN}" STREQUAL "1")
+  file(WRITE ${GOLDEN} "# hello-armlet: CALLS FNV-1a-64 of each picture of taps.input\n${shown_text}\n")
+  message(STATUS "rewrote ${GOLDEN} with ${count} frames")
+endif()
+if(NOT EXISTS ${GOLDEN})
+  message(FATAL_ERROR "no golden frames ${GOLDEN}")
+endif()
+file(STRINGS ${GOLDEN} golden REGEX "^[0-9]")
+if(NOT shown STREQUAL golden)
+  list(LENGTH golden golden_count)
+  set(i 0)
+  foreach(line IN LISTS shown)
+    list(GET golden ${i} expected)
+    if(NOT line STREQUAL expected)
+      message(FATAL_ERROR "${PROGRAM}: frame ${line} differs from the golden ${expected} "
+                          "(${count} frames shown, ${golden_count} golden; runs kept in ${WORK})")
+    endif()
+    math(EXPR i "${i} + 1")
+    if(i EQUAL golden_count)
+      break()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${PROGRAM}: ${count} frames shown, ${golden_count} golden")
+endif()
+message(STATUS "${PROGRAM}: ${count} frames as golden")

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The engine as someone else's program uses it: installs a built tree into a
+# staging folder, configures and builds examples/hello-armlet from outside
+# the tree against the installed package (CMAKE_PREFIX_PATH), and runs its
+# tests: the scripted run's frames against its golden hashes, headless, from
+# the linked program and from the raw image under the installed armlethost.
+# Then the same armlet built with a plain compiler call from the pkg-config
+# files must show the same frames. Reuses the tree's build; nothing of the
+# engine is compiled again.
+#
+# usage: scripts/test-installed.sh [BUILD_DIR]   (default build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build}" && pwd)
+stage=$build/stage
+example=$build/hello-armlet
+jobs=$(nproc)
+
+echo "== installed package: cmake --install into $stage"
+rm -rf "$stage"
+cmake --install "$build" --prefix "$stage" >/dev/null
+
+echo "== hello-armlet: configured and built against the installed package"
+cmake -S examples/hello-armlet -B "$example" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_PREFIX_PATH="$stage" >/dev/null
+cmake --build "$example" -j"$jobs"
+ctest --test-dir "$example" --output-on-failure -j"$jobs"
+
+echo "== hello-armlet: built from the pkg-config files"
+export PKG_CONFIG_PATH=$stage/lib/pkgconfig
+program=$example/pkg-config/hello-armlet
+mkdir -p "$(dirname "$program")"
+# shellcheck disable=SC2046  # the flags are words
+c++ -std=c++20 -O2 $(pkg-config --cflags tessalo) examples/hello-armlet/hello_armlet.cpp \
+    -o "$program" $(pkg-config --libs tessalo-host tessalo)
+cmake -DPROGRAM="$program" -DDEVICE="$example/device" -DINPUT=examples/hello-armlet/taps.input \
+      -DGOLDEN=examples/hello-armlet/frames.golden -DWORK="$example/runs/pkg-config" \
+      -P examples/hello-armlet/check_frames.cmake
