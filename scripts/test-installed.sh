@@ -16,6 +16,16 @@ stage=$build/stage
 example=$build/hello-armlet
 jobs=$(nproc)
 
+# The example is armlet code against the installed headers only: every
+# include is <tessalo/...> or a standard header without library code.
+bad=$(grep -HnE '^[[:space:]]*#[[:space:]]*include' examples/hello-armlet/*.cpp |
+      grep -vE '#[[:space:]]*include[[:space:]]*<(tessalo/[^>]+|cstdint|cstddef|climits|cstdarg|type_traits|limits)>' || true)
+if [ -n "$bad" ]; then
+  echo "FAIL: hello-armlet includes more than <tessalo/...> and freestanding headers:"
+  echo "$bad"
+  exit 1
+fi
+
 echo "== installed package: cmake --install into $stage"
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" >/dev/null
