@@ -29,6 +29,7 @@ DEMO = os.path.join(B, "enginedemo")
 FILL = os.path.join(B, "bench", "scenes", "bench_fill")
 PEER = os.path.join(B, "bench", "peer", "bench_peer")
 SORTZ = os.path.join(B, "bench", "sortz", "bench_sortz")
+STANDARD = os.path.join(B, "bench", "scenes", "bench_standard")
 REPEATS = 1 if opt.quick else 3
 FRAMES = 60 if opt.quick else 300
 NPROC = os.cpu_count() or 1
@@ -42,6 +43,12 @@ SCENES = [
 ]
 QUADS = [("quad flat", "flat", "quad-flat"), ("quad affine", "affine", "quad-affine"),
          ("quad perspective", "perspective", "quad-perspective")]
+# The standard scenes that renderers are compared on (bench/scenes/standard_scenes.h):
+# row name, scene (the same name for ours and the peer)
+STANDARD_SCENES = [("A: textured knot", "knot-textured"),
+                   ("A: textured knot, perspective", "knot-perspective"),
+                   ("B: flat knot", "knot-flat"), ("C: textured quad", "quad-textured")]
+ST_WARMUP, ST_FEW, ST_MANY = 10, 10, 40  # instructions: (Ir of 10 + 40) - (Ir of 10 + 10), / 30
 DRIVERS = [("llvmpipe", "1"), ("llvmpipe", str(NPROC)), ("softpipe", "1")]
 WARMUP = 20        # frames before the timed ones (menu, start, first frames)
 CG_FIRST, CG_SPAN = 12, 40  # callgrind: instructions of frames CG_FIRST..CG_FIRST+CG_SPAN
@@ -128,6 +135,26 @@ def fill_instr(mode):
     return (b - a) / (fill_frames_run(50) - fill_frames_run(10))
 
 
+def standard_ms(scene):
+    per, pixels = [], 0
+    for _ in range(REPEATS):
+        rc, so, se = run([STANDARD, scene, str(FRAMES)])
+        m = re.search(r"ms_per_frame=([\d.]+) pixels=(\d+)", so)
+        if rc != 0 or not m:
+            raise RuntimeError("bench_standard %s: %s" % (scene, se[-300:]))
+        per.append(float(m.group(1)))
+        pixels = int(m.group(2))
+    return statistics.median(per), pixels
+
+
+def standard_instr(cmd, env=None):
+    """Whole-process instructions per frame of a standard scene, ours or the peer's:
+    the difference of two runs with ST_WARMUP frames first, over ST_MANY - ST_FEW frames."""
+    few = callgrind_total(cmd(ST_FEW), env)
+    many = callgrind_total(cmd(ST_MANY), env)
+    return (many - few) / (ST_MANY - ST_FEW)
+
+
 def peer_env(driver, threads):
     # llvmpipe's own default (one thread per processor) when no count is set.
     return {"GALLIUM_DRIVER": driver, "LP_NUM_THREADS": None if threads == str(NPROC) else threads}
@@ -177,10 +204,15 @@ if not peer_ok:
 peer_format = None
 
 
-def add_peer(name, scene, ours_ms, pixels=None):
+def add_peer(name, scene, ours_ms, pixels=None, instr_of=None):
     cells = {}
     instr = None
-    if peer_ok and opt.callgrind:
+    if peer_ok and instr_of is not None:
+        try:
+            instr = instr_of()
+        except Exception as e:  # noqa: BLE001
+            notes.append("%s: peer callgrind: %s" % (name, e))
+    elif peer_ok and opt.callgrind:
         try:
             instr = peer_instr(scene)
         except Exception as e:  # noqa: BLE001
@@ -227,6 +259,24 @@ for name, slot, frames, scene in SCENES:
     side_by_side(scene, shot, scene)
     csvrows.append([name, "tessalo", "", "1", "%.4f" % ms, "%.0f" % instr, ""])
     cells, pinstr = add_peer(name, scene, ms)
+    rows.append(dict(name=name, ms=ms, instr=instr, peer=cells, pinstr=pinstr, pix=None))
+
+# ---- the standard scenes, ours and the peer's, both counted whole-process -------------
+for name, scene in STANDARD_SCENES:
+    log("scene: " + name)
+    ms, pixels = standard_ms(scene)
+    instr = standard_instr(lambda n: [STANDARD, scene, str(n), "--warmup", str(ST_WARMUP)])
+    shot = os.path.join(OUT, scene + "-ours.png")
+    # Our frame N (0 first) is the picture the peer takes after N + 1 frames.
+    run([STANDARD, scene, "1", "--warmup", str(SHOT_FRAME), "--png", shot,
+         "--shot-frame", str(SHOT_FRAME - 1)])
+    side_by_side(scene, shot, scene)
+    csvrows.append([name, "tessalo", "", "1", "%.4f" % ms, "%.0f" % instr,
+                    "%.1f" % (pixels / ms / 1000.0)])
+    peer_cmd = lambda n, s=scene: [PEER, s, str(n), "--warmup", str(ST_WARMUP), "--count-all",
+                                   "--pak", PAK]
+    cells, pinstr = add_peer(name, scene, ms, pixels, instr_of=lambda c=peer_cmd: standard_instr(
+        c, {"GALLIUM_DRIVER": "llvmpipe", "LP_NUM_THREADS": "1"}))
     rows.append(dict(name=name, ms=ms, instr=instr, peer=cells, pinstr=pinstr, pix=None))
 
 log("fill rate and floors")

@@ -8,8 +8,14 @@
 // sorted transparent faces (sorted back to front on the processor).
 //
 //   bench_peer SCENE FRAMES [--pak FILE] [--shot-frame K --png OUT [--beside OURS.png]]
+//             [--warmup K] [--count-all]
 //   SCENE: knot | cube | house | forest | quad-flat | quad-affine | quad-perspective
+//          | knot-textured | knot-perspective | knot-flat | quad-textured
 //
+// The last four are the standard scenes (bench/scenes/standard_scenes.h).
+// K frames (default 30) are drawn before the timed ones. Under callgrind the
+// timed frames alone are collected (--collect-atstart=no), unless
+// --count-all leaves collection to callgrind (whole-process counts).
 // The driver is Mesa's choice (GALLIUM_DRIVER, LP_NUM_THREADS). Prints
 // "ms_per_frame=M format=565|8888 renderer=NAME".
 #include <GL/gl.h>
@@ -25,6 +31,7 @@
 #include <vector>
 
 #include "bench/scenes/bench_armlet.h"
+#include "bench/scenes/standard_scenes.h"
 #include "demo/demo_forest.h"
 #include "demo/demo_motion.h"
 #include "demo/demos.h"
@@ -425,6 +432,65 @@ struct QuadScene : Scene {
   }
 };
 
+// A standard scene: the same integer vertices, texture coordinates, faces
+// and per-frame transforms as our bench_standard draws.
+struct StandardScene : Scene {
+  standard_scenes::Scene which;
+  int32_t frame = 0;
+  GLuint name = 0;
+  std::vector<float> position, uv;
+  std::vector<uint8_t> colour;
+  explicit StandardScene(standard_scenes::Scene s) : which(s) {}
+  bool Start(RenderContext&) override {
+    namespace ss = standard_scenes;
+    const ss::Geometry g = ss::SceneGeometry(which);
+    const bool textured = ss::Textured(which);
+    int32_t fr, fg, fb;
+    PaletteColour(ss::kFlatColour, fr, fg, fb);
+    for (int32_t f = 0; f < g.FaceCount(); ++f) {
+      for (int32_t k = 0; k < 3; ++k) {
+        const int32_t v = g.faces[3 * f + k];
+        for (int32_t j = 0; j < 3; ++j) position.push_back(float(g.position[3 * v + j]));
+        uv.push_back(g.uv[2 * v] / 256.0f);
+        uv.push_back(g.uv[2 * v + 1] / 256.0f);
+        const int32_t shade = textured ? 255 : g.faceShade[f];
+        colour.insert(colour.end(), {uint8_t(textured ? 255 : fr * shade / 255),
+                                     uint8_t(textured ? 255 : fg * shade / 255),
+                                     uint8_t(textured ? 255 : fb * shade / 255), 255});
+      }
+    }
+    if (textured) {
+      const std::vector<uint8_t> texels = ss::CheckerTexture();
+      Texture t{};
+      t.width = t.height = ss::kTextureSide;
+      t.pixels = const_cast<uint8_t*>(texels.data());
+      name = UploadTexture(t);
+    }
+    const double n = -ss::kNear, s = n / ss::kFocalLength;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-120 * s, 120 * s, -160 * s, 160 * s, n, -ss::kFar);
+    glMatrixMode(GL_MODELVIEW);
+    if (textured) {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, name);
+    } else {
+      glDisable(GL_TEXTURE_2D);
+    }
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT,
+           which == ss::Scene::kKnotPerspective ? GL_NICEST : GL_FASTEST);
+    glEnable(GL_CULL_FACE);
+    return true;
+  }
+  void Frame() override {
+    LoadMatrix(standard_scenes::FrameTransform(which, frame++));
+    glVertexPointer(3, GL_FLOAT, 0, position.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, uv.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colour.data());
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(position.size() / 3));
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -437,9 +503,17 @@ int main(int argc, char** argv) {
   const std::string sceneName = argv[1];
   const int frames = std::max(1, std::atoi(argv[2]));
   std::string pakPath = "device/Program Files/Tessalo/Data.pak", pngPath, besidePath;
-  int shotFrame = 0;
-  for (int i = 3; i + 1 < argc; i += 2) {
+  int shotFrame = 0, warmup = 30;
+  bool countAll = false;
+  for (int i = 3; i < argc; i += 2) {
     const std::string o = argv[i];
+    if (o == "--count-all") {
+      countAll = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) break;
+    if (o == "--warmup") warmup = std::max(0, std::atoi(argv[i + 1]));
     if (o == "--pak") pakPath = argv[i + 1];
     if (o == "--png") pngPath = argv[i + 1];
     if (o == "--beside") besidePath = argv[i + 1];
@@ -471,6 +545,9 @@ int main(int argc, char** argv) {
   else if (sceneName == "quad-flat") scene = new QuadScene(0);
   else if (sceneName == "quad-affine") scene = new QuadScene(1);
   else if (sceneName == "quad-perspective") scene = new QuadScene(2);
+  standard_scenes::Scene standard;
+  if (scene == nullptr && standard_scenes::SceneFromName(sceneName, standard))
+    scene = new StandardScene(standard);
   if (scene == nullptr) {
     std::fprintf(stderr, "unknown scene %s\n", sceneName.c_str());
     return 2;
@@ -525,17 +602,17 @@ int main(int argc, char** argv) {
       bench::WritePng(pngPath, rgb, 240, 320);
     }
   }
-  for (int i = 0; i < 30; ++i) frame();
+  for (int i = 0; i < warmup; ++i) frame();
   // Under callgrind --collect-atstart=no, only the timed frames are counted
   // (in the calling thread: LP_NUM_THREADS=0 keeps llvmpipe's work there).
-  CALLGRIND_TOGGLE_COLLECT;
+  if (!countAll) CALLGRIND_TOGGLE_COLLECT;
   std::vector<double> ms(frames);
   for (int i = 0; i < frames; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     frame();
     ms[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
-  CALLGRIND_TOGGLE_COLLECT;
+  if (!countAll) CALLGRIND_TOGGLE_COLLECT;
   std::sort(ms.begin(), ms.end());
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   std::string r = renderer ? renderer : "?";
