@@ -30,7 +30,7 @@
 #include "engine/raster/span_fill.h"
 #include "engine/render/texture.h"
 
-using raster_span::FillSpan;
+using raster_span::FillSpanAt;
 using raster_span::Texel;
 using raster_span::Write;
 
@@ -101,16 +101,9 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
     int32_t xStart = leftX >> 16;
     int32_t xEnd = rightX >> 16;
     if (xStart < kRowPixels && xEnd > 0 && xStart < xEnd) {
-      r.spanY = y;
-      r.spanXStart = xStart;
-      r.spanXEnd = xEnd;
-      r.spanDepth = static_cast<uint32_t>(acc[0]);
-      r.spanShade = acc[1];
-      if constexpr (kCount == 4) {
-        r.spanU = acc[2];
-        r.spanV = acc[3];
-      }
-      fill(r);
+      fill(r, y, xStart, xEnd, static_cast<uint32_t>(acc[0]), static_cast<uint32_t>(acc[1]),
+           kCount == 4 ? static_cast<uint32_t>(acc[2]) : 0u,
+           kCount == 4 ? static_cast<uint32_t>(acc[3]) : 0u);
     }
     leftX = AddWrap(leftX, left.xStep16);
     rightX = AddWrap(rightX, right.xStep16);
@@ -227,13 +220,22 @@ void WalkTextured(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
                   const ScreenVertex* bottom, const Quantities& q) {
   if (r.texMode == 0) {
     WalkTriangle<4>(r, top, mid, bottom, q,
-                    [](Rasterizer& rr) { FillSpan<Write::kFull, T>(rr, 0); });
+                    [](const Rasterizer& rr, int32_t y, int32_t x0, int32_t x1, uint32_t depth, uint32_t shade,
+                       uint32_t u, uint32_t v) {
+                      FillSpanAt<Write::kFull, T>(rr, y, x0, x1, depth, shade, u, v, 0);
+                    });
   } else if (r.texMode == 1) {
     WalkTriangle<4>(r, top, mid, bottom, q,
-                    [](Rasterizer& rr) { FillSpan<Write::kKeyed, T>(rr, 0); });
+                    [](const Rasterizer& rr, int32_t y, int32_t x0, int32_t x1, uint32_t depth, uint32_t shade,
+                       uint32_t u, uint32_t v) {
+                      FillSpanAt<Write::kKeyed, T>(rr, y, x0, x1, depth, shade, u, v, 0);
+                    });
   } else {
     WalkTriangle<4>(r, top, mid, bottom, q,
-                    [](Rasterizer& rr) { FillSpan<Write::kBlend, T>(rr, 0); });
+                    [](const Rasterizer& rr, int32_t y, int32_t x0, int32_t x1, uint32_t depth, uint32_t shade,
+                       uint32_t u, uint32_t v) {
+                      FillSpanAt<Write::kBlend, T>(rr, y, x0, x1, depth, shade, u, v, 0);
+                    });
   }
 }
 
@@ -246,11 +248,18 @@ void ScanColourTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVert
   uint32_t index = static_cast<uint32_t>(colour) & 0xFF;
   if (blend == 0) {
     WalkTriangle<2>(r, top, mid, bottom, q,
-                    [index](Rasterizer& rr) { FillSpan<Write::kFull, Texel::kColour>(rr, index); });
+                    [index](const Rasterizer& rr, int32_t y, int32_t x0, int32_t x1,
+                            uint32_t depth, uint32_t shade, uint32_t, uint32_t) {
+                      FillSpanAt<Write::kFull, Texel::kColour>(rr, y, x0, x1, depth, shade, 0, 0,
+                                                               index);
+                    });
   } else {
-    WalkTriangle<2>(r, top, mid, bottom, q, [index](Rasterizer& rr) {
-      FillSpan<Write::kBlend, Texel::kColour>(rr, index);
-    });
+    WalkTriangle<2>(r, top, mid, bottom, q,
+                    [index](const Rasterizer& rr, int32_t y, int32_t x0, int32_t x1,
+                            uint32_t depth, uint32_t shade, uint32_t, uint32_t) {
+                      FillSpanAt<Write::kBlend, Texel::kColour>(rr, y, x0, x1, depth, shade, 0, 0,
+                                                                index);
+                    });
   }
 }
 

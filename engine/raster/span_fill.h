@@ -23,16 +23,16 @@ struct SpanWalk {
   uint32_t v;
 };
 
-// Clips the span record to columns 0..239: the end is clamped in the record
-// itself, a negative start advances the accumulators to column 0.
-inline SpanWalk StartSpan(Rasterizer& r) {
-  if (r.spanXEnd > kRowPixels) r.spanXEnd = kRowPixels;
-  int32_t x = r.spanXStart;
+// Clips a span to columns 0..239: the end is clamped, a negative start
+// advances the accumulators to column 0. y is a row of the screen.
+inline SpanWalk StartSpanAt(const Rasterizer& r, int32_t y, int32_t x, int32_t xEnd,
+                            uint32_t depth, uint32_t shade, uint32_t u, uint32_t v) {
+  if (xEnd > kRowPixels) xEnd = kRowPixels;
   SpanWalk w;
-  w.depth = r.spanDepth;
-  w.shade = static_cast<uint32_t>(r.spanShade);
-  w.u = static_cast<uint32_t>(r.spanU);
-  w.v = static_cast<uint32_t>(r.spanV);
+  w.depth = depth;
+  w.shade = shade;
+  w.u = u;
+  w.v = v;
   if (x < 0) {
     uint32_t skip = 0u - static_cast<uint32_t>(x);
     w.depth += skip * static_cast<uint32_t>(r.stepDepth);
@@ -41,11 +41,24 @@ inline SpanWalk StartSpan(Rasterizer& r) {
     w.v += skip * static_cast<uint32_t>(r.stepV);
     x = 0;
   }
-  w.count = r.spanXEnd - x;
+  w.count = xEnd - x;
+  w.pixel = r.backBuffer + (y * kRowPixels + x);
+  return w;
+}
+
+// The same from the Rasterizer's span record, whose end is clamped in the
+// record itself.
+inline SpanWalk StartSpan(Rasterizer& r) {
+  if (r.spanXEnd > kRowPixels) r.spanXEnd = kRowPixels;
+  SpanWalk w = StartSpanAt(r, r.spanY, r.spanXStart, r.spanXEnd, r.spanDepth,
+                           static_cast<uint32_t>(r.spanShade), static_cast<uint32_t>(r.spanU),
+                           static_cast<uint32_t>(r.spanV));
   // The walkers never pass a row off the screen; a direct caller that does
   // gets nothing written.
-  if (static_cast<uint32_t>(r.spanY) >= static_cast<uint32_t>(kRows)) w.count = 0;
-  w.pixel = r.backBuffer + (w.count > 0 ? r.spanY * kRowPixels + x : 0);
+  if (static_cast<uint32_t>(r.spanY) >= static_cast<uint32_t>(kRows)) {
+    w.count = 0;
+    w.pixel = r.backBuffer;
+  }
   return w;
 }
 
@@ -268,8 +281,10 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   return p;
 }
 
-// kLong: the span has at least 8 pixels and the vector unit takes most of it.
-template <Write W, Texel T, bool kLong>
+// kLong: the span is long enough for the vector unit to take most of it.
+// kShaded: the shade steps across the span; otherwise its bits are worked
+// out once (unlit and flat-shaded triangles).
+template <Write W, Texel T, bool kLong, bool kShaded = true>
 __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWalk w,
                                                     uint32_t colour) {
   const uint32_t stepDepth = static_cast<uint32_t>(r.stepDepth);
@@ -283,6 +298,8 @@ __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWal
   uint32_t* p = w.pixel;
   uint32_t* const end = p + w.count;
   uint32_t depth = w.depth, shade = w.shade, u = w.u, v = w.v;
+  const uint32_t flatShadeBits = kShaded ? 0 : ShadeBits(shade);
+  const uint32_t flatShadeBlendBits = kShaded ? 0 : ShadeBlendBits(shade);
   // One pixel by the plain rule; the accumulators step past it.
   auto pixel = [&](uint32_t * q) __attribute__((always_inline)) {
     uint32_t stored = *q;
@@ -299,19 +316,21 @@ __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWal
         index = texels[(column | row) >> 16];
         inverseDepth = depth & 0x1FFF0000u;
       }
+      const uint32_t shadeBits = kShaded ? ShadeBits(shade) : flatShadeBits;
       if constexpr (W == Write::kFull) {
-        *q = inverseDepth | ShadeBits(shade) | index;
+        *q = inverseDepth | shadeBits | index;
       } else if constexpr (W == Write::kKeyed) {
-        if (index != 0) *q = inverseDepth | ShadeBits(shade) | index;
+        if (index != 0) *q = inverseDepth | shadeBits | index;
       } else {
         // Only the low half is blended: the stored depth stays, so a blended
         // pixel never hides what is drawn behind it later.
-        uint32_t low = (((index & BlendMask) | ShadeBlendBits(shade)) + (stored & BlendMask)) >> 1;
+        const uint32_t blendBits = kShaded ? ShadeBlendBits(shade) : flatShadeBlendBits;
+        uint32_t low = (((index & BlendMask) | blendBits) + (stored & BlendMask)) >> 1;
         *q = (stored & 0xFFFF0000u) | low;
       }
     }
     depth += stepDepth;
-    shade += stepShade;
+    if constexpr (kShaded) shade += stepShade;
     if constexpr (T != Texel::kColour) {
       u += stepU;
       v += stepV;
@@ -364,16 +383,36 @@ __attribute__((noinline)) void FillLong(const Rasterizer& r, SpanWalk w, uint32_
   FillLoop<W, T, true>(r, w, colour);
 }
 
+// Spans from this length on take the vector loop: below it, setting up its
+// constants and reaching a 16-byte boundary cost more than the groups save.
+constexpr int32_t kLongSpan = 12;
+
+// One clipped span: the loop for its length and shading.
+template <Write W, Texel T>
+inline void FillWalk(const Rasterizer& r, const SpanWalk& w, uint32_t colour) {
+  if (kVectorUnit && w.count >= kLongSpan) {
+    FillLong<W, T>(r, w, colour);
+  } else if (r.stepShade == 0) {
+    FillLoop<W, T, false, false>(r, w, colour);
+  } else {
+    FillLoop<W, T, false, true>(r, w, colour);
+  }
+}
+
 // One span from the Rasterizer's span record: clipped, then filled.
 template <Write W, Texel T>
 inline void FillSpan(Rasterizer& r, uint32_t colour) {
   SpanWalk w = StartSpan(r);
   if (w.count <= 0) return;
-  if (kVectorUnit && w.count >= 8) {
-    FillLong<W, T>(r, w, colour);
-  } else {
-    FillLoop<W, T, false>(r, w, colour);
-  }
+  FillWalk<W, T>(r, w, colour);
+}
+
+// One span of an edge walker, handed over in registers rather than through
+// the record: row y of the screen, xStart < 240, xEnd > 0, xStart < xEnd.
+template <Write W, Texel T>
+inline void FillSpanAt(const Rasterizer& r, int32_t y, int32_t xStart, int32_t xEnd,
+                       uint32_t depth, uint32_t shade, uint32_t u, uint32_t v, uint32_t colour) {
+  FillWalk<W, T>(r, StartSpanAt(r, y, xStart, xEnd, depth, shade, u, v), colour);
 }
 
 }  // namespace raster_span
