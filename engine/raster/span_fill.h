@@ -383,19 +383,36 @@ __attribute__((noinline)) void FillLong(const Rasterizer& r, SpanWalk w, uint32_
   FillLoop<W, T, true>(r, w, colour);
 }
 
+// Short textured spans out of line too: their loop needs more registers
+// than the walker can give up around it, and a call saves fewer of them
+// than spilling the walker's state would.
+template <Write W, Texel T, bool kShaded>
+__attribute__((noinline)) void FillShort(const Rasterizer& r, uint32_t* p, int32_t count,
+                                         uint32_t depth, uint32_t shade, uint32_t u, uint32_t v,
+                                         uint32_t colour) {
+  FillLoop<W, T, false, kShaded>(r, SpanWalk{p, count, depth, shade, u, v}, colour);
+}
+
 // Spans from this length on take the vector loop: below it, setting up its
 // constants and reaching a 16-byte boundary cost more than the groups save.
-constexpr int32_t kLongSpan = 12;
+constexpr int32_t kLongSpan = 16;
 
 // One clipped span: the loop for its length and shading.
 template <Write W, Texel T>
 inline void FillWalk(const Rasterizer& r, const SpanWalk& w, uint32_t colour) {
   if (kVectorUnit && w.count >= kLongSpan) {
     FillLong<W, T>(r, w, colour);
+  } else if (T == Texel::kColour) {
+    // Few registers: the loop stays in the walker's.
+    if (r.stepShade == 0) {
+      FillLoop<W, T, false, false>(r, w, colour);
+    } else {
+      FillLoop<W, T, false, true>(r, w, colour);
+    }
   } else if (r.stepShade == 0) {
-    FillLoop<W, T, false, false>(r, w, colour);
+    FillShort<W, T, false>(r, w.pixel, w.count, w.depth, w.shade, w.u, w.v, colour);
   } else {
-    FillLoop<W, T, false, true>(r, w, colour);
+    FillShort<W, T, true>(r, w.pixel, w.count, w.depth, w.shade, w.u, w.v, colour);
   }
 }
 
