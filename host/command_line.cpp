@@ -12,12 +12,14 @@ namespace host {
 
 std::string UsageText(const std::string& program) {
   return "usage: " + program +
-         " [--root DIR] [--headless] [--frames N] [--input FILE] [--run-demo N]\n"
-         "       [--shot FILE.png] [--shots DIR [--every K]] [--tick-ms MS] [--real-clock]\n"
-         "       [--display-mode 0|1|2] [--scale N] [--fullscreen] [--stats] [--record FILE]\n"
-         "       [--frame-hashes FILE] [--help] [--version]\n"
+         " [--root DIR] [--headless | --window] [--frames N] [--input FILE]\n"
+         "       [--run-demo N] [--shot FILE.png] [--shots DIR [--every K]] [--tick-ms MS]\n"
+         "       [--real-clock] [--display-mode 0|1|2] [--scale N] [--fullscreen]\n"
+         "       [--fps N | --uncapped] [--stats] [--record FILE] [--frame-hashes FILE]\n"
+         "       [--help] [--version]\n"
          "  --root DIR          device folder (default: device/ beside the program)\n"
          "  --headless          no window (chosen automatically without a display)\n"
+         "  --window            a window or nothing: a display that cannot be opened fails\n"
          "  --frames N          post the quit message after N armlet calls\n"
          "  --input FILE        scripted input: lines 'FRAME EVENT ARGS'\n"
          "  --run-demo N        tap menu button N (0..16) on the second frame\n"
@@ -27,6 +29,8 @@ std::string UsageText(const std::string& program) {
          "  --real-clock        headless: the tick follows the machine's clock\n"
          "  --display-mode M    frame-buffer layout the display offers (default 0)\n"
          "  --scale N           window scale (default 2); --fullscreen starts full screen\n"
+         "  --fps N             window: at most N frames a second (default: the display's rate)\n"
+         "  --uncapped          window: frames back to back, as fast as they come (benchmarks)\n"
          "  --stats             print frame timing on exit\n"
          "  --record FILE       write the session's input as a script for --input\n"
          "  --frame-hashes FILE write 'CALLS HASH' for every frame shown (64-bit FNV-1a)\n";
@@ -87,6 +91,8 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
       if (!value(c.root)) return false;
     } else if (option == "--headless") {
       out.backend = platform::Backend::kHeadless;
+    } else if (option == "--window") {
+      out.backend = platform::Backend::kWindow;
     } else if (option == "--frames") {
       if (!number(0, INT32_MAX, n)) return false;
       c.frames = n;
@@ -114,6 +120,11 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
     } else if (option == "--scale") {
       if (!number(1, 16, n)) return false;
       c.scale = static_cast<int>(n);
+    } else if (option == "--fps") {
+      if (!number(1, 1000, n)) return false;
+      c.fps = static_cast<int>(n);
+    } else if (option == "--uncapped") {
+      c.uncapped = true;
     } else if (option == "--fullscreen") {
       c.fullscreen = true;
     } else if (option == "--stats") {
@@ -136,6 +147,10 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
     return false;
   }
   if (!c.shotsDir.empty() && c.every == 0) c.every = 1;
+  if (c.fps > 0 && c.uncapped) {
+    error = "--fps and --uncapped exclude each other";
+    return false;
+  }
   if (!c.shotsDir.empty() && !platform::MakeFolders(c.shotsDir, error)) return false;
   if (!inputPath.empty() && !platform::LoadInputScript(inputPath, c.script, error)) return false;
   if (runDemo >= 0) {

@@ -34,6 +34,8 @@ struct DesktopConfig {
   std::string recordPath;
   int scale = 2;                  // window backend
   bool fullscreen = false;
+  int fps = 0;                    // window: frames a second at most; 0 = the display's rate
+  bool uncapped = false;          // window: no pacing at all
   std::string frameHashPath;      // --frame-hashes: one hash line per frame shown
 };
 

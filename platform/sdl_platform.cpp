@@ -1,5 +1,6 @@
 #include "platform/sdl_platform.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +8,17 @@
 #include "platform/headless_platform.h"
 
 namespace platform {
+
+namespace {
+
+// A stick counts as a direction past about 40 % of its travel and lets go
+// below about 25 %, so that a stick resting near the edge does not chatter.
+constexpr int kStickPress = 13000, kStickRelease = 8000;
+// A present that takes at least a quarter of the refresh interval waited
+// for the refresh: the renderer's vsync paces the loop.
+constexpr int kPresentsToTime = 20;
+
+}  // namespace
 
 SdlPlatform::~SdlPlatform() {
   CloseNativeWindow();
@@ -33,11 +45,50 @@ uint8_t SdlPlatform::VirtualKey(SDL_Keycode key) {
   }
 }
 
+uint8_t SdlPlatform::ControllerKey(SDL_GameControllerButton button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return VK_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return VK_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return VK_RIGHT;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return VK_DOWN;
+    case SDL_CONTROLLER_BUTTON_A: return VK_HARDWARE1;
+    case SDL_CONTROLLER_BUTTON_B: return VK_HARDWARE1 + 1;
+    case SDL_CONTROLLER_BUTTON_X: return VK_HARDWARE1 + 2;
+    case SDL_CONTROLLER_BUTTON_Y: return VK_HARDWARE1 + 3;
+    case SDL_CONTROLLER_BUTTON_START: return VK_RETURN;
+    case SDL_CONTROLLER_BUTTON_BACK: return VK_ESCAPE;
+    default: return 0;
+  }
+}
+
+int SdlPlatform::FittingScale(int wanted, const SDL_Rect& usable) {
+  // Leave room for a title bar and borders the window manager may add.
+  constexpr int kFrameRoom = 48;
+  int scale = wanted > 0 ? wanted : 1;
+  while (scale > 1 && (kScreenWidth * scale > usable.w || kScreenHeight * scale + kFrameRoom > usable.h))
+    --scale;
+  return scale;
+}
+
+SDL_Rect SdlPlatform::Letterbox(int width, int height) {
+  int scale = std::min(width / kScreenWidth, height / kScreenHeight);
+  if (scale < 1) scale = 1;
+  const int w = kScreenWidth * scale, h = kScreenHeight * scale;
+  return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
 bool SdlPlatform::OpenNativeWindow(const std::string& title) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  const int scale = config_.scale > 0 ? config_.scale : 1;
+  int scale = config_.scale > 0 ? config_.scale : 1;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    const int fitting = FittingScale(scale, usable);
+    if (fitting < scale)
+      std::fprintf(stderr, "%s: scale %d does not fit the display (%d x %d usable); using %d\n",
+                   config_.programName.c_str(), scale, usable.w, usable.h, fitting);
+    scale = fitting;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   sdlWindow_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kScreenWidth * scale, kScreenHeight * scale, flags);
   if (sdlWindow_ == nullptr) {
@@ -47,16 +98,19 @@ bool SdlPlatform::OpenNativeWindow(const std::string& title) {
   }
   // Integer scaling needs room for scale 1 at least.
   SDL_SetWindowMinimumSize(sdlWindow_, kScreenWidth, kScreenHeight);
-  renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
+  // At the display's rate the renderer's vsync is tried first; a cap of our
+  // own or no cap must not wait for it.
+  vsyncTried_ = !config_.uncapped && config_.fps == 0;
+  const Uint32 vsync = vsyncTried_ ? SDL_RENDERER_PRESENTVSYNC : 0;
+  renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_ACCELERATED | vsync);
+  if (renderer_ == nullptr)
+    renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE | vsync);
   if (renderer_ == nullptr) {
     std::fprintf(stderr, "%s: cannot create a renderer: %s\n", config_.programName.c_str(),
                  SDL_GetError());
     CloseNativeWindow();
     return false;
   }
-  SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                kScreenWidth, kScreenHeight);
   if (texture_ == nullptr) {
@@ -64,8 +118,13 @@ bool SdlPlatform::OpenNativeWindow(const std::string& title) {
     return false;
   }
   SDL_DisplayMode mode;
+  int refresh = 60;
   if (SDL_GetWindowDisplayMode(sdlWindow_, &mode) == 0 && mode.refresh_rate > 0)
-    presentIntervalMs_ = static_cast<uint32_t>(1000 / mode.refresh_rate);
+    refresh = mode.refresh_rate;
+  presentIntervalMs_ = static_cast<uint32_t>(1000 / refresh);
+  if (!config_.uncapped)
+    pacer_.SetInterval(IntervalOfRate(static_cast<uint32_t>(config_.fps > 0 ? config_.fps : refresh)));
+  if (config_.fullscreen) ToggleFullscreen();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
@@ -73,6 +132,8 @@ bool SdlPlatform::OpenNativeWindow(const std::string& title) {
 }
 
 void SdlPlatform::CloseNativeWindow() {
+  for (auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
+  controllers_.clear();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (sdlWindow_ != nullptr) SDL_DestroyWindow(sdlWindow_);
@@ -81,12 +142,110 @@ void SdlPlatform::CloseNativeWindow() {
   sdlWindow_ = nullptr;
 }
 
-intptr_t SdlPlatform::StylusPoint(int x, int y) const {
-  // SDL reports logical (back-buffer) coordinates; a drag may leave the screen.
-  x = x < 0 ? 0 : x >= kScreenWidth ? kScreenWidth - 1 : x;
-  y = y < 0 ? 0 : y >= kScreenHeight ? kScreenHeight - 1 : y;
-  return MakePointParam(x, y);
+void SdlPlatform::ToggleFullscreen() {
+  if (sdlWindow_ == nullptr) return;
+  if (fullscreen_ == kWindowed) {
+    SDL_GetWindowPosition(sdlWindow_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(sdlWindow_, &windowed_.w, &windowed_.h);
+    // A window manager that draws a frame around the window also honours the
+    // full-screen request. Without one (a bare X server, or one that knows
+    // nothing of full screen) the request only resizes the window where it
+    // stands: cover the display with a borderless window of its size instead.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    const bool framed = SDL_GetWindowBordersSize(sdlWindow_, &top, &left, &bottom, &right) == 0 &&
+                        top + left + bottom + right > 0;
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(sdlWindow_);
+    if (framed || SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) {
+      SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      fullscreen_ = kDesktop;
+    } else {
+      SDL_SetWindowBordered(sdlWindow_, SDL_FALSE);
+      SDL_SetWindowPosition(sdlWindow_, bounds.x, bounds.y);
+      SDL_SetWindowSize(sdlWindow_, bounds.w, bounds.h);
+      SDL_RaiseWindow(sdlWindow_);
+      fullscreen_ = kCovering;
+    }
+  } else {
+    if (fullscreen_ == kDesktop) SDL_SetWindowFullscreen(sdlWindow_, 0);
+    if (fullscreen_ == kCovering) SDL_SetWindowBordered(sdlWindow_, SDL_TRUE);
+    SDL_SetWindowSize(sdlWindow_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(sdlWindow_, windowed_.x, windowed_.y);
+    fullscreen_ = kWindowed;
+  }
+  pending_ = true;
 }
+
+intptr_t SdlPlatform::StylusPoint(int x, int y) const {
+  // SDL reports window coordinates; the renderer's output may have more
+  // pixels (high-density displays), and the picture sits in its letterbox.
+  int ww = kScreenWidth, wh = kScreenHeight, ow = kScreenWidth, oh = kScreenHeight;
+  if (sdlWindow_ != nullptr) SDL_GetWindowSize(sdlWindow_, &ww, &wh);
+  if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) ow = ww, oh = wh;
+  const SDL_Rect box = Letterbox(ow, oh);
+  const int64_t px = ww > 0 ? int64_t{x} * ow / ww : x, py = wh > 0 ? int64_t{y} * oh / wh : y;
+  int sx = static_cast<int>((px - box.x) * kScreenWidth / box.w);
+  int sy = static_cast<int>((py - box.y) * kScreenHeight / box.h);
+  if (px < box.x) sx = 0;
+  if (py < box.y) sy = 0;
+  // A drag may leave the screen.
+  sx = sx < 0 ? 0 : sx >= kScreenWidth ? kScreenWidth - 1 : sx;
+  sy = sy < 0 ? 0 : sy >= kScreenHeight ? kScreenHeight - 1 : sy;
+  return MakePointParam(sx, sy);
+}
+
+// ---- Game controllers ----
+
+void SdlPlatform::OpenController(int joystickIndex) {
+  if (!SDL_IsGameController(joystickIndex)) return;
+  SDL_GameController* controller = SDL_GameControllerOpen(joystickIndex);
+  if (controller == nullptr) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+  if (controllers_.count(id) != 0) {
+    SDL_GameControllerClose(controller);  // already open (each open counts)
+    return;
+  }
+  controllers_[id] = controller;
+}
+
+void SdlPlatform::DirectionKey(int direction, bool down) {
+  int& held = heldDirections_[direction];
+  const uint8_t code = static_cast<uint8_t>(VK_LEFT + direction);
+  if (down) {
+    if (held++ == 0) Deliver(WM_KEYDOWN, code, 1);
+  } else if (held > 0) {
+    if (--held == 0) Deliver(WM_KEYUP, code, intptr_t{1} << 30 | 1);
+  }
+}
+
+void SdlPlatform::ControllerButton(SDL_GameControllerButton button, bool down) {
+  const uint8_t code = ControllerKey(button);
+  if (code == 0) return;
+  if (code >= VK_LEFT && code <= VK_DOWN) {
+    DirectionKey(code - VK_LEFT, down);
+  } else if (down) {
+    Deliver(WM_KEYDOWN, code, 1);
+  } else {
+    Deliver(WM_KEYUP, code, intptr_t{1} << 30 | 1);
+  }
+}
+
+void SdlPlatform::ControllerAxis(SDL_JoystickID, SDL_GameControllerAxis axis, int16_t value) {
+  if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+  int& state = axis == SDL_CONTROLLER_AXIS_LEFTX ? stickX_ : stickY_;
+  const int negative = axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1;  // left or up
+  const int positive = negative + 2;                                // right or down
+  int next = state;
+  if (value <= -kStickPress) next = -1;
+  else if (value >= kStickPress) next = 1;
+  else if (value > -kStickRelease && value < kStickRelease) next = 0;
+  if (next == state) return;
+  if (state != 0) DirectionKey(state < 0 ? negative : positive, false);
+  if (next != 0) DirectionKey(next < 0 ? negative : positive, true);
+  state = next;
+}
+
+// ---- Events ----
 
 void SdlPlatform::PumpNativeEvents() {
   if (sdlWindow_ == nullptr) return;
@@ -107,10 +266,7 @@ void SdlPlatform::PumpNativeEvents() {
       case SDL_KEYDOWN: {
         const SDL_Keycode key = e.key.keysym.sym;
         if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
-          if (!e.key.repeat) {
-            const bool full = SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(sdlWindow_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          }
+          if (!e.key.repeat) ToggleFullscreen();
           break;
         }
         if (key == SDLK_F12) {
@@ -145,20 +301,56 @@ void SdlPlatform::PumpNativeEvents() {
           Deliver(WM_LBUTTONUP, 0, StylusPoint(e.button.x, e.button.y));
         }
         break;
+      case SDL_CONTROLLERDEVICEADDED: OpenController(e.cdevice.which); break;
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        auto it = controllers_.find(e.cdevice.which);
+        if (it != controllers_.end()) {
+          SDL_GameControllerClose(it->second);
+          controllers_.erase(it);
+        }
+        break;
+      }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        ControllerButton(static_cast<SDL_GameControllerButton>(e.cbutton.button),
+                         e.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        ControllerAxis(e.caxis.which, static_cast<SDL_GameControllerAxis>(e.caxis.axis),
+                       e.caxis.value);
+        break;
       default: break;
     }
   }
 }
 
-void SdlPlatform::Present() {
-  if (renderer_ == nullptr) return;
+// ---- Showing the picture ----
+
+void SdlPlatform::Draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (!picture_.empty()) {
-    SDL_UpdateTexture(texture_, nullptr, picture_.data(), kScreenWidth * 2);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  }
+  if (picture_.empty()) return;
+  // The letterbox follows the renderer's real output size, whatever the
+  // window manager (or none) made of the window.
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) return;
+  const SDL_Rect box = Letterbox(ow, oh);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &box);
+}
+
+void SdlPlatform::Present() {
+  if (renderer_ == nullptr) return;
+  if (!picture_.empty()) SDL_UpdateTexture(texture_, nullptr, picture_.data(), kScreenWidth * 2);
+  Draw();
+  const auto start = std::chrono::steady_clock::now();
   SDL_RenderPresent(renderer_);
+  if (vsyncTried_ && presentsTimed_ < kPresentsToTime) {
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (took * 4 >= std::chrono::microseconds(pacer_.intervalUs())) ++presentsBlocked_;
+    // Most presents waited for the refresh: vsync paces, no sleep of ours on top.
+    if (++presentsTimed_ == kPresentsToTime && presentsBlocked_ * 4 >= kPresentsToTime * 3)
+      pacer_.SetInterval(0);
+  }
   lastPresentMs_ = SDL_GetTicks();
   pending_ = false;
 }
@@ -166,26 +358,26 @@ void SdlPlatform::Present() {
 bool SdlPlatform::ReadWindow(std::vector<uint32_t>& pixels, SDL_Rect& picture) {
   if (renderer_ == nullptr) return false;
   Present();
-  // The viewport is in screen pixels; the scale turns it into window pixels.
-  SDL_Rect viewport;
-  float scaleX = 1, scaleY = 1;
-  SDL_RenderGetViewport(renderer_, &viewport);
-  SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
-  picture = {static_cast<int>(viewport.x * scaleX), static_cast<int>(viewport.y * scaleY),
-             static_cast<int>(viewport.w * scaleX), static_cast<int>(viewport.h * scaleY)};
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) return false;
+  picture = Letterbox(ow, oh);
   pixels.assign(static_cast<size_t>(picture.w) * picture.h, 0);
   // Reading after the present reads the back buffer, which SDL may have
-  // discarded: draw the same frame again without presenting it. The read
-  // covers the viewport, which is the picture.
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+  // discarded: draw the same frame again without presenting it.
+  Draw();
+  return SDL_RenderReadPixels(renderer_, &picture, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
                               picture.w * 4) == 0;
 }
 
 void SdlPlatform::ShowPicture(const uint16_t*) {
   pending_ = true;
-  if (SDL_GetTicks() - lastPresentMs_ >= presentIntervalMs_) Present();
+  if (config_.uncapped) {
+    // Back to back: the newest frame is shown at the refresh rate.
+    if (SDL_GetTicks() - lastPresentMs_ >= presentIntervalMs_) Present();
+    return;
+  }
+  Present();
+  pacer_.Wait();
 }
 
 void SdlPlatform::ShowNativeMessageBox(const std::string& caption, const std::string& text) {
@@ -203,23 +395,51 @@ void SdlPlatform::Idle() {
   SDL_WaitEventTimeout(nullptr, 10);
 }
 
+namespace {
+
+// What the user knows the display by: $DISPLAY, or $WAYLAND_DISPLAY.
+std::string DisplayName() {
+  const char* x11 = std::getenv("DISPLAY");
+  if (x11 != nullptr && x11[0] != 0) return x11;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return wayland != nullptr ? wayland : "";
+}
+
+}  // namespace
+
 std::unique_ptr<DesktopPlatform> CreateDesktopPlatform(const DesktopConfig& config,
                                                        Backend backend, std::string& note) {
   note.clear();
   if (backend == Backend::kHeadless) return std::make_unique<HeadlessPlatform>(config);
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool display = (x11 != nullptr && x11[0] != 0) || (wayland != nullptr && wayland[0] != 0);
-  if (!display && backend == Backend::kAuto) {
+  const std::string display = DisplayName();
+  if (display.empty()) {
+    if (backend == Backend::kWindow) {
+      note = "no display (DISPLAY is not set); --window needs one";
+      return nullptr;
+    }
     note = "no display found, running headless";
     return std::make_unique<HeadlessPlatform>(config);
   }
+  // SIGINT and SIGTERM are the platform's own (the quit message), not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Only the display named: SDL would otherwise fall back to an invisible
+  // off-screen window when it cannot be opened. SDL_VIDEODRIVER still wins.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen == nullptr || chosen[0] == 0) {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 != nullptr && x11[0] != 0;
+    const bool hasWayland = wayland != nullptr && wayland[0] != 0;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? (hasX11 ? "wayland,x11" : "wayland") : "x11");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    note = std::string("cannot open the display (") + SDL_GetError() + ")";
+    note = "cannot open display \"" + display + "\": " + SDL_GetError();
     if (backend == Backend::kWindow) return nullptr;
-    note += ", running headless";
+    note += "; running headless";
     return std::make_unique<HeadlessPlatform>(config);
   }
+  // Game controllers are welcome, not needed.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   return std::make_unique<SdlPlatform>(config);
 }
 

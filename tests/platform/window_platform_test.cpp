@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/frame_layout.h"
 #include "platform/sdl_platform.h"
+#include "tests/platform/x_screen.h"
 
 using namespace platform;
 
@@ -31,6 +33,32 @@ TEST(WindowBackend, KeyMap) {
   EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_SPACE), 32);
   EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_F12), 0) << "F12 takes a shot and is not passed on";
   EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_F5), 0);
+}
+
+TEST(WindowBackend, ControllerMap) {
+  const std::pair<SDL_GameControllerButton, int> cases[] = {
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 37}, {SDL_CONTROLLER_BUTTON_DPAD_UP, 38},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 39}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 40},
+      {SDL_CONTROLLER_BUTTON_A, 0xC1}, {SDL_CONTROLLER_BUTTON_B, 0xC2},
+      {SDL_CONTROLLER_BUTTON_X, 0xC3}, {SDL_CONTROLLER_BUTTON_Y, 0xC4},
+      {SDL_CONTROLLER_BUTTON_START, 13}, {SDL_CONTROLLER_BUTTON_BACK, 27},
+      {SDL_CONTROLLER_BUTTON_GUIDE, 0}, {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0}};
+  for (const auto& [button, code] : cases) EXPECT_EQ(SdlPlatform::ControllerKey(button), code);
+}
+
+TEST(WindowBackend, ScaleFitsTheUsableAreaAndTheLetterboxIsCentred) {
+  EXPECT_EQ(SdlPlatform::FittingScale(3, {0, 0, 1024, 768}), 2) << "960 rows do not fit 768";
+  EXPECT_EQ(SdlPlatform::FittingScale(2, {0, 0, 1024, 768}), 2);
+  EXPECT_EQ(SdlPlatform::FittingScale(16, {0, 0, 1920, 1080}), 3);
+  EXPECT_EQ(SdlPlatform::FittingScale(4, {0, 0, 200, 200}), 1) << "never below 1";
+  const SDL_Rect box = SdlPlatform::Letterbox(1024, 768);
+  EXPECT_EQ(box.x, 272);
+  EXPECT_EQ(box.y, 64);
+  EXPECT_EQ(box.w, 480);
+  EXPECT_EQ(box.h, 640);
+  const SDL_Rect exact = SdlPlatform::Letterbox(240, 320);
+  EXPECT_EQ(exact.x, 0);
+  EXPECT_EQ(exact.w, 240);
 }
 
 TEST(WindowBackend, ShowsTheUprightPictureAtTheChosenScale) {
@@ -205,6 +233,108 @@ TEST(WindowBackend, DesktopEventsBecomeDeviceMessages) {
   EXPECT_EQ(seen.messages, expected);
   EXPECT_NE(err.find("shot-00001.png"), std::string::npos) << err;
   EXPECT_TRUE(std::filesystem::exists(config.root + "/shot-00001.png"));
+}
+
+}  // namespace
+
+// ---- Full screen without a window manager ----
+
+namespace {
+
+// Lets the X server and SDL settle: events pumped, the picture presented.
+void Settle(SdlPlatform& p) {
+  for (int i = 0; i < 20; ++i) {
+    Message m{};
+    while (p.PeekMessage(m, PM_REMOVE)) p.DispatchMessage(m);
+    std::vector<uint32_t> pixels;
+    SDL_Rect picture;
+    p.ReadWindow(pixels, picture);
+    SDL_Delay(10);
+  }
+}
+
+// The bounding box of the pattern's red quadrant on the screen.
+SDL_Rect RedBox(const std::vector<uint32_t>& screen, int width, int height) {
+  int x0 = width, y0 = height, x1 = -1, y1 = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (screen[static_cast<size_t>(y) * width + x] == 0xF80000u) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+TEST(WindowBackend, FullScreenAndBackWithoutAWindowManager) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
+  DesktopConfig config;
+  config.root = (std::filesystem::path(testing::TempDir()) /
+                 ("window_full_" + std::to_string(getpid())))
+                    .string();
+  std::filesystem::create_directories(config.root);
+  config.scale = 2;
+  std::string note;
+  auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
+  ASSERT_NE(machine, nullptr) << note;
+  auto& p = static_cast<SdlPlatform&>(*machine);
+  Seen seen;
+  ASSERT_TRUE(p.RegisterClass({3, Collect, &seen, u"Tessalo Demo"}));
+  ASSERT_NE(p.CreateWindowEx(0, u"Tessalo Demo", u"Tessalo Demo", 0, 0, 0, 240, 320), nullptr);
+  ASSERT_TRUE(p.GXOpenDisplay(nullptr, GX_FULLSCREEN));
+  p.BeforeArmletCall();
+  uint8_t* f = static_cast<uint8_t*>(p.GXBeginDraw());
+  std::vector<uint16_t> pattern(kScreenPixels, 0x001F);  // blue, with a red button at (40..79, 100..119)
+  for (int y = 100; y < 120; ++y)
+    for (int x = 40; x < 80; ++x) pattern[y * kScreenWidth + x] = 0xF800;
+  WriteUpright(0, pattern.data(), f);
+  p.GXEndDraw();
+  p.AfterArmletCall();
+  Settle(p);
+
+  int w = 0, h = 0;
+  const std::vector<uint32_t> before = test::ScreenShot(w, h);
+  ASSERT_FALSE(before.empty());
+  const SDL_Rect windowed = RedBox(before, w, h);
+  EXPECT_EQ(windowed.w, 80) << "the button at scale 2";
+  EXPECT_EQ(windowed.h, 40);
+
+  p.ToggleFullscreen();
+  Settle(p);
+  const std::vector<uint32_t> full = test::ScreenShot(w, h);
+  // The whole screen is the window: the picture at the largest scale that
+  // fits, centred, and nothing of it cut off.
+  const SDL_Rect box = SdlPlatform::Letterbox(w, h);
+  const int scale = box.w / kScreenWidth;
+  const SDL_Rect red = RedBox(full, w, h);
+  EXPECT_EQ(red.x, box.x + 40 * scale);
+  EXPECT_EQ(red.y, box.y + 100 * scale);
+  EXPECT_EQ(red.w, 40 * scale);
+  EXPECT_EQ(red.h, 20 * scale);
+  EXPECT_EQ(full[static_cast<size_t>(box.y + box.h - 1) * w + box.x + box.w - 1], 0x0000F8u)
+      << "the last picture pixel is on the screen";
+
+  p.ToggleFullscreen();
+  Settle(p);
+  const std::vector<uint32_t> after = test::ScreenShot(w, h);
+  EXPECT_TRUE(after == before) << "back in the window, the screen looks as before";
+
+  // A click on the button drawn lands on the button: the window's place on
+  // the screen, then window coordinates as SDL reports them.
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(p.sdlWindow(), &wx, &wy);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = SDL_GetWindowID(p.sdlWindow());
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  e.button.x = windowed.x + windowed.w / 2 - wx;
+  e.button.y = windowed.y + windowed.h / 2 - wy;
+  SDL_PushEvent(&e);
+  seen.messages.clear();
+  Settle(p);  // SDL may end a poll early once after earlier polls
+  ASSERT_FALSE(seen.messages.empty());
+  EXPECT_EQ(seen.messages.back(), "513 1 " + std::to_string(110 << 16 | 60));
+  p.GXCloseDisplay();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,6 +118,22 @@ TEST_F(Device, WithoutADisplayTheProgramChoosesHeadlessAndSaysSo) {
   EXPECT_NE(r.err.find("running headless"), std::string::npos) << r.err;
 }
 
+TEST_F(Device, ADisplayThatCannotBeOpenedIsSaidAndWindowMakesItAFailure) {
+  const char* saved = std::getenv("DISPLAY");
+  const std::string previous = saved != nullptr ? saved : "";
+  setenv("DISPLAY", ":9731", 1);  // no server there
+  unsetenv("SDL_VIDEODRIVER");
+  const Result fallback = Wait(Spawn({"--frames", "2"}, true, "fallback", true), "fallback");
+  const Result window = Wait(Spawn({"--frames", "2", "--window"}, true, "window", true), "window");
+  if (saved != nullptr) setenv("DISPLAY", previous.c_str(), 1); else unsetenv("DISPLAY");
+  EXPECT_EQ(fallback.status, 0) << fallback.err;
+  EXPECT_NE(fallback.err.find("cannot open display \":9731\": "), std::string::npos) << fallback.err;
+  EXPECT_NE(fallback.err.find("; running headless"), std::string::npos) << fallback.err;
+  EXPECT_EQ(window.status, 1) << window.err;
+  EXPECT_NE(window.err.find("cannot open display \":9731\": "), std::string::npos) << window.err;
+  EXPECT_EQ(window.err.find("running headless"), std::string::npos) << window.err;
+}
+
 TEST_F(Device, EmptyOrMissingDataPakIsReportedWithTheInstallFolder) {
   const std::string text = "ERROR:\nFailed to load pak file in \\Program Files\\Tessalo\\\n";
   std::ofstream(Pak(), std::ios::trunc).close();
@@ -144,6 +161,7 @@ TEST_F(Device, BadCommandLinesEndWithStatusTwoAndAUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"}, {"--frames"}, {"--frames", "-1"}, {"--display-mode", "3"},
       {"--run-demo", "17"}, {"--every", "2"}, {"--scale", "x"}, {"--input", "/nonexistent"},
+      {"--fps", "0"}, {"--fps", "1001"}, {"--fps", "30", "--uncapped"},
   };
   for (const auto& args : cases) {
     const Result r = Run(args);
