@@ -123,6 +123,7 @@ TEST_F(Device, ADisplayThatCannotBeOpenedIsSaidAndWindowMakesItAFailure) {
   const std::string previous = saved != nullptr ? saved : "";
   setenv("DISPLAY", ":9731", 1);  // no server there
   unsetenv("SDL_VIDEODRIVER");
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the display libraries keep caches
   const Result fallback = Wait(Spawn({"--frames", "2"}, true, "fallback", true), "fallback");
   const Result window = Wait(Spawn({"--frames", "2", "--window"}, true, "window", true), "window");
   if (saved != nullptr) setenv("DISPLAY", previous.c_str(), 1); else unsetenv("DISPLAY");
