@@ -30,6 +30,18 @@ echo "== installed package: cmake --install into $stage"
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" >/dev/null
 
+echo "== installed headers: each compiles alone, freestanding"
+export PKG_CONFIG_PATH=$stage/lib/pkgconfig
+headers=$(cd "$stage/include" && find tessalo -name '*.h' | sort)
+[ -n "$headers" ] || { echo "FAIL: no headers under $stage/include/tessalo"; exit 1; }
+for h in $headers; do
+  # shellcheck disable=SC2046  # the flags are words
+  echo "#include <$h>" | c++ -std=c++20 -Wall -Wextra -Werror -ffreestanding \
+    $(pkg-config --cflags tessalo) -fsyntax-only -x c++ - ||
+    { echo "FAIL: $h does not compile alone"; exit 1; }
+done
+echo "$(echo "$headers" | wc -l) headers"
+
 echo "== hello-armlet: configured and built against the installed package"
 cmake -S examples/hello-armlet -B "$example" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_PREFIX_PATH="$stage" >/dev/null
@@ -37,7 +49,6 @@ cmake --build "$example" -j"$jobs"
 ctest --test-dir "$example" --output-on-failure -j"$jobs"
 
 echo "== hello-armlet: built from the pkg-config files"
-export PKG_CONFIG_PATH=$stage/lib/pkgconfig
 program=$example/pkg-config/hello-armlet
 mkdir -p "$(dirname "$program")"
 # shellcheck disable=SC2046  # the flags are words
