@@ -5,6 +5,7 @@
 // checked against the end of the image first.
 #include "resources/pak.h"
 
+#include "resources/pak_manifest.h"
 #include "resources/sortz.h"
 #include "resources/sortz_state.h"
 #include "runtime/armlet_env.h"
@@ -20,7 +21,8 @@ constexpr uint8_t kTagCompressedMore = 0xAA;
 constexpr uint8_t kTagStoredLast = 0x55;
 constexpr uint8_t kTagStoredMore = 0xA5;
 
-constexpr uint32_t kHeaderBytes = 12;    // fileCount, dirCount, one unread word
+constexpr uint32_t kHeaderBytes = 12;    // fileCount, dirCount, where the manifest is
+constexpr uint32_t kManifestAtField = 8;
 constexpr uint32_t kTrailerBytes = 4;    // the work-block size
 constexpr uint32_t kEntryFixedBytes = 8; // name length, check, directory, size
 constexpr uint32_t kChunkFixedBytes = 5; // tag, body length
@@ -128,6 +130,23 @@ int32_t Assemble(Pak& pak, Cursor c, uint8_t* buffer, uint32_t size) {
   return filled == size ? kPakOk : kPakDamaged;
 }
 
+enum class Manifest { kNone, kFound, kDamaged };
+
+// The CRC-32 that the archive's manifest records for entry `index`. The
+// header's third word gives where the manifest's body starts; archives
+// without a manifest (the word 0, or not pointing at one) read unchecked.
+Manifest FindManifestCrc(const Pak& pak, uint32_t fileCount, uint32_t index, uint32_t& crc) {
+  const uint32_t at = Read32(pak.data + kManifestAtField);
+  if (at == 0 || at >= pak.length) return Manifest::kNone;
+  const uint8_t* body = pak.data + at;
+  const uint32_t available = pak.length - at;
+  if (!PakManifestMarked(body, available)) return Manifest::kNone;
+  if (fileCount == 0 || available < 12 || fileCount - 1 > (available - 12) / 4) return Manifest::kDamaged;
+  const uint32_t length = PakManifestBytes(fileCount - 1);
+  return PakManifestEntry(body, length, fileCount - 1, index, crc) ? Manifest::kFound
+                                                                   : Manifest::kDamaged;
+}
+
 }  // namespace
 
 Pak& PakSystem() { return g_pak; }
@@ -199,6 +218,7 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
 
   // File entries, each checked by its position, until the name matches.
   uint32_t size = 0;
+  uint32_t index = 0;
   bool found = false;
   for (uint32_t k = 0; k < fileCount && !found; ++k) {
     const uint8_t* entry = Take(c, kEntryFixedBytes);
@@ -209,6 +229,7 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
     size = Read32(entry + 4);
     if (n == fileLength && Read16(entry + 2) == wanted && NamesEqual(text, filePart, n)) {
       found = true;
+      index = k;
     } else if (size != 0) {
       Chunk chunk;
       do {
@@ -243,6 +264,16 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
       file->owned = 1;
       file->data = buffer;
     }
+  }
+  // The bytes must be the ones the manifest recorded when it was built.
+  uint32_t crc = 0;
+  const Manifest manifest = FindManifestCrc(pak, fileCount, index, crc);
+  if (manifest == Manifest::kDamaged ||
+      (manifest == Manifest::kFound && PakCrc32(file->data, size) != crc)) {
+    if (file->owned) Free(const_cast<uint8_t*>(file->data));
+    file->owned = 0;
+    file->data = nullptr;
+    return Refuse(pak, kPakBadCrc);
   }
   file->open = 1;
   return file;

@@ -12,6 +12,7 @@ enum : int32_t {
   kPakNoArchive = 1,
   kPakNoMemory = 2,
   kPakDecodeFailed = 3,
+  kPakBadCrc = 4,          // the bytes differ from the archive's manifest
   kPakDamaged = 5,
   kPakBadHandle = 6,
   kPakTooManyOpen = 7,

@@ -389,3 +389,123 @@ TEST_F(PakTest, ResourcesStartSetsUpTheArchive) {
 }
 
 }  // namespace
+
+// ---- The manifest: every file's CRC-32, checked after the file is assembled ----
+
+namespace {
+
+// Opens name and reads it whole: the bytes, or the status of the refusal.
+struct Opened {
+  int32_t files;
+  int32_t sortz;
+  std::vector<uint8_t> bytes;
+};
+Opened OpenWhole(const ArmletEnv& env, const char* name) {
+  Opened r{0, 0, {}};
+  PakFile* f = PakOpen(name, "rb");
+  r.files = env.statusFiles;
+  r.sortz = env.statusSortz;
+  if (f != nullptr) {
+    r.bytes.resize(f->size);
+    PakRead(r.bytes.data(), 1, static_cast<int32_t>(f->size), f);
+    PakClose(f);
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST_F(PakTest, ManifestRefusesBytesThatChanged) {
+  // Entry 0 is stored: a flipped byte of it is read as it is without the
+  // manifest, and refused with it.
+  for (const bool manifest : {true, false}) {
+    const PakBuildResult built = PakBuild(inputs_, PakMode::kAuto, 1000, manifest);
+    std::vector<uint8_t> damaged = built.archive;
+    damaged[FirstChunkOffset(damaged, 0) + 5 + 77] ^= 0x10;
+    UseArchive(damaged);
+    const Opened r = OpenWhole(env_, "Tga24/Bird.tga");
+    EXPECT_EQ(r.sortz, 0);
+    if (manifest) {
+      EXPECT_EQ(r.files, kPakBadCrc);
+      EXPECT_TRUE(r.bytes.empty());
+    } else {
+      EXPECT_EQ(r.files, kPakOk);
+      EXPECT_EQ(r.bytes.size(), inputs_[0].bytes.size());
+      EXPECT_NE(r.bytes, inputs_[0].bytes);
+    }
+    // The other files still read, byte for byte.
+    EXPECT_EQ(OpenWhole(env_, "Data/text.txt").bytes, inputs_[3].bytes) << manifest;
+    EXPECT_EQ(OpenWhole(env_, "Data/Deep/mixed.bin").bytes, inputs_[4].bytes) << manifest;
+    EXPECT_EQ(InUse(), 0);
+  }
+}
+
+TEST_F(PakTest, ManifestItselfDamaged) {
+  const uint32_t at = Get32(good_, 8);
+  ASSERT_EQ(at, good_.size() - 4 - (12 + 4 * inputs_.size()));
+  struct Case {
+    const char* what;
+    size_t offset;     // from the manifest body
+    int32_t expected;  // for every file
+  };
+  const Case cases[] = {
+      {"a recorded CRC-32", 8 + 4 * 3 + 1, kPakBadCrc},
+      {"its own CRC-32", 12 + 4 * inputs_.size() - 2, kPakBadCrc},
+      {"its count", 4, kPakBadCrc},
+      // No magic: an archive without a manifest, read as before.
+      {"its magic", 0, kPakOk},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> damaged = good_;
+    damaged[at + c.offset] ^= 0x01;
+    UseArchive(damaged);
+    for (const PakInput& in : inputs_) {
+      const std::string name = in.directory.empty() ? in.name : in.directory + "/" + in.name;
+      const Opened r = OpenWhole(env_, name.c_str());
+      // The manifest checks itself: any change refuses every file.
+      EXPECT_EQ(r.files, c.expected) << c.what << " " << name;
+      if (c.expected == kPakOk) {
+        EXPECT_EQ(r.bytes, in.bytes) << c.what << " " << name;
+      }
+    }
+  }
+  // An entry count that no longer matches the manifest's.
+  std::vector<uint8_t> recounted = good_;
+  Set32(recounted, 0, Get32(good_, 0) - 1);
+  UseArchive(recounted);
+  EXPECT_EQ(OpenWhole(env_, "Tga24/Bird.tga").files, kPakBadCrc);
+}
+
+// The Sortz checksum is blind to rearrangements that keep each byte's place
+// modulo 4: on periodic data a wrong primary index of the block transform
+// passes it. The manifest catches every such flip.
+TEST_F(PakTest, ManifestCatchesWhatTheStreamChecksumMisses) {
+  std::vector<uint8_t> periodic;
+  for (int i = 0; i < 4000; ++i) periodic.push_back(static_cast<uint8_t>("wood"[i % 4] + i / 400));
+  const std::vector<PakInput> inputs = {{"Tga24", "Wood.tga", periodic}};
+  const std::vector<uint8_t> with = PakBuild(inputs, PakMode::kCompress, 0, true).archive;
+  const std::vector<uint8_t> without = PakBuild(inputs, PakMode::kCompress, 0, false).archive;
+  const size_t index = FirstChunkOffset(without, 0) + 5 + 18;  // D in the Sortz header
+  ASSERT_EQ(FirstChunkOffset(with, 0), FirstChunkOffset(without, 0));
+  std::vector<uint32_t> lent((4000 + 16) * 4);
+  ASSERT_EQ(SortzSetWorkBlock(lent.data(), uint32_t(lent.size() * 4)), 1);
+  int missed = 0;
+  for (int bit = 0; bit < 32; ++bit) {
+    std::vector<uint8_t> a = without;
+    a[index + bit / 8] ^= static_cast<uint8_t>(1 << (bit % 8));
+    UseArchive(a);
+    const Opened plain = OpenWhole(env_, "Tga24/Wood.tga");
+    if (plain.files == kPakOk && plain.bytes != periodic) ++missed;
+    std::vector<uint8_t> b = with;
+    b[index + bit / 8] ^= static_cast<uint8_t>(1 << (bit % 8));
+    UseArchive(b);
+    const Opened checked = OpenWhole(env_, "Tga24/Wood.tga");
+    EXPECT_NE(checked.files, kPakOk) << "bit " << bit;
+    if (plain.files == kPakOk && plain.bytes != periodic) {
+      EXPECT_EQ(checked.files, kPakBadCrc) << "bit " << bit;
+      EXPECT_EQ(checked.sortz, 0) << "bit " << bit;
+    }
+    EXPECT_EQ(InUse(), 0);
+  }
+  EXPECT_GT(missed, 0) << "the fixture no longer shows the stream checksum's blind spot";
+}

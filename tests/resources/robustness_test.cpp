@@ -4,6 +4,8 @@
 // (run under the sanitizer build to see the last).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "resources_fixture.h"
 #include "tools/pak/pak_writer.h"
 #include "tools/sortz/sortz_encoder.h"
@@ -99,6 +101,14 @@ TEST_F(RobustnessTest, MutatedStreams) {
   EXPECT_LT(decoded, 6000);
 }
 
+bool ManifestIntact(const std::vector<uint8_t>& m, const std::vector<uint8_t>& good) {
+  const size_t at = Get32(good, 8);
+  const size_t end = good.size() - 4;  // the manifest body ends before the work-block word
+  if (m.size() < end) return false;
+  return std::equal(m.begin() + 8, m.begin() + 12, good.begin() + 8) &&
+         std::equal(m.begin() + long(at), m.begin() + long(end), good.begin() + long(at));
+}
+
 TEST_F(RobustnessTest, MutatedArchives) {
   std::vector<uint8_t> mixed = TextBytes(1500, 5);
   const std::vector<uint8_t> noise = RandomBytes(700, 6);
@@ -134,16 +144,18 @@ TEST_F(RobustnessTest, MutatedArchives) {
   std::vector<uint32_t> lent(1016);
   SortzSetWorkBlock(lent.data(), 1016 * 4, PakWorkBlockNeeded(PakSystem()));
   Mutator mutator(21);
+  std::vector<uint8_t> current;
   int opened = 0;
   for (int iteration = 0; iteration < 3000; ++iteration) {
-    UseArchive(mutator.Mutate(good, fields));
+    current = mutator.Mutate(good, fields);
+    UseArchive(current);
     for (const PakInput& in : inputs) {
       const std::string name = in.directory.empty() ? in.name : in.directory + "/" + in.name;
       PakFile* f = PakOpen(name.c_str(), "rb");
       const uint8_t files = env_.statusFiles, sortz = env_.statusSortz;
       if (f == nullptr) {
         ASSERT_TRUE(files == kPakNoMemory || files == kPakDecodeFailed || files == kPakDamaged ||
-                    files == kPakNotFound || files == kPakNoArchive)
+                    files == kPakNotFound || files == kPakNoArchive || files == kPakBadCrc)
             << iteration << " " << int(files);
         ASSERT_TRUE(files == kPakDecodeFailed ? (sortz == kSortzNoMemory || sortz == kSortzBadData)
                                               : sortz == 0)
@@ -154,6 +166,12 @@ TEST_F(RobustnessTest, MutatedArchives) {
         std::vector<uint8_t> bytes(f->size);
         ASSERT_EQ(PakRead(bytes.data(), 1, static_cast<int32_t>(f->size), f),
                   static_cast<int32_t>(f->size));
+        // The manifest lets no file open with other bytes than it was built from.
+        // While the manifest and the header word that leads to it are
+        // intact, no file opens with other bytes than it was built from.
+        if (ManifestIntact(current, good)) {
+          ASSERT_EQ(bytes, in.bytes) << iteration << " " << name;
+        }
         ASSERT_EQ(PakSeek(f, 0, 2), 0);
         ASSERT_EQ(PakClose(f), 0);
       }

@@ -3,6 +3,7 @@
 // own archive reader and decoder.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -111,12 +112,26 @@ TEST_F(PakToolTest, BuildThenCatInEveryMode) {
     const fs::path pak = root_ / (std::string(mode + 2) + ".pak");
     ASSERT_EQ(Shell(Pak(std::string("build ") + mode + " " + Quote(root_ / "src") + " " +
                         Quote(pak) + " 2>/dev/null")).status, 0) << mode;
+    // The megabyte file assembled on the heap needs more than the device's:
+    // it is refused with the figure unless a larger heap is asked for.
+    const bool onHeap = std::string(mode) != "--store";
+    if (onHeap) {
+      const Outcome r = Shell(Pak("cat " + Quote(pak) + " deep/er/onemeg.bin 2>&1 >/dev/null"));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.out.find("needs a heap of about 1052672 bytes"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("this one has 618496"), std::string::npos) << r.out;
+      EXPECT_EQ(Shell(Pak("verify " + Quote(pak) + " >/dev/null 2>&1")).status, 1);
+    }
+    const std::string heap = onHeap ? "--heap 2000000 " : "";
     for (const Sample& s : samples) {
-      const Outcome r = Shell(Pak("cat " + Quote(pak) + " '" + s.path + "'"));
+      const Outcome r = Shell(Pak("cat " + heap + Quote(pak) + " '" + s.path + "'"));
       EXPECT_EQ(r.status, 0) << mode << " " << s.path;
       EXPECT_TRUE(r.out == std::string(s.bytes.begin(), s.bytes.end())) << mode << " " << s.path;
     }
-    EXPECT_EQ(Shell(Pak("verify " + Quote(pak))).status, 0) << mode;
+    const Outcome verified = Shell(Pak("verify " + heap + Quote(pak)));
+    EXPECT_EQ(verified.status, 0) << mode;
+    EXPECT_NE(verified.out.find("9 files ok, every one as its manifest CRC-32 says"),
+              std::string::npos) << verified.out;
 
     // The image as built: no chunk needs more than the back buffer.
     const PakListing listing = PakList(ReadBack(pak));
@@ -158,6 +173,54 @@ TEST_F(PakToolTest, FailuresAreReportedWithStatusTexts) {
   EXPECT_NE(damaged.out.find("CRC error"), std::string::npos) << damaged.out;
   EXPECT_EQ(Shell(Pak("verify " + Quote(pak) + " 2>/dev/null")).status, 1);
   EXPECT_EQ(Shell(Pak("frobnicate 2>/dev/null")).status, 2);
+}
+
+// A stored file whose bytes changed passes every structural check; the
+// manifest written by `pak build` names it.
+TEST_F(PakToolTest, ChangedBytesAreABadFileCrc) {
+  const std::vector<uint8_t> text = Text(3000, 12);
+  Write(root_ / "src" / "a.txt", text);
+  const fs::path pak = root_ / "a.pak";
+  ASSERT_EQ(Shell(Pak("build --store " + Quote(root_ / "src") + " " + Quote(pak))).status, 0);
+  const Outcome listed = Shell(Pak("list " + Quote(pak)));
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find("manifest: CRC-32 of 1 files"), std::string::npos) << listed.out;
+  std::vector<uint8_t> bytes = ReadBack(pak);
+  bytes[12 + 9 + 5 + 5 + 1000] ^= 0x20;  // entry "a.txt", chunk header, then its bytes
+  Write(pak, bytes);
+  const Outcome cat = Shell(Pak("cat " + Quote(pak) + " a.txt 2>&1"));
+  EXPECT_EQ(cat.status, 1);
+  EXPECT_NE(cat.out.find("Files  : \tbad file crc"), std::string::npos) << cat.out;
+  const Outcome verify = Shell(Pak("verify " + Quote(pak) + " 2>&1"));
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_NE(verify.out.find("bad file crc"), std::string::npos) << verify.out;
+}
+
+// A 62-byte archive that claims a file of 2 GB: the heap it is read on is
+// the device's, not what the archive asks for.
+TEST_F(PakToolTest, ClaimedSizeDoesNotSizeTheHeap) {
+  std::vector<uint8_t> a = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,        // one file, no folders
+                            1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0x7F, 'a', 0,  // "a", 2,147,483,632 bytes
+                            0x5A, 31, 0, 0, 0};                          // one Sortz stream
+  const std::vector<uint8_t> stream = {0xF0, 0xFF, 0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0xF0, 0xFF,
+                                       0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,
+                                       0, 0, 0};
+  a.insert(a.end(), stream.begin(), stream.end());
+  a.insert(a.end(), {0x40, 0x00, 0x04, 0x00});  // work block word
+  ASSERT_EQ(a.size(), 62u);
+  const fs::path pak = root_ / "huge.pak";
+  Write(pak, a);
+  for (const std::string& command : {"cat " + Quote(pak) + " a", "verify " + Quote(pak)}) {
+    struct rusage before, after;
+    getrusage(RUSAGE_CHILDREN, &before);
+    const Outcome r = Shell(Pak(command + " 2>&1"));
+    getrusage(RUSAGE_CHILDREN, &after);
+    EXPECT_EQ(r.status, 1) << command;
+    if (command.rfind("cat", 0) == 0) {
+      EXPECT_NE(r.out.find("this one has 618496"), std::string::npos) << r.out;
+    }
+    EXPECT_LT(after.ru_maxrss, 64 * 1024) << command << ": peak kilobytes of the children";
+  }
 }
 
 TEST_F(PakToolTest, WarnsForFilesASlotCannotOpen) {

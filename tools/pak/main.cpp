@@ -1,10 +1,13 @@
 // pak: builds, lists, prints and checks pak archives.
 //   pak build [--store | --compress | --auto] SRC_DIR OUT.pak
 //   pak list FILE.pak
-//   pak cat FILE.pak NAME
-//   pak verify FILE.pak
+//   pak cat [--heap BYTES] FILE.pak NAME
+//   pak verify [--heap BYTES] FILE.pak
+// cat and verify read through the armlet's reader on a heap of the device's
+// size unless --heap asks for another.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "host/status_text.h"
+#include "platform/output_file.h"
+#include "runtime/armlet_env.h"
 #include "tools/pak/pak_armlet.h"
 #include "tools/pak/pak_writer.h"
 
@@ -23,12 +28,14 @@ namespace {
 int Usage() {
   std::cerr << "usage: pak build [--store | --compress | --auto] SRC_DIR OUT.pak\n"
                "       pak list FILE.pak\n"
-               "       pak cat FILE.pak NAME\n"
-               "       pak verify FILE.pak\n";
+               "       pak cat [--heap BYTES] FILE.pak NAME\n"
+               "       pak verify [--heap BYTES] FILE.pak\n";
   return 2;
 }
 
 bool ReadFile(const fs::path& path, std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -89,11 +96,9 @@ int Build(int argc, char** argv) {
     return 1;
   }
   for (const std::string& w : built.warnings) std::cerr << "pak: warning: " << w << "\n";
-  std::ofstream out(args[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(built.archive.data()),
-            static_cast<std::streamsize>(built.archive.size()));
-  if (!out.flush()) {
-    std::cerr << "pak: cannot write " << args[1] << "\n";
+  std::string error;
+  if (!platform::WriteWholeFile(args[1], built.archive.data(), built.archive.size(), error)) {
+    std::cerr << "pak: " << error << "\n";
     return 1;
   }
   return 0;
@@ -114,6 +119,8 @@ int List(const std::string& path) {
     std::printf("%-40s %10u %-8s %10llu\n", e.Path().c_str(), e.size, kinds.c_str(),
                 static_cast<unsigned long long>(stored));
   }
+  if (listing.hasManifest)
+    std::printf("manifest: CRC-32 of %zu files\n", listing.manifest.size());
   std::printf("work block %u\n", listing.workBlock);
   if (!listing.error.empty()) {
     std::cerr << "pak: " << path << ": " << listing.error << "\n";
@@ -126,12 +133,37 @@ void PrintFailure(const std::string& name, const PakArmletRead& r) {
   std::cerr << "pak: " << name << ": cannot read\n"
             << "Files  : \t" << host::FilesStatusText(r.statusFiles) << "\n"
             << "Sortz  : \t" << host::SortzStatusText(r.statusSortz) << "\n";
+  if (r.heapNeeded != 0) {
+    std::cerr << "pak: " << name << " needs a heap of about " << r.heapNeeded
+              << " bytes; this one has " << r.heapBytes << " (--heap BYTES for a larger one)\n";
+  }
 }
 
-int Cat(const std::string& path, const std::string& name) {
+// --heap BYTES among the arguments from argv[2] on; the rest in order.
+bool HeapOption(int argc, char** argv, int32_t& heap, std::vector<std::string>& rest) {
+  heap = kArmletHeapSize;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a != "--heap") {
+      rest.push_back(a);
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(argv[++i], &end, 10);
+    if (end == argv[i] || *end != 0 || v < 4096 || v > kPakLargestHeap) {
+      std::cerr << "pak: --heap takes 4096 to " << kPakLargestHeap << " bytes\n";
+      return false;
+    }
+    heap = static_cast<int32_t>(v);
+  }
+  return true;
+}
+
+int Cat(const std::string& path, const std::string& name, int32_t heap) {
   std::vector<uint8_t> archive;
   if (!LoadArchive(path, archive)) return 1;
-  const PakArmletRead r = PakReadThroughArmlet(archive, name);
+  const PakArmletRead r = PakReadThroughArmlet(archive, name, heap);
   if (!r.ok) {
     PrintFailure(name, r);
     return 1;
@@ -140,7 +172,7 @@ int Cat(const std::string& path, const std::string& name) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int Verify(const std::string& path) {
+int Verify(const std::string& path, int32_t heap) {
   std::vector<uint8_t> archive;
   if (!LoadArchive(path, archive)) return 1;
   const PakListing listing = PakList(archive);
@@ -158,13 +190,14 @@ int Verify(const std::string& path) {
     return 1;
   }
   for (const PakEntryInfo& e : listing.entries) {
-    const PakArmletRead r = PakReadThroughArmlet(archive, e.Path());
+    const PakArmletRead r = PakReadThroughArmlet(archive, e.Path(), heap);
     if (!r.ok || r.bytes.size() != e.size) {
       PrintFailure(e.Path(), r);
       return 1;
     }
   }
-  std::printf("%zu files ok\n", listing.entries.size());
+  std::printf("%zu files ok%s\n", listing.entries.size(),
+              listing.hasManifest ? ", every one as its manifest CRC-32 says" : "");
   return 0;
 }
 
@@ -175,7 +208,12 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "build") return Build(argc, argv);
   if (command == "list" && argc == 3) return List(argv[2]);
-  if (command == "cat" && argc == 4) return Cat(argv[2], argv[3]);
-  if (command == "verify" && argc == 3) return Verify(argv[2]);
+  if (command == "cat" || command == "verify") {
+    int32_t heap = 0;
+    std::vector<std::string> rest;
+    if (!HeapOption(argc, argv, heap, rest)) return Usage();
+    if (command == "cat" && rest.size() == 2) return Cat(rest[0], rest[1], heap);
+    if (command == "verify" && rest.size() == 1) return Verify(rest[0], heap);
+  }
   return Usage();
 }

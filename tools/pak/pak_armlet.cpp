@@ -8,22 +8,15 @@
 #include "tools/pak/pak_writer.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
-PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const std::string& name) {
+PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const std::string& name,
+                                   int32_t heapBytes) {
   PakArmletRead result;
-  // Room for the largest file, a work area of the largest stream and the
-  // heap's own headers.
-  uint64_t largest = 0;
-  const PakListing listing = PakList(archive);
-  for (const PakEntryInfo& e : listing.entries) {
-    largest = std::max<uint64_t>(largest, e.size);
-    for (const PakChunkInfo& c : e.chunks) largest = std::max<uint64_t>(largest, c.workArea);
-  }
-  uint64_t heapSize = 2 * largest + 2 * kPakLentWorkBlock + 65536;
-  heapSize = std::min<uint64_t>(heapSize & ~uint64_t(7), 0x7FFFFFF0);
+  heapBytes = std::clamp<int32_t>(heapBytes, 4096, int32_t(kPakLargestHeap)) & ~int32_t(7);
+  result.heapBytes = heapBytes;
 
   // The armlet's globals are borrowed for this call and given back after.
   ArmletSandbox sandbox;
-  sandbox.Start(archive, static_cast<int32_t>(heapSize));
+  sandbox.Start(archive, heapBytes);
   result.workBlockAccepted = sandbox.LendWorkBlock(kPakLentWorkBlock) != 0;
   ArmletEnv& env = sandbox.Env();
   env.statusSortz = 0;
@@ -37,6 +30,18 @@ PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const st
   }
   result.statusFiles = env.statusFiles;
   result.statusSortz = env.statusSortz;
+  if (!result.ok && (result.statusFiles == kPakNoMemory || result.statusSortz == 1)) {
+    // What the listing says the file takes: its bytes and its largest work
+    // area beyond the lent block, with the heap's own headers.
+    const PakListing listing = PakList(archive);
+    for (const PakEntryInfo& e : listing.entries) {
+      if (e.Path() != name) continue;
+      uint64_t work = 0;
+      for (const PakChunkInfo& c : e.chunks)
+        if (c.workArea > kPakLentWorkBlock) work = std::max<uint64_t>(work, c.workArea);
+      result.heapNeeded = uint64_t(e.size) + work + 4096;
+    }
+  }
   if (!result.ok) result.bytes.clear();
   return result;
 }

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/armlet_env.h"
+
 constexpr uint32_t kPakLentWorkBlock = 307200;  // the render context's back buffer
+constexpr uint32_t kPakLargestHeap = 0x7FFFFFF0;
 
 struct PakArmletRead {
   bool ok = false;
@@ -14,11 +17,15 @@ struct PakArmletRead {
   uint8_t statusFiles = 0;
   uint8_t statusSortz = 0;
   bool workBlockAccepted = true;  // SortzSetWorkBlock took the lent block
+  int32_t heapBytes = 0;          // the heap it was read on
+  uint64_t heapNeeded = 0;        // on a failure for want of memory: about what the file needs
 };
 
-// Opens name inside archive and reads the whole file. The heap is sized for
-// the largest entry plus a work area, so only the archive decides the result.
-PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const std::string& name);
+// Opens name inside archive and reads the whole file, on a heap of heapBytes
+// (the device's by default: what the archive claims never sizes it, so a
+// damaged size field cannot ask the host for gigabytes).
+PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const std::string& name,
+                                   int32_t heapBytes = kArmletHeapSize);
 
 // The status texts of statusFiles and statusSortz are the error report's:
 // host::FilesStatusText and host::SortzStatusText (host/status_text.h).

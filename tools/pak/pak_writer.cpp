@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "resources/pak_manifest.h"
 #include "tools/sortz/sortz_encoder.h"
 
 namespace {
@@ -63,7 +64,8 @@ PakInput PakInputFromPath(const std::string& path, std::vector<uint8_t> bytes) {
   return {path.substr(0, slash), path.substr(slash + 1), std::move(bytes)};
 }
 
-PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode, uint32_t blockSize) {
+PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode, uint32_t blockSize,
+                        bool manifest) {
   PakBuildResult result;
   if (blockSize == 0 || blockSize > kSortzMaxBlock) blockSize = kSortzMaxBlock;
 
@@ -93,7 +95,11 @@ PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode, uint3
   }
 
   std::vector<uint8_t>& out = result.archive;
-  Put32(out, static_cast<uint32_t>(inputs.size()));
+  if (inputs.size() >= 0xFFFFFFFFu / 4 - 3) {
+    result.error = "too many files";
+    return result;
+  }
+  Put32(out, static_cast<uint32_t>(inputs.size() + (manifest ? 1 : 0)));
   Put32(out, static_cast<uint32_t>(directories.size()));
   Put32(out, 0);
   for (const std::string& d : directories) {
@@ -127,6 +133,24 @@ PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode, uint3
                                 "open at most " + std::to_string(kPakSlotFileLimit) +
                                 " (store it as one plain chunk with --store to read it in place)");
     }
+  }
+  if (manifest) {
+    // The last entry: nameless, in the root, one stored chunk.
+    std::vector<uint8_t> body(kPakManifestMagic, kPakManifestMagic + 4);
+    Put32(body, static_cast<uint32_t>(inputs.size()));
+    for (const PakInput& in : inputs)
+      Put32(body, PakCrc32(in.bytes.data(), static_cast<uint32_t>(in.bytes.size())));
+    Put32(body, PakCrc32(body.data(), static_cast<uint32_t>(body.size())));
+    out.push_back(0);
+    out.push_back(static_cast<uint8_t>(inputs.size() & 0xFF));
+    Put16(out, 0);
+    Put32(out, static_cast<uint32_t>(body.size()));
+    out.push_back(0);
+    out.push_back(kTagStoredLast);
+    Put32(out, static_cast<uint32_t>(body.size()));
+    const uint32_t bodyAt = static_cast<uint32_t>(out.size());
+    for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<uint8_t>(bodyAt >> (8 * i));
+    out.insert(out.end(), body.begin(), body.end());
   }
   Put32(out, workBlock);
   return result;
@@ -199,6 +223,20 @@ PakListing PakList(const std::vector<uint8_t>& archive) {
         e.chunks.push_back(c);
         if (c.tag == kTagCompressedLast || c.tag == kTagStoredLast) break;
       }
+    }
+    const bool last = k + 1 == fileCount;
+    if (last && e.name.empty() && e.directory.empty() && e.chunks.size() == 1 &&
+        e.chunks[0].tag == kTagStoredLast &&
+        PakManifestMarked(p + at - e.chunks[0].bodyLength, e.chunks[0].bodyLength)) {
+      const uint8_t* body = p + at - e.chunks[0].bodyLength;
+      if (e.size != e.chunks[0].bodyLength || !PakManifestWhole(body, e.size, k) ||
+          Get32(p + 8) != at - e.chunks[0].bodyLength) {
+        listing.error = "the manifest (last entry) is damaged";
+        return listing;
+      }
+      listing.hasManifest = true;
+      for (uint32_t i = 0; i < k; ++i) listing.manifest.push_back(Get32(body + 8 + 4 * i));
+      break;
     }
     listing.entries.push_back(std::move(e));
   }

@@ -30,9 +30,11 @@ struct PakBuildResult {
   std::string error;  // non-empty: nothing was built
 };
 
-// blockSize: bytes per compressed chunk (at most kSortzMaxBlock).
+// blockSize: bytes per compressed chunk (at most kSortzMaxBlock). manifest:
+// end the archive with the entry that records every file's CRC-32
+// (resources/pak_manifest.h), which the reader checks each file against.
 PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode,
-                        uint32_t blockSize = 0);
+                        uint32_t blockSize = 0, bool manifest = true);
 
 struct PakChunkInfo {
   uint8_t tag;
@@ -53,6 +55,10 @@ struct PakListing {
   std::vector<std::string> directories;
   std::vector<PakEntryInfo> entries;
   uint32_t workBlock = 0;
+  // The manifest entry, when the archive ends with one: not among entries,
+  // its CRC-32 of every entry here.
+  bool hasManifest = false;
+  std::vector<uint32_t> manifest;
   std::string error;  // non-empty when the image does not parse
 };
 
