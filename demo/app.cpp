@@ -11,9 +11,13 @@
 #include "engine/render/render_context.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
+#include "resources/pak.h"
+#include "resources/sortz.h"
 #include "runtime/standard.h"
 
 namespace {
+
+char g_failedLoad[24];  // what the starting slot could not load, when it says
 
 // Application state, one instance for the whole run: constant-initialised
 // storage (no constructors run), filled at run time by AppInit.
@@ -145,11 +149,23 @@ int MenuFrame() {
 
   // The menu's context, logo and buffers go with the heap; the slot builds
   // its own from nothing.
-  HeapReset();
+  AppResetHeap();
   g_logoNormals = nullptr;
   MemSet(&g_logoMesh, 0, sizeof(Mesh));
   g_slotStarted = 0;
-  if (!g_slots[g_activeSlot].Start()) return 0;
+  PakSystem().lastName[0] = 0;
+  g_failedLoad[0] = 0;
+  if (!g_slots[g_activeSlot].Start()) {
+    // The program ends either way. A failure that no status byte names yet
+    // (a loader that refused its file) is reported with the file's name:
+    // the one the slot noted, else the one it opened last.
+    if (StatusWord(*g_env) == 0) {
+      g_env->statusArmlet = kStatusSlotFailed;
+      const char* name = g_failedLoad[0] != 0 ? g_failedLoad : PakSystem().lastName;
+      MemCopy(g_env->failedLoad, name, int32_t(sizeof g_env->failedLoad));
+    }
+    return 0;
+  }
   g_slotStarted = 1;
   // Start decodes its files through the back buffer the context lends to the
   // decompressor: clear the leftovers once, so the first slot frame shows a
@@ -163,7 +179,7 @@ int SlotFrame() {
   g_slots[g_activeSlot].Stop();
   g_activeSlot = -1;
   g_slotStarted = 0;
-  HeapReset();
+  AppResetHeap();
   const int32_t kept = g_lastSlot;
   if (!AppInit()) return 0;
   // This frame shows the new menu context before the menu has drawn into it:
@@ -177,6 +193,17 @@ int SlotFrame() {
 }  // namespace
 
 RenderContext& AppContext() { return g_context; }
+
+void AppNoteFailedLoad(const char* name) {
+  int32_t n = 0;
+  for (; n + 1 < int32_t(sizeof g_failedLoad) && name[n] != 0; ++n) g_failedLoad[n] = name[n];
+  g_failedLoad[n] = 0;
+}
+
+void AppResetHeap() {
+  HeapReset();
+  SortzClearWorkBlock();
+}
 
 const MenuButton* MenuButtons() { return g_buttons; }
 int32_t ActiveSlot() { return g_activeSlot; }

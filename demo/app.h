@@ -43,6 +43,16 @@ void AppShutdown();
 // The one render context every slot draws with.
 RenderContext& AppContext();
 
+// Wipes the heap between the menu and a slot. The back buffer that the
+// render context lent to the decompressor goes with it, so the lent block is
+// cleared too: a decode before the next context is created works in a heap
+// block of its own, never in freed memory.
+void AppResetHeap();
+
+// For a slot whose Start gives up on something it needs that is not the
+// file it opened last: the name the error report gives (cut to 23 bytes).
+void AppNoteFailedLoad(const char* name);
+
 // Stores the rectangle and label and centres the label in the rectangle
 // (the font cell is 8 x 11 pixels).
 void ButtonInit(MenuButton& button, int32_t x, int32_t y, int32_t width, int32_t height,

@@ -33,8 +33,8 @@ int32_t ArmletMain(ArmletEnv* env) {
     AppShutdown();
   } else if (AppFrame()) {
     AppPresent();
-  } else {
-    env->statusArmlet = kStatusQuit;
+  } else if (env->statusArmlet == 0) {
+    env->statusArmlet = kStatusQuit;  // Exit, or a failure a status byte names
   }
   env->tickPrev = env->tickNow;
   return 0;

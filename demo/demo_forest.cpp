@@ -4,6 +4,8 @@
 // screen.
 #include "demo/demo_forest.h"
 
+#include "demo/app.h"
+
 #include "demo/demos.h"
 #include "engine/math/transform.h"
 #include "engine/mesh/mesh.h"
@@ -90,7 +92,10 @@ int ForestStart() {
   // The leaves are colour-keyed and seen from both sides; a tree without
   // them is not the tree this benchmark was made for.
   Texture* leaves = TextureListFind(f.textures, "Tga24/Feuil2.tga", nullptr);
-  if (leaves == nullptr) return 0;
+  if (leaves == nullptr) {
+    AppNoteFailedLoad("Tga24/Feuil2.tga");
+    return 0;
+  }
   TextureSetKey(*leaves, 0);
   leaves->drawMode = 1;
   leaves->twoSided = 1;

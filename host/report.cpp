@@ -56,6 +56,17 @@ std::u16string ArmletReportText(const ArmletEnv& env) {
   Append(buffer, "ARMLET ERROR occured:");
   Append(buffer, "\nArmlet : \t");
   Append(buffer, ArmletStatusText(env.statusArmlet));
+  if (env.statusArmlet == kStatusSlotFailed && env.failedLoad[0] != 0) {
+    // The name comes from the armlet's side of the block: printable ASCII
+    // up to its terminator or the end of the field.
+    char name[sizeof env.failedLoad + 1] = {};
+    for (size_t i = 0; i < sizeof env.failedLoad && env.failedLoad[i] != 0; ++i) {
+      const char c = env.failedLoad[i];
+      name[i] = c >= 32 && c < 127 ? c : '?';
+    }
+    Append(buffer, ", cannot load ");
+    Append(buffer, name);
+  }
   Append(buffer, "\nMalloc : \t");
   Append(buffer, MallocStatusText(env.statusMalloc));
   Append(buffer, "\nFiles  : \t");

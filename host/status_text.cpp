@@ -10,6 +10,7 @@ const char* ArmletStatusText(uint8_t value) {
     case kStatusStdlibFailed: return "failed to init stdlib";
     case kStatusGameFailed: return "failed to init game";
     case kStatusDivision: return "division overflow";
+    case kStatusSlotFailed: return "failed to start demo";
     default: return "Undefined error";  // 13 included: a quit is no error text
   }
 }

@@ -172,6 +172,12 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
   if (pak.sortz) pak.sortz->status = kSortzOk;
   if (pak.data == nullptr) return Refuse(pak, kPakNoArchive);
   pak.status = kPakOk;
+  if (name != nullptr) {
+    // Kept for the error report when the file's user gives up on it.
+    int32_t n = 0;
+    for (; n + 1 < int32_t(sizeof pak.lastName) && name[n] != 0; ++n) pak.lastName[n] = name[n];
+    pak.lastName[n] = 0;
+  }
   if (name == nullptr || mode == nullptr || mode[0] != 'r' || mode[1] != 'b') {
     return Refuse(pak, kPakBadParameter);
   }

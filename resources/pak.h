@@ -36,6 +36,7 @@ struct Pak {
   const uint8_t* data;     // null = no archive
   const uint8_t* end;
   PakFile files[4];
+  char lastName[24];       // the latest name PakOpen was asked for, cut to 23 bytes
 };
 
 Pak& PakSystem();

@@ -32,6 +32,7 @@ enum : uint8_t {
   kStatusStdlibFailed = 14,  // "failed to init stdlib"
   kStatusGameFailed = 15,    // "failed to init game"
   kStatusDivision = 16,      // "division overflow" (never set)
+  kStatusSlotFailed = 17,    // a demo could not start; failedLoad names its file
 };
 
 struct ArmletEnv {
@@ -49,7 +50,12 @@ struct ArmletEnv {
   int32_t frameMs;        // 40: tickNow - tickPrev
   uint32_t reserved44[2]; // 44..51
   uint32_t stylusLast;    // 52: last seen x/y word at 612, for move detection
-  uint32_t reserved56[6]; // 56..79
+  union {                 // 56..79
+    uint32_t reserved56[6];
+    // With statusArmlet 17: the archive name of the last file the demo
+    // opened (or tried to) before it gave up, terminated ("" for none).
+    char failedLoad[24];
+  };
   Settings settings;      // 80..347
   int32_t lastKey;        // 348: most recent accepted key code
   uint8_t keyDown[256];   // 352..607: 1 while a key is down (consumers clear)
@@ -79,6 +85,7 @@ static_assert(offsetof(ArmletEnv, tickPrev) == 32);
 static_assert(offsetof(ArmletEnv, hostWord36) == 36);
 static_assert(offsetof(ArmletEnv, frameMs) == 40);
 static_assert(offsetof(ArmletEnv, stylusLast) == 52);
+static_assert(offsetof(ArmletEnv, failedLoad) == 56);
 static_assert(offsetof(ArmletEnv, settings) == 80);
 static_assert(offsetof(ArmletEnv, settings.keyMap) == 81);
 static_assert(offsetof(ArmletEnv, lastKey) == 348);

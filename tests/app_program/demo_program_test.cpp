@@ -152,7 +152,9 @@ TEST_F(AppDemo, DirectTrianglesRefuseAFrogWhoseWidthIsNoPowerOfTwo) {
     std::ofstream(data / "Tga24" / "FrogW.tga", std::ios::binary)
         .write(tga.data(), std::streamsize(tga.size()));
   });
-  ASSERT_EQ(Run("", 100, "--run-demo 5 --shots \"" + ShotsDir().string() + "\" --every 50"), 0)
+  ASSERT_EQ(Run("", 100, "--run-demo 5 --shots \"" + ShotsDir().string() + "\" --every 50"), 1)
+      << errors();
+  EXPECT_NE(errors().find("failed to start demo, cannot load Tga24/FrogW.tga"), std::string::npos)
       << errors();
   EXPECT_FALSE(std::filesystem::exists(ShotsDir() / "frame-00050.png"))
       << "the demo started with an unusable texture";
@@ -164,9 +166,11 @@ TEST_F(AppDemo, ForestWithoutItsLeavesRefusesToStart) {
     std::filesystem::copy_file(data / "Mesh" / "Car0.msh", data / "Mesh" / "Tree.msh",
                                std::filesystem::copy_options::overwrite_existing);
   });
-  ASSERT_EQ(Run("", 100, "--run-demo 14 --shots \"" + ShotsDir().string() + "\" --every 50"), 0)
+  // The program ends at the slot's start, as a failure the report names.
+  ASSERT_EQ(Run("", 100, "--run-demo 14 --shots \"" + ShotsDir().string() + "\" --every 50"), 1)
       << errors();
-  EXPECT_TRUE(errors().empty()) << errors();
+  EXPECT_NE(errors().find("failed to start demo, cannot load Tga24/Feuil2.tga"), std::string::npos)
+      << errors();
   EXPECT_FALSE(std::filesystem::exists(ShotsDir() / "frame-00050.png"))
       << "a forest without leaves ran";
 }

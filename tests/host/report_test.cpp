@@ -70,6 +70,24 @@ TEST(Report, ArmletReportLayout) {
             u"Files  : \tok\nSortz  : \t");
 }
 
+// A demo that could not start: the file it gave up on follows the text,
+// as printable characters only and never past the field.
+TEST(Report, DemoThatCannotStartNamesItsFile) {
+  ArmletEnv env{};
+  env.statusArmlet = kStatusSlotFailed;
+  std::memcpy(env.failedLoad, "Tga24/Wood.tga", 15);
+  EXPECT_EQ(host::ArmletReportText(env),
+            u"ARMLET ERROR occured:\nArmlet : \tfailed to start demo, cannot load Tga24/Wood.tga\n"
+            u"Malloc : \tok\nFiles  : \tok\nSortz  : \tok");
+  std::memset(env.failedLoad, 'A', sizeof env.failedLoad);  // no terminator
+  env.failedLoad[3] = '\n';
+  const std::u16string text = host::ArmletReportText(env);
+  EXPECT_NE(text.find(u"cannot load AAA?AAAAAAAAAAAAAAAAAAAA\nMalloc"), std::u16string::npos);
+  env.failedLoad[0] = 0;
+  EXPECT_NE(host::ArmletReportText(env).find(u"\tfailed to start demo\nMalloc"),
+            std::u16string::npos);
+}
+
 TEST(Report, LongestArmletReportFitsTheBuffer) {
   ArmletEnv env{};
   env.statusArmlet = 14;
