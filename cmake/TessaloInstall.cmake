@@ -35,14 +35,7 @@ set(TESSALO_PUBLIC_HEADERS
   engine/render/render_context.h
   engine/render/texture.h
   engine/mesh/mesh.h)
-# Until every header exists (the archive start-up header is new) only the
-# ones present are staged.
-set(public_headers)
-foreach(h IN LISTS TESSALO_PUBLIC_HEADERS)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${h})
-    list(APPEND public_headers ${h})
-  endif()
-endforeach()
+set(public_headers ${TESSALO_PUBLIC_HEADERS})
 set(TESSALO_STAGED_INCLUDE ${CMAKE_BINARY_DIR}/include)
 set(staged_headers ${public_headers})
 list(TRANSFORM staged_headers PREPEND ${TESSALO_STAGED_INCLUDE}/tessalo/)
