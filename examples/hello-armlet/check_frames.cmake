@@ -6,6 +6,9 @@
 #   cmake -DPROGRAM=... -DDEVICE=... -DINPUT=... -DGOLDEN=... -DWORK=... [-DUPDATE=ON]
 #         -P check_frames.cmake
 set(min_frames 150)  # the script quits after 180 calls
+# A program that missed the return key still ends (by the quit message the
+# host posts after this many calls), and then differs from the golden.
+set(max_calls 400)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -13,8 +16,8 @@ file(COPY ${DEVICE}/ DESTINATION ${WORK}/device)
 file(REMOVE ${WORK}/device/instance.lock)
 execute_process(
   COMMAND ${PROGRAM} --headless --root ${WORK}/device --input ${INPUT}
-          --frame-hashes ${WORK}/frames.txt --shot ${WORK}/last.png
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+          --frame-hashes ${WORK}/frames.txt --shot ${WORK}/last.png --frames ${max_calls}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} ended with status ${status}:\n${out}${err}")
 endif()
