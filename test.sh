@@ -22,6 +22,9 @@ run_tree build
 # application built against it from outside the tree (about 20 seconds).
 scripts/test-installed.sh build
 run_tree build-asan -DTESSALO_SANITIZE=ON
+# The program compiled to WebAssembly in Chromium: its frames against
+# build/'s enginedemo, frame for frame, input, reload (docs/web.md).
+JOBS=$jobs scripts/test-web.sh
 # Every fuzz target briefly, all at once (about 20 seconds), so that a reader
 # that starts to crash shows here too. fuzz.sh installs clang and libFuzzer
 # when missing and exits 3 only when they cannot be had.
