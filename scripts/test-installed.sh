@@ -5,8 +5,9 @@
 # tests: the scripted run's frames against its golden hashes, headless, from
 # the linked program and from the raw image under the installed armlethost.
 # Then the same armlet built with a plain compiler call from the pkg-config
-# files must show the same frames. Reuses the tree's build; nothing of the
-# engine is compiled again.
+# files must show the same frames, and the installed demo library linked
+# with the installed host must show enginedemo's. Reuses the tree's build;
+# nothing of the engine is compiled again.
 #
 # usage: scripts/test-installed.sh [BUILD_DIR]   (default build)
 set -euo pipefail
@@ -57,3 +58,27 @@ c++ -std=c++20 -O2 $(pkg-config --cflags tessalo) examples/hello-armlet/hello_ar
 cmake -DPROGRAM="$program" -DDEVICE="$example/device" -DINPUT=examples/hello-armlet/taps.input \
       -DGOLDEN=examples/hello-armlet/frames.golden -DWORK="$example/runs/pkg-config" \
       -P examples/hello-armlet/check_frames.cmake
+
+echo "== the installed demo library: the host's main with Tessalo's own demo app"
+# Linked from the installed archives alone, it must show enginedemo's frames.
+demo=$example/pkg-config/installed-demo
+# shellcheck disable=SC2046
+c++ -o "$demo" -L"$stage/lib" -ltessalo_host_main -ltessalo_demo \
+    $(pkg-config --libs tessalo-host tessalo)
+runs=$example/runs/installed-demo
+rm -rf "$runs"
+mkdir -p "$runs"
+for program in "$demo" "$build/enginedemo"; do
+  name=$(basename "$program")
+  cp -r "$build/device" "$runs/$name"
+  rm -f "$runs/$name/instance.lock"
+  "$program" --headless --root "$runs/$name" --run-demo 10 --frames 60 \
+             --frame-hashes "$runs/$name.hashes" >/dev/null
+  grep -v '^#' "$runs/$name.hashes" >"$runs/$name.frames"
+done
+frames=$(wc -l <"$runs/enginedemo.frames")
+if [ "$frames" -lt 50 ] || ! cmp -s "$runs/enginedemo.frames" "$runs/installed-demo.frames"; then
+  echo "FAIL: the installed demo showed other frames than enginedemo ($frames frames; $runs)"
+  exit 1
+fi
+echo "installed demo: $frames frames as enginedemo's"
