@@ -48,6 +48,12 @@ cmake -S examples/hello-armlet -B "$example" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_PREFIX_PATH="$stage" >/dev/null
 cmake --build "$example" -j"$jobs"
 ctest --test-dir "$example" --output-on-failure -j"$jobs"
+# On the processors that have raw images, the raw image's test must have run.
+case $(uname -m) in
+  x86_64|aarch64)
+    ctest --test-dir "$example" -N | grep -q hello_raw_frames ||
+      { echo "FAIL: the installed package builds no raw images"; exit 1; } ;;
+esac
 
 echo "== hello-armlet: built from the pkg-config files"
 program=$example/pkg-config/hello-armlet
