@@ -3,12 +3,12 @@
 // of the current folder. Exit status 0 whatever happens, as the launcher is
 // silent; 2 only for a bad command line.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/desktop_paths.h"
 #include "setup/desktop_services.h"
 #include "setup/launcher.h"
+#include "tools/common/arguments.h"
 
 #ifndef TESSALO_VERSION
 #define TESSALO_VERSION "0"
@@ -26,17 +26,21 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
   std::string root = platform::DefaultDeviceFolder();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
-      root = argv[++i];
-    } else if (std::strcmp(argv[i], "--help") == 0) {
+  Arguments args(argc, argv);
+  while (args.More()) {
+    if (args.Is("--root")) {
+      if (!args.Value(root)) {
+        std::fprintf(stderr, "setuplauncher: --root needs a folder\n%s", kUsage);
+        return 2;
+      }
+    } else if (args.Is("--help")) {
       std::printf("%s", kUsage);
       return 0;
-    } else if (std::strcmp(argv[i], "--version") == 0) {
+    } else if (args.Is("--version")) {
       std::printf("setuplauncher %s\n", TESSALO_VERSION);
       return 0;
     } else {
-      std::fprintf(stderr, "setuplauncher: unknown option %s\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "setuplauncher: unknown option %s\n%s", args.Take().c_str(), kUsage);
       return 2;
     }
   }

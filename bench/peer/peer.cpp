@@ -39,6 +39,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
+#include "platform/png_file.h"
 
 namespace {
 
@@ -586,7 +587,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < shotFrame; ++i) frame();
     std::vector<uint8_t> rgb;
     if (rgb565) {
-      rgb = bench::Rgb565ToRgb(reinterpret_cast<uint16_t*>(buffer.data()), kScreenPixels);
+      rgb = platform::Rgb565ToRgb8(reinterpret_cast<uint16_t*>(buffer.data()), 240, 320);
     } else {
       rgb.resize(size_t(kScreenPixels) * 3);
       for (int i = 0; i < kScreenPixels; ++i)
@@ -594,12 +595,18 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> ours;
     int w = 0, h = 0;
-    if (!besidePath.empty() && bench::ReadPng(besidePath, ours, w, h) && h == 320) {
+    std::string error;
+    bool written = false;
+    if (!besidePath.empty() && platform::ReadRgbPng(besidePath, ours, w, h) && h == 320) {
       int width = 0;
       const std::vector<uint8_t> both = bench::Beside(ours, w, rgb, 240, 320, width);
-      bench::WritePng(pngPath, both, width, 320);
+      written = platform::WritePng8(pngPath, both.data(), width, 320, 3, error);
     } else {
-      bench::WritePng(pngPath, rgb, 240, 320);
+      written = platform::WritePng8(pngPath, rgb.data(), 240, 320, 3, error);
+    }
+    if (!written) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
     }
   }
   for (int i = 0; i < warmup; ++i) frame();

@@ -68,54 +68,6 @@ struct ArmletHost {
   }
 };
 
-// Writes rows of 8-bit RGB, width x height, top row first.
-inline bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width,
-                     int height) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, rgb.data() + size_t(y) * width * 3);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-  return true;
-}
-
-// Reads an 8-bit RGB or RGBA PNG into RGB; false when it cannot.
-inline bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  width = int(image.width);
-  height = int(image.height);
-  rgb.assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
-  return true;
-}
-
-// RGB565 screen pixels to 8-bit RGB.
-inline std::vector<uint8_t> Rgb565ToRgb(const uint16_t* pixels, int count) {
-  std::vector<uint8_t> rgb(size_t(count) * 3);
-  for (int i = 0; i < count; ++i) {
-    const uint16_t p = pixels[i];
-    rgb[3 * i] = uint8_t(((p >> 11) & 31) * 255 / 31);
-    rgb[3 * i + 1] = uint8_t(((p >> 5) & 63) * 255 / 63);
-    rgb[3 * i + 2] = uint8_t((p & 31) * 255 / 31);
-  }
-  return rgb;
-}
-
 // Two pictures of the same height side by side, a grey gap between them.
 inline std::vector<uint8_t> Beside(const std::vector<uint8_t>& left, int lw,
                                    const std::vector<uint8_t>& right, int rw, int height,

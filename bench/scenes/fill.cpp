@@ -20,6 +20,7 @@
 #include "demo/demos.h"
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
+#include "platform/png_file.h"
 
 namespace {
 
@@ -114,8 +115,11 @@ int main(int argc, char** argv) {
 
   frame(true);
   if (!pngPath.empty()) {
-    bench::WritePng(pngPath, bench::Rgb565ToRgb(host.frame, kScreenPixels), kScreenWidth,
-                    kScreenHeight);
+    std::string error;
+    if (!platform::WritePng(pngPath, host.frame, kScreenWidth, kScreenHeight, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
   }
   const int warmup = std::min(frames, 30);
   for (int i = 0; i < warmup; ++i) frame(false);

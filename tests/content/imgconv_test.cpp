@@ -96,7 +96,8 @@ TEST(PictureConversion, FilteringKeepsFlatColoursAndAveragesDetail) {
 // Through the engine's palette and shade table a dithered gradient shows
 // more distinct colours than an undithered one.
 TEST_F(ImgConv, DitheringKeepsMoreOfAGradient) {
-  ASSERT_TRUE(WriteRgbaPng(Path("gradient.png"), Gradient(256, 64)));
+  std::string pngError;
+  ASSERT_TRUE(WriteRgbaPng(Path("gradient.png"), Gradient(256, 64), pngError)) << pngError;
   size_t colours[2] = {0, 0};
   int k = 0;
   for (const char* mode : {"--no-dither", "--dither"}) {
@@ -145,7 +146,8 @@ TEST_F(ImgConv, KeyColourBecomesTheKey) {
     uint8_t* p = &img.rgba[(size_t(60) * 64 + x) * 4];
     p[0] = 250, p[1] = 10, p[2] = 240;
   }
-  ASSERT_TRUE(WriteRgbaPng(Path("keyed.png"), img));
+  std::string pngError;
+  ASSERT_TRUE(WriteRgbaPng(Path("keyed.png"), img, pngError)) << pngError;
   for (const char* mode : {"--dither", "--no-dither"}) {
     const auto r = fixtures::RunTool(IMGCONV_TOOL, {Path("keyed.png"), Path("k.tga"), "--key", "255,0,255", mode});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -234,7 +236,8 @@ TEST_F(ImgConv, JpegBecomesATgaTheRightWayUp) {
 }
 
 TEST_F(ImgConv, BadPicturesAndOptionsFailWithAMessage) {
-  ASSERT_TRUE(WriteRgbaPng(Path("good.png"), Gradient(32, 32)));
+  std::string pngError;
+  ASSERT_TRUE(WriteRgbaPng(Path("good.png"), Gradient(32, 32), pngError)) << pngError;
   const std::string png = fixtures::ReadText(Path("good.png"));
   fixtures::WriteText(Path("text.png"), "this is not a picture\n");
   fixtures::WriteText(Path("empty.png"), "");

@@ -267,7 +267,8 @@ TEST_F(MeshConv, GltfWithEmbeddedBufferMatchesObj) {
 // under the name the mesh file gives it.
 TEST_F(MeshConv, TexturesStoredInTheModelAreWritten) {
   RgbaImage skin{32, 32, std::vector<uint8_t>(32 * 32 * 4, 255)};
-  ASSERT_TRUE(WriteRgbaPng(Path("skin.png"), skin));
+  std::string pngError;
+  ASSERT_TRUE(WriteRgbaPng(Path("skin.png"), skin, pngError)) << pngError;
   std::vector<uint8_t> png = Bytes(Path("skin.png"));
   fixtures::WriteGltf(Path("ball.gltf"), fixtures::MakeSphere(8, 12),
                       "data:image/png;base64," + fixtures::Base64(png));

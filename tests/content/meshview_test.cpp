@@ -92,7 +92,8 @@ TEST_F(MeshView, ContactSheetFromAPakAndATurntable) {
   fixtures::WriteObj(Path("ball.obj"), fixtures::MakeSphere(12, 16), "skin.png");
   ASSERT_EQ(fixtures::RunTool(MESHCONV_TOOL, {Path("ball.obj"), Path("data/Mesh/Ball.msh")}).exitCode, 0);
   RgbaImage skin{32, 32, std::vector<uint8_t>(32 * 32 * 4, 200)};
-  ASSERT_TRUE(WriteRgbaPng(Path("skin.png"), skin));
+  std::string pngError;
+  ASSERT_TRUE(WriteRgbaPng(Path("skin.png"), skin, pngError)) << pngError;
   ASSERT_EQ(fixtures::RunTool(IMGCONV_TOOL, {Path("skin.png"), Path("data/Tga24/skin.tga")}).exitCode, 0);
   const auto packed = fixtures::RunTool(PAK_TOOL, {"build", Path("data"), Path("Data.pak")});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;

@@ -6,6 +6,7 @@
 #include "resources/pak.h"
 #include "resources/sortz.h"
 #include "runtime/heap.h"
+#include "tools/common/image_files.h"
 #include "tools/pak/pak_writer.h"
 
 namespace fuzz {
@@ -77,19 +78,13 @@ std::vector<uint8_t> StoredArchive(
 }
 
 std::vector<uint8_t> PatternTga(int width, int height, uint8_t seed) {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;
-  out[12] = uint8_t(width);
-  out[13] = uint8_t(width >> 8);
-  out[14] = uint8_t(height);
-  out[15] = uint8_t(height >> 8);
-  out[16] = 24;
+  std::vector<uint8_t> rgb(size_t(width) * height * 3);
   uint32_t x = seed * 2654435761u + 1;
-  for (int i = 0; i < width * height * 3; ++i) {
+  for (uint8_t& c : rgb) {
     x = x * 1103515245u + 12345u;
-    out.push_back(uint8_t(x >> 24));
+    c = uint8_t(x >> 24);
   }
-  return out;
+  return EncodeTga24(width, height, rgb);
 }
 
 namespace {

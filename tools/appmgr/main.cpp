@@ -3,11 +3,11 @@
 // when installed, 1 when nothing was installed (the reason on standard
 // error), 2 for a bad command line.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/desktop_paths.h"
 #include "tools/appmgr/appmgr.h"
+#include "tools/common/arguments.h"
 
 namespace {
 
@@ -17,17 +17,21 @@ const char kUsage[] = "usage: appmgr [--root DIR] SETUP_INI\n";
 
 int main(int argc, char** argv) {
   std::string root = platform::DefaultDeviceFolder(), setup;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
-      root = argv[++i];
-    } else if (std::strcmp(argv[i], "--help") == 0) {
+  Arguments args(argc, argv);
+  while (args.More()) {
+    if (args.Is("--root")) {
+      if (!args.Value(root)) {
+        std::fprintf(stderr, "appmgr: --root needs a folder\n%s", kUsage);
+        return 2;
+      }
+    } else if (args.Is("--help")) {
       std::printf("%s", kUsage);
       return 0;
-    } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-      std::fprintf(stderr, "appmgr: unknown option %s\n%s", argv[i], kUsage);
+    } else if (args.AtOption()) {
+      std::fprintf(stderr, "appmgr: unknown option %s\n%s", args.Take().c_str(), kUsage);
       return 2;
     } else if (setup.empty()) {
-      setup = argv[i];
+      setup = args.Take();
     } else {
       std::fprintf(stderr, "appmgr: more than one setup file\n%s", kUsage);
       return 2;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tools/common/image_files.h"
+
 namespace assetgen {
 
 Colour Mix(Colour a, Colour b, float t) {
@@ -222,7 +224,8 @@ uint8_t ColourIndex(int r, int g, int b) {
 }
 
 Colour PaletteColour(uint8_t index) {
-  return Rgb((index & 0xC0) | 0x1F, ((index >> 3) & 7) << 5 | 0x1F, (index & 7) << 5 | 0x1F);
+  const PaletteRgb c = PaletteRgbOf(index);
+  return Rgb(c.r, c.g, c.b);
 }
 
 namespace {
@@ -281,22 +284,5 @@ std::vector<uint8_t> ToIndices(const Canvas& canvas, const Reduce& reduce) {
   return out;
 }
 
-std::vector<uint8_t> EncodeTga(int width, int height, const std::vector<uint8_t>& indices) {
-  std::vector<uint8_t> file(18, 0);
-  file[2] = 2;  // uncompressed true-colour
-  file[12] = uint8_t(width), file[13] = uint8_t(width >> 8);
-  file[14] = uint8_t(height), file[15] = uint8_t(height >> 8);
-  file[16] = 24;
-  file.reserve(18 + size_t(width) * height * 3);
-  for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      const uint8_t i = indices[size_t(y) * width + x];
-      file.push_back(uint8_t((i & 7) << 5 | 0x1F));
-      file.push_back(uint8_t(((i >> 3) & 7) << 5 | 0x1F));
-      file.push_back(uint8_t((i & 0xC0) | 0x1F));
-    }
-  }
-  return file;
-}
 
 }  // namespace assetgen

@@ -94,8 +94,4 @@ uint8_t ColourIndex(int r, int g, int b);
 Colour PaletteColour(uint8_t index);
 std::vector<uint8_t> ToIndices(const Canvas& canvas, const Reduce& reduce);
 
-// 24-bit uncompressed TGA, bottom-left origin, pixels written as the palette
-// colours of the indices (indices row 0 = top of the picture).
-std::vector<uint8_t> EncodeTga(int width, int height, const std::vector<uint8_t>& indices);
-
 }  // namespace assetgen

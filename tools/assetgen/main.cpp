@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
 
 int Run(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--sheet") == 0) {
-    if (!assetgen::WriteContactSheet(assetgen::MakePictures(), argv[2])) {
-      std::fprintf(stderr, "assetgen: cannot write %s\n", argv[2]);
+    std::string error;
+    if (!assetgen::WriteContactSheet(assetgen::MakePictures(), argv[2], error)) {
+      std::fprintf(stderr, "assetgen: %s\n", error.c_str());
       return 1;
     }
     return 0;

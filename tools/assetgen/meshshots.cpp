@@ -14,6 +14,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
+#include "platform/png_file.h"
 #include "runtime/heap.h"
 #include "tools/assetgen/assets.h"
 #include "tools/assetgen/sheet.h"
@@ -104,7 +105,10 @@ bool DrawShot(const Shot& shot, const std::string& path) {
       std::memcpy(&rgb[((size_t(view / 2) * H + y) * W * 2 + size_t(view % 2) * W) * 3],
                   &frame[size_t(y) * W * 3], size_t(W) * 3);
   }
-  return assetgen::WritePng(path, W * 2, H * 2, rgb);
+  std::string error;
+  if (platform::WritePng8(path, rgb.data(), W * 2, H * 2, 3, error)) return true;
+  std::fprintf(stderr, "assetshots: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace

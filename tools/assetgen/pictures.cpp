@@ -1,5 +1,7 @@
 #include "tools/assetgen/pictures.h"
 
+#include "tools/common/image_files.h"
+
 namespace assetgen {
 
 Picture Finish(const std::string& name, const Canvas& canvas, const Reduce& reduce,
@@ -24,7 +26,7 @@ std::vector<Picture> MakePictures() {
 std::vector<OutputFile> MakeAllFiles() {
   std::vector<OutputFile> files;
   for (const Picture& p : MakePictures())
-    files.push_back({p.name, EncodeTga(p.width, p.height, p.indices)});
+    files.push_back({p.name, EncodePaletteTga(p.width, p.height, p.indices)});
   for (OutputFile& m : MakeMeshes()) files.push_back(std::move(m));
   return files;
 }

@@ -1,6 +1,7 @@
 #include "tools/assetgen/sheet.h"
 
-#include <png.h>
+#include "platform/png_file.h"
+
 
 #include <algorithm>
 #include <cctype>
@@ -58,28 +59,9 @@ constexpr int kScale = 2, kGap = 10, kLabel = 14, kSheetWidth = 1280;
 
 }  // namespace
 
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(&rgb[size_t(y) * width * 3]));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
-}
 
-bool WriteContactSheet(const std::vector<Picture>& pictures, const std::string& path) {
+bool WriteContactSheet(const std::vector<Picture>& pictures, const std::string& path,
+                       std::string& error) {
   // Shelf layout: left to right, a new row when the next picture does not fit.
   struct Place { int x, y; };
   std::vector<Place> places;
@@ -111,7 +93,7 @@ bool WriteContactSheet(const std::vector<Picture>& pictures, const std::string& 
       }
     }
   }
-  return WritePng(path, sheet.width, sheet.height, sheet.rgb);
+  return platform::WritePng8(path, sheet.rgb.data(), sheet.width, sheet.height, 3, error);
 }
 
 }  // namespace assetgen

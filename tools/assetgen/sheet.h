@@ -8,9 +8,8 @@
 
 namespace assetgen {
 
-bool WriteContactSheet(const std::vector<Picture>& pictures, const std::string& path);
-
-// Writes an RGB image (3 bytes per pixel, row 0 at the top) as PNG.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
+// false + "cannot write PATH: REASON" when the file cannot be written.
+bool WriteContactSheet(const std::vector<Picture>& pictures, const std::string& path,
+                       std::string& error);
 
 }  // namespace assetgen

@@ -1,5 +1,8 @@
 #include "tools/imgconv/image_io.h"
 
+#include "platform/output_file.h"
+#include "platform/png_file.h"
+
 #include <jpeglib.h>
 #include <png.h>
 
@@ -145,10 +148,9 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out.flush());
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string& error) {
+  return platform::WriteWholeFile(path, bytes.data(), bytes.size(), error);
 }
 
 bool ReadPicture(const std::vector<uint8_t>& bytes, RgbaImage& image, std::string& error) {
@@ -168,68 +170,10 @@ bool ReadPicture(const std::string& path, RgbaImage& image, std::string& error) 
   return true;
 }
 
-bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
-  if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * height * 3) return false;
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = png_uint_32(width);
-  png.height = png_uint_32(height);
-  png.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
-bool WriteRgbaPng(const std::string& path, const RgbaImage& image) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.rgba.size() != size_t(image.width) * image.height * 4)
+bool WriteRgbaPng(const std::string& path, const RgbaImage& image, std::string& error) {
+  if (image.rgba.size() != size_t(image.width) * image.height * 4) {
+    error = "cannot write " + path + ": no picture to write";
     return false;
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = png_uint_32(image.width);
-  png.height = png_uint_32(image.height);
-  png.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr) != 0;
-}
-
-std::vector<uint8_t> EncodeTga24(int width, int height, const std::vector<uint8_t>& rgb) {
-  std::vector<uint8_t> out(18 + size_t(width) * height * 3, 0);
-  out[2] = 2;
-  out[12] = uint8_t(width);
-  out[13] = uint8_t(width >> 8);
-  out[14] = uint8_t(height);
-  out[15] = uint8_t(height >> 8);
-  out[16] = 24;
-  uint8_t* p = out.data() + 18;
-  for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* s = &rgb[(size_t(y) * width + x) * 3];
-      *p++ = s[2];
-      *p++ = s[1];
-      *p++ = s[0];
-    }
   }
-  return out;
-}
-
-bool DecodeTga24(const std::vector<uint8_t>& bytes, int& width, int& height,
-                 std::vector<uint8_t>& rgb) {
-  if (bytes.size() < 18 || bytes[2] != 2 || bytes[16] != 24 || bytes[0] != 0) return false;
-  width = bytes[12] | bytes[13] << 8;
-  height = bytes[14] | bytes[15] << 8;
-  const size_t count = size_t(width) * height;
-  if (count == 0 || bytes.size() < 18 + count * 3) return false;
-  const bool topFirst = (bytes[17] & 0x20) != 0;
-  rgb.resize(count * 3);
-  const uint8_t* p = bytes.data() + 18;
-  for (int r = 0; r < height; ++r) {
-    const int y = topFirst ? r : height - 1 - r;
-    for (int x = 0; x < width; ++x, p += 3) {
-      uint8_t* d = &rgb[(size_t(y) * width + x) * 3];
-      d[0] = p[2];
-      d[1] = p[1];
-      d[2] = p[0];
-    }
-  }
-  return true;
+  return platform::WritePng8(path, image.rgba.data(), image.width, image.height, 4, error);
 }

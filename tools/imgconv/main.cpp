@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/png_file.h"
+#include "tools/common/arguments.h"
 #include "tools/imgconv/imgconv.h"
 
 namespace {
@@ -32,37 +34,32 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   std::string in, out, preview, error;
   PictureOptions options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= argc) return false;
-      v = argv[++i];
-      return true;
-    };
+  Arguments args(argc, argv);
+  while (args.More()) {
     std::string v;
-    if (a == "--help" || a == "-h") {
+    if (args.Is("--help") || args.Is("-h")) {
       std::fputs(kHelp, stdout);
       return 0;
-    } else if (a == "--dither") {
+    } else if (args.Is("--dither")) {
       options.dither = true;
-    } else if (a == "--no-dither") {
+    } else if (args.Is("--no-dither")) {
       options.dither = false;
-    } else if (a == "--size") {
-      if (!value(v)) return Fail("--size needs a value");
+    } else if (args.Is("--size")) {
+      if (!args.Value(v)) return Fail("--size needs a value");
       if (!ParseTextureSize(v, options.width, options.height, error)) return Fail(error);
-    } else if (a == "--key") {
-      if (!value(v)) return Fail("--key needs a value");
+    } else if (args.Is("--key")) {
+      if (!args.Value(v)) return Fail("--key needs a value");
       if (!ParseKeyColour(v, options.key, error)) return Fail(error);
       options.hasKey = true;
-    } else if (a == "--preview") {
-      if (!value(preview)) return Fail("--preview needs a file name");
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (args.Is("--preview")) {
+      if (!args.Value(preview)) return Fail("--preview needs a file name");
+    } else if (args.AtOption()) {
       std::fputs(kHelp, stderr);
-      return Fail("unknown option " + a);
+      return Fail("unknown option " + args.Take());
     } else if (in.empty()) {
-      in = a;
+      in = args.Take();
     } else if (out.empty()) {
-      out = a;
+      out = args.Take();
     } else {
       return Fail("more than one input and one output given");
     }
@@ -75,8 +72,8 @@ int main(int argc, char** argv) {
   if (!ReadPicture(in, picture, error)) return Fail(error);
   TexturePicture texture;
   if (!ConvertPicture(picture, options, texture, error)) return Fail(in + ": " + error);
-  if (!WriteFileBytes(out, EncodeTga24(texture.width, texture.height, texture.rgb)))
-    return Fail("cannot write " + out);
+  if (!WriteFileBytes(out, EncodeTga24(texture.width, texture.height, texture.rgb), error))
+    return Fail(error);
   std::printf("%s: %dx%d texture from a %dx%d picture%s", out.c_str(), texture.width,
               texture.height, picture.width, picture.height, options.dither ? ", dithered" : "");
   if (texture.keyIndex >= 0)
@@ -85,8 +82,8 @@ int main(int argc, char** argv) {
   if (!preview.empty()) {
     std::vector<uint8_t> rgb, indices;
     if (!PreviewTexture(texture, rgb, indices, error)) return Fail(error);
-    if (!WriteRgbPng(preview, texture.width, texture.height, rgb))
-      return Fail("cannot write " + preview);
+    if (!platform::WritePng8(preview, rgb.data(), texture.width, texture.height, 3, error))
+      return Fail(error);
   }
   return 0;
 }

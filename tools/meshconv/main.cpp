@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/common/arguments.h"
 #include "tools/common/parse_number.h"
 #include "tools/imgconv/image_io.h"
 #include "tools/imgconv/imgconv.h"
@@ -69,54 +70,50 @@ int main(int argc, char** argv) {
   ConvertOptions options;
   bool info = false;
   std::string tgaDir, embeddedDir;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() {
-      if (i + 1 >= argc) return false;
-      value = argv[++i];
-      return true;
-    };
+  Arguments args(argc, argv);
+  while (args.More()) {
+    auto next = [&]() { return args.Value(value); };
     long n = 0;
-    if (a == "--help" || a == "-h") {
+    if (args.Is("--help") || args.Is("-h")) {
       std::fputs(kHelp, stdout);
       return 0;
-    } else if (a == "--info") {
+    } else if (args.Is("--info")) {
       info = true;
-    } else if (a == "--faces") {
+    } else if (args.Is("--faces")) {
       if (!next() || !ParseNumber(value, 1, 65535, n)) return Fail("--faces wants 1 to 65535");
       options.faces = int(n);
-    } else if (a == "--size") {
+    } else if (args.Is("--size")) {
       if (!next() || !ParseNumber(value, 1, 30000, n)) return Fail("--size wants 1 to 30000 engine units");
       options.size = double(n);
-    } else if (a == "--format") {
+    } else if (args.Is("--format")) {
       if (!next()) return Fail("--format needs a value");
       if (!ParseFormats(value, options.vertexFormat, options.faceFormat, error)) return Fail(error);
-    } else if (a == "--texture-dir") {
+    } else if (args.Is("--texture-dir")) {
       if (!next()) return Fail("--texture-dir needs a value");
       if (!CheckTextureDir(value, error)) return Fail(error);
       options.textureDir = value;
-    } else if (a == "--tga-dir") {
+    } else if (args.Is("--tga-dir")) {
       if (!next()) return Fail("--tga-dir needs a folder");
       tgaDir = value;
-    } else if (a == "--embedded") {
+    } else if (args.Is("--embedded")) {
       if (!next()) return Fail("--embedded needs a folder");
       embeddedDir = value;
-    } else if (a == "--up") {
+    } else if (args.Is("--up")) {
       if (!next() || (value != "y" && value != "z")) return Fail("--up wants y or z");
       options.up = value == "z" ? UpAxis::kZ : UpAxis::kY;
-    } else if (a == "--shades") {
+    } else if (args.Is("--shades")) {
       if (!next() || (value != "auto" && value != "normals" && value != "colours"))
         return Fail("--shades wants auto, normals or colours");
       options.shades = value == "normals"   ? ShadeSource::kNormals
                        : value == "colours" ? ShadeSource::kColours
                                             : ShadeSource::kAuto;
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (args.AtOption()) {
       std::fputs(kHelp, stderr);
-      return Fail("unknown option " + a);
+      return Fail("unknown option " + args.Take());
     } else if (in.empty()) {
-      in = a;
+      in = args.Take();
     } else if (out.empty()) {
-      out = a;
+      out = args.Take();
     } else {
       return Fail("more than one input and one output given");
     }
@@ -176,8 +173,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(embeddedDir, ec);
     ArchiveEntry e{data.textureNames[k], EncodeTga24(texture.width, texture.height, texture.rgb)};
-    if (!WriteFileBytes(embeddedDir + "/" + file, e.bytes))
-      return Fail("cannot write " + embeddedDir + "/" + file);
+    if (!WriteFileBytes(embeddedDir + "/" + file, e.bytes, error)) return Fail(error);
     textures.push_back(std::move(e));
   }
   if (!tgaDir.empty() && !FindTextures(data.textureNames, tgaDir, textures, error)) return Fail(error);
@@ -186,7 +182,7 @@ int main(int argc, char** argv) {
     return Fail(in + ": the mesh does not fit the " + std::to_string(kHeapBesideContext) +
                 " bytes the heap leaves beside a render context: " + fit.message +
                 "; lower --faces");
-  if (!out.empty() && !WriteFileBytes(out, bytes)) return Fail("cannot write " + out);
+  if (!out.empty() && !WriteFileBytes(out, bytes, error)) return Fail(error);
   for (const std::string& note : report.notes) std::fprintf(stderr, "meshconv: note: %s\n", note.c_str());
   if (info) {
     std::printf("source: %d meshes, %d vertices, %d faces\n", report.meshes, report.sourceVertices,

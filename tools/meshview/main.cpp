@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/png_file.h"
+#include "tools/common/arguments.h"
 #include "tools/common/parse_number.h"
 #include "tools/imgconv/image_io.h"
 #include "tools/meshview/engine_view.h"
@@ -49,24 +51,20 @@ int main(int argc, char** argv) {
   std::string file, pakPath, textureDir, out, error, value;
   ViewSettings settings;
   long frames = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() {
-      if (i + 1 >= argc) return false;
-      value = argv[++i];
-      return true;
-    };
+  Arguments args(argc, argv);
+  while (args.More()) {
+    auto next = [&]() { return args.Value(value); };
     long n = 0;
-    if (a == "--help" || a == "-h") {
+    if (args.Is("--help") || args.Is("-h")) {
       std::fputs(kHelp, stdout);
       return 0;
-    } else if (a == "--pak") {
+    } else if (args.Is("--pak")) {
       if (!next()) return Fail("--pak needs a file");
       pakPath = value;
-    } else if (a == "--textures") {
+    } else if (args.Is("--textures")) {
       if (!next()) return Fail("--textures needs a folder");
       textureDir = value;
-    } else if (a == "--format") {
+    } else if (args.Is("--format")) {
       if (!next() || value.size() != 3 || value[1] != ',' || value[0] < '0' || value[0] > '3' ||
           value[2] < '0' || value[2] > '3')
         return Fail("--format wants VF,FF with each 0 to 3, for example 1,2");
@@ -75,26 +73,26 @@ int main(int argc, char** argv) {
       if (settings.load.vertexFormat & settings.load.faceFormat)
         return Fail("--format: shades and texture coordinates are each per vertex or per face, "
                     "not both");
-    } else if (a == "--scale") {
+    } else if (args.Is("--scale")) {
       if (!next() || !ParseNumber(value, 1, 4096, n)) return Fail("--scale wants 1 to 4096");
       settings.load.scale = int(n);
-    } else if (a == "--weld") {
+    } else if (args.Is("--weld")) {
       settings.load.weld = 1;
-    } else if (a == "--relight") {
+    } else if (args.Is("--relight")) {
       settings.relight = true;
-    } else if (a == "--pitch") {
+    } else if (args.Is("--pitch")) {
       if (!next() || !ParseNumber(value, 0, 8191, n)) return Fail("--pitch wants 0 to 8191");
       settings.pitch = int(n);
-    } else if (a == "--out") {
+    } else if (args.Is("--out")) {
       if (!next()) return Fail("--out needs a path");
       out = value;
-    } else if (a == "--frames") {
+    } else if (args.Is("--frames")) {
       if (!next() || !ParseNumber(value, 1, 720, frames)) return Fail("--frames wants 1 to 720");
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (args.AtOption()) {
       std::fputs(kHelp, stderr);
-      return Fail("unknown option " + a);
+      return Fail("unknown option " + args.Take());
     } else if (file.empty()) {
-      file = a;
+      file = args.Take();
     } else {
       return Fail("one mesh at a time");
     }
@@ -151,15 +149,16 @@ int main(int argc, char** argv) {
     for (size_t k = 0; k < pictures.size(); ++k) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame_%03zu.png", k);
-      if (!WriteRgbPng(out + name, kFrameWidth, kFrameHeight, pictures[k].rgb))
-        return Fail("cannot write " + out + name);
+      if (!platform::WritePng8(out + name, pictures[k].rgb.data(), kFrameWidth, kFrameHeight, 3,
+                               error))
+        return Fail(error);
     }
     std::printf("%s: %zu frames\n", out.c_str(), pictures.size());
     return 0;
   }
   int w = 0, h = 0;
   const std::vector<uint8_t> sheet = ContactSheet(pictures, 4, w, h);
-  if (!WriteRgbPng(out, w, h, sheet)) return Fail("cannot write " + out);
+  if (!platform::WritePng8(out, sheet.data(), w, h, 3, error)) return Fail(error);
   std::printf("%s: %dx%d, eight views\n", out.c_str(), w, h);
   return 0;
 }

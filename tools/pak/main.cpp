@@ -18,6 +18,7 @@
 #include "host/status_text.h"
 #include "platform/output_file.h"
 #include "runtime/armlet_env.h"
+#include "tools/common/arguments.h"
 #include "tools/pak/pak_armlet.h"
 #include "tools/pak/pak_writer.h"
 
@@ -53,13 +54,13 @@ bool LoadArchive(const std::string& path, std::vector<uint8_t>& bytes) {
 int Build(int argc, char** argv) {
   PakMode mode = PakMode::kAuto;
   std::vector<std::string> args;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--store") mode = PakMode::kStore;
-    else if (a == "--compress") mode = PakMode::kCompress;
-    else if (a == "--auto") mode = PakMode::kAuto;
-    else if (a.rfind("--", 0) == 0) return Usage();
-    else args.push_back(a);
+  Arguments arguments(argc, argv, 2);
+  while (arguments.More()) {
+    if (arguments.Is("--store")) mode = PakMode::kStore;
+    else if (arguments.Is("--compress")) mode = PakMode::kCompress;
+    else if (arguments.Is("--auto")) mode = PakMode::kAuto;
+    else if (arguments.AtOption()) return Usage();
+    else args.push_back(arguments.Take());
   }
   if (args.size() != 2) return Usage();
   const fs::path source = args[0];

@@ -5,6 +5,7 @@
 #include "resources/resources_start.h"
 #include "resources/sortz.h"
 #include "runtime/standard.h"
+#include "tools/common/image_files.h"
 
 ArmletSandbox::~ArmletSandbox() {
   if (!borrowed_) return;
@@ -57,17 +58,8 @@ int32_t ShadeFromNormal(const int16_t* n) {
 }
 
 std::vector<uint8_t> SolidTga(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;
-  out[12] = uint8_t(width);
-  out[13] = uint8_t(width >> 8);
-  out[14] = uint8_t(height);
-  out[15] = uint8_t(height >> 8);
-  out[16] = 24;
-  for (int i = 0; i < width * height; ++i) {
-    out.push_back(b);
-    out.push_back(g);
-    out.push_back(r);
-  }
-  return out;
+  std::vector<uint8_t> rgb;
+  rgb.reserve(size_t(width) * height * 3);
+  for (int i = 0; i < width * height; ++i) rgb.insert(rgb.end(), {r, g, b});
+  return EncodeTga24(width, height, rgb);
 }
