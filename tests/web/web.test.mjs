@@ -86,9 +86,9 @@ function writeScript(lines) {
 
 // ---- The page ----
 
-async function openPage(query, contextOptions = {}) {
-  const context = await browser.newContext({ viewport: { width: 800, height: 700 },
-                                             ...contextOptions });
+async function openPage(query, { context, ...contextOptions } = {}) {
+  context ||= await browser.newContext({ viewport: { width: 800, height: 700 },
+                                         ...contextOptions });
   const page = await context.newPage();
   page.log = [];
   page.on('console', (m) => page.log.push(m.text()));
@@ -193,8 +193,25 @@ function assertEventsMattered(lines, hashes, pattern) {
   assert.ok(at >= Number(first.split(' ')[0]), `frames differ before ${first}`);
 }
 
-test('a mouse click on a menu button starts that demo, and a key changes its mode', async () => {
-  const page = await openPage('?tick=40&hashes=1&record=1&frames=240');
+// A gamepad in the standard layout, for the Gamepad API: window.padButtons
+// holds the buttons pressed.
+function fakeGamepad() {
+  window.padButtons = new Set();
+  navigator.getGamepads = () => [{
+    id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: performance.now(),
+    axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, (_, i) => {
+      const pressed = window.padButtons.has(i);
+      return { pressed, touched: pressed, value: pressed ? 1 : 0 };
+    }),
+  }, null, null, null];
+}
+
+test('a mouse click on a menu button starts that demo; a key and the gamepad change its mode',
+     async () => {
+  const context = await browser.newContext({ viewport: { width: 800, height: 700 } });
+  await context.addInitScript(fakeGamepad);
+  const page = await openPage('?tick=40&hashes=1&record=1&frames=300', { context });
   await waitFor(page, 'Module.calls >= 20');
   await page.mouse.click(...await screenPoint(page, 172, 130));  // "Demo 10"
   const clicked = await calls(page);
@@ -204,12 +221,20 @@ test('a mouse click on a menu button starts that demo, and a key changes its mod
   await page.keyboard.down('ArrowUp');
   await waitFor(page, `Module.calls >= ${clicked + 63}`);
   await page.keyboard.up('ArrowUp');
+  await waitFor(page, `Module.calls >= ${clicked + 120}`);
+  await page.evaluate(() => window.padButtons.add(13));  // d-pad down: "Down Move"
+  await waitFor(page, `Module.calls >= ${clicked + 123}`);
+  await page.evaluate(() => window.padButtons.delete(13));
   const { lines, hashes } = await recordedRun(page);
   assert.ok(lines.some((l) => / down 172 130$/.test(l)), lines.join('\n'));
-  assert.ok(lines.some((l) => / keydown 38$/.test(l)) && lines.some((l) => / keyup 38$/.test(l)));
+  for (const key of [38, 40]) {
+    assert.ok(lines.some((l) => l.endsWith(` keydown ${key}`)) &&
+              lines.some((l) => l.endsWith(` keyup ${key}`)), `key ${key}:\n${lines.join('\n')}`);
+  }
   assertEventsMattered(lines, hashes, / (down|up)( |$)/);
   assertEventsMattered(lines, hashes, / key(down|up) 38$/);
-  await page.context().close();
+  assertEventsMattered(lines, hashes, / key(down|up) 40$/);
+  await context.close();
 });
 
 test('a tap on the touch screen is the stylus', async () => {
@@ -220,6 +245,23 @@ test('a tap on the touch screen is the stylus', async () => {
   assert.ok(lines.some((l) => / down 66 153$/.test(l)), lines.join('\n'));
   assert.ok(lines.some((l) => / up$/.test(l)));
   assertEventsMattered(lines, hashes, / (down|up)( |$)/);
+  await page.context().close();
+});
+
+test('blur stops the frames until the focus comes back; closing the page quits', async () => {
+  const page = await openPage('?tick=40&hashes=1&record=1');
+  await waitFor(page, 'Module.calls >= 20');
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  const stopped = await calls(page);
+  await page.waitForTimeout(300);  // some 18 display frames
+  assert.ok(await calls(page) <= stopped + 1, 'frames ran without the focus');
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await waitFor(page, `Module.calls >= ${stopped + 10}`);
+  // What the browser does as the page goes: the quit message, the run's end.
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeunload')));
+  const { lines } = await recordedRun(page);
+  assert.ok(lines.some((l) => l.endsWith(' focus 0')) && lines.some((l) => l.endsWith(' focus 1')));
+  assert.match(lines[lines.length - 1], / quit$/);
   await page.context().close();
 });
 
@@ -274,10 +316,10 @@ test('figures: download size, first menu frame, forest benchmark against native'
                'after navigation');
   await page.context().close();
 
-  const frames = ['--run-demo', '14', '--frames', '600'];
+  const frames = ['--run-demo', '14', '--frames', '2000'];
   const nativeStats = execFileSync(enginedemo, ['--headless', '--root', freshDevice(), ...frames,
                                                 '--stats'], { encoding: 'utf8' }).trim();
-  const forest = await openPage('?run-demo=14&frames=600&tick=40&uncapped=1&stats=1&hashes=1');
+  const forest = await openPage('?run-demo=14&frames=2000&tick=40&uncapped=1&stats=1&hashes=1');
   await ended(forest, 120000);
   const webStats = forest.log.find((l) => l.startsWith('timed '));
   t.diagnostic(`forest, native: ${nativeStats}`);
