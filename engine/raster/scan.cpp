@@ -30,9 +30,10 @@
 #include "engine/raster/span_fill.h"
 #include "engine/render/texture.h"
 
-using raster_span::FillSpanAt;
+using raster_span::ChooseColourWrite;
+using raster_span::ChooseTexturedWrite;
+using raster_span::SpanAt;
 using raster_span::Texel;
-using raster_span::Write;
 
 namespace {
 
@@ -218,25 +219,9 @@ inline void DepthAndShade(Quantities& q, const Rasterizer& r, const ScreenVertex
 template <Texel T>
 void WalkTextured(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
                   const ScreenVertex* bottom, const Quantities& q) {
-  if (r.texMode == 0) {
-    WalkTriangle<4>(r, top, mid, bottom, q,
-                    [](const Rasterizer& rr, int32_t y, int32_t x0, int32_t x1, uint32_t depth, uint32_t shade,
-                       uint32_t u, uint32_t v) {
-                      FillSpanAt<Write::kFull, T>(rr, y, x0, x1, depth, shade, u, v, 0);
-                    });
-  } else if (r.texMode == 1) {
-    WalkTriangle<4>(r, top, mid, bottom, q,
-                    [](const Rasterizer& rr, int32_t y, int32_t x0, int32_t x1, uint32_t depth, uint32_t shade,
-                       uint32_t u, uint32_t v) {
-                      FillSpanAt<Write::kKeyed, T>(rr, y, x0, x1, depth, shade, u, v, 0);
-                    });
-  } else {
-    WalkTriangle<4>(r, top, mid, bottom, q,
-                    [](const Rasterizer& rr, int32_t y, int32_t x0, int32_t x1, uint32_t depth, uint32_t shade,
-                       uint32_t u, uint32_t v) {
-                      FillSpanAt<Write::kBlend, T>(rr, y, x0, x1, depth, shade, u, v, 0);
-                    });
-  }
+  ChooseTexturedWrite(r.texMode, [&](auto write) {
+    WalkTriangle<4>(r, top, mid, bottom, q, SpanAt<decltype(write)::kWrite, T>{0});
+  });
 }
 
 }  // namespace
@@ -245,22 +230,10 @@ void ScanColourTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVert
                         const ScreenVertex* bottom, int32_t colour, int32_t blend) {
   Quantities q;
   DepthAndShade(q, r, top, mid, bottom);
-  uint32_t index = static_cast<uint32_t>(colour) & 0xFF;
-  if (blend == 0) {
-    WalkTriangle<2>(r, top, mid, bottom, q,
-                    [index](const Rasterizer& rr, int32_t y, int32_t x0, int32_t x1,
-                            uint32_t depth, uint32_t shade, uint32_t, uint32_t) {
-                      FillSpanAt<Write::kFull, Texel::kColour>(rr, y, x0, x1, depth, shade, 0, 0,
-                                                               index);
-                    });
-  } else {
-    WalkTriangle<2>(r, top, mid, bottom, q,
-                    [index](const Rasterizer& rr, int32_t y, int32_t x0, int32_t x1,
-                            uint32_t depth, uint32_t shade, uint32_t, uint32_t) {
-                      FillSpanAt<Write::kBlend, Texel::kColour>(rr, y, x0, x1, depth, shade, 0, 0,
-                                                                index);
-                    });
-  }
+  const uint32_t index = static_cast<uint32_t>(colour) & 0xFF;
+  ChooseColourWrite(blend, [&](auto write) {
+    WalkTriangle<2>(r, top, mid, bottom, q, SpanAt<decltype(write)::kWrite, Texel::kColour>{index});
+  });
 }
 
 void ScanAffineTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,

@@ -7,6 +7,10 @@
 
 #include "engine/math/fixed_math.h"
 #include "engine/raster/raster_internal.h"
+#include "engine/raster/span_lanes.h"
+#if defined(__SSE2__) && defined(__x86_64__)
+#include "engine/raster/span_fill_sse2.h"
+#endif
 
 namespace raster_span {
 
@@ -69,58 +73,38 @@ inline uint32_t ShadeBlendBits(uint32_t shade) {
   return static_cast<uint32_t>(static_cast<int32_t>(shade) >> 7) & kShadeBlendMask;
 }
 
-// Four pixels at a time in the compiler's generic vectors (SSE2, NEON, or
-// plain registers where there are none). Every lane steps exactly as the
-// single-pixel loop does, so the output is the same; only the bookkeeping is
-// shared. The aligned(4) type lets a group start at any pixel.
-#if defined(__SSE2__) || defined(__ARM_NEON)
-constexpr bool kVectorUnit = true;
+// The two steps of a group that a processor may do its own way, in the
+// compiler's generic vectors: the reference that span_fill_sse2.h must
+// match (the equality tests hold the groups against the single-pixel loop).
+namespace generic {
+
+// Column and row bits of perspective texels: (z x (u >> 13)) AND uMask
+// OR (z x (v >> 7)) AND vMask, 32-bit products. kFlatZ: z is one value.
+template <bool kFlatZ>
+inline Lanes PerspectiveBits(Lanes z, Lanes u, Lanes v, uint32_t uMask, uint32_t vMask) {
+  const Lanes column = (z * ArithmeticShift(u, 13)) & uMask;
+  const Lanes row = (z * ArithmeticShift(v, 7)) & vMask;
+  return column | row;
+}
+
+// A full (or keyed) write of a group at q: the stored words at, pass from
+// the depth test, nd the complemented flipped depth, low the shade and
+// colour bits (with the flip undone), index the texels (kKeyed: 0 keeps).
+template <bool kKeyed>
+inline void StoreWritten(uint32_t* q, Lanes at, Lanes pass, Lanes nd, Lanes low, Lanes index,
+                         uint32_t inverseDepthMask) {
+  const Lanes word = (~nd & inverseDepthMask) ^ low;
+  if constexpr (kKeyed) pass &= reinterpret_cast<Lanes>(index != 0);
+  *reinterpret_cast<AlignedLanes*>(q) = at ^ ((word ^ at) & pass);
+}
+
+}  // namespace generic
+
+#if defined(__SSE2__) && defined(__x86_64__)
+namespace simd = sse2;
 #else
-constexpr bool kVectorUnit = false;  // lanes would be emulated: pixel by pixel is faster
+namespace simd = generic;
 #endif
-typedef uint32_t Lanes __attribute__((vector_size(16), aligned(4)));
-typedef int32_t SignedLanes __attribute__((vector_size(16), aligned(4)));
-
-inline Lanes Splat(uint32_t x) { return Lanes{x, x, x, x}; }
-inline Lanes Ramp(uint32_t start, uint32_t step) {
-  return Lanes{start, start + step, start + 2 * step, start + 3 * step};
-}
-
-typedef uint16_t HalfLanes __attribute__((vector_size(16), aligned(4)));
-// The half holding the low 16 bits of lane i is 2 i + kLowHalf.
-constexpr int kLowHalf = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 1 : 0;
-
-template <typename Table>
-inline Lanes Gather(const Table* table, Lanes at) {
-  return Lanes{table[at[0]], table[at[1]], table[at[2]], table[at[3]]};
-}
-// The same for indexes below 65536, read as halves (one extraction each).
-template <typename Table>
-inline Lanes GatherSmall(const Table* table, Lanes at) {
-  HalfLanes half = reinterpret_cast<HalfLanes>(at);
-  return Lanes{table[half[kLowHalf]], table[half[2 + kLowHalf]], table[half[4 + kLowHalf]],
-               table[half[6 + kLowHalf]]};
-}
-// Texels by indexes below 65536, put together as halves.
-// kHigh: the indexes are the upper halves of the lanes instead.
-template <bool kHigh = false>
-inline Lanes GatherTexels(const uint8_t* texels, Lanes at) {
-  HalfLanes half = reinterpret_cast<HalfLanes>(at);
-  constexpr int kAt = kHigh ? 1 - kLowHalf : kLowHalf;
-  HalfLanes out = {};
-  out[kLowHalf] = texels[half[kAt]];
-  out[2 + kLowHalf] = texels[half[2 + kAt]];
-  out[4 + kLowHalf] = texels[half[4 + kAt]];
-  out[6 + kLowHalf] = texels[half[6 + kAt]];
-  return reinterpret_cast<Lanes>(out);
-}
-inline Lanes ArithmeticShift(Lanes x, int shift) {
-  return reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(x) >> shift);
-}
-
-// Groups of four pixels from an address that is a multiple of 16 bytes, so
-// that the stored words can be read straight from memory by each operation.
-typedef uint32_t AlignedLanes __attribute__((vector_size(16), aligned(16)));
 
 // kShaded: the shade steps across the span; otherwise its bits are the same
 // for every pixel and are worked out once. kSmall: the texture has at most
@@ -142,11 +126,6 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   // Only the masked bits (at most bit 27) matter, and shifted sums wrap alike.
   constexpr int kUp = T == Texel::kAffine && kSmall ? 4 : 0;
   const Lanes uMask = Splat(r.texUMask << kUp), vMask = Splat(r.texVMask << kUp);
-#if defined(__SSE2__) && defined(__x86_64__)
-  typedef unsigned long long MaskPairs __attribute__((vector_size(16)));
-  [[maybe_unused]] const MaskPairs uMaskEven = MaskPairs{r.texUMask, r.texUMask};
-  [[maybe_unused]] const MaskPairs vMaskEven = MaskPairs{r.texVMask, r.texVMask};
-#endif
   // The depth test compares unsigned. Vector units compare signed, so the
   // depth is kept complemented with its sign bit flipped (nd = ~(depth ^
   // 2^31), which steps by -step) and the stored word is taken the same way
@@ -183,34 +162,8 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
       }
     } else if constexpr (T == Texel::kPerspective) {
       Lanes z = kFlatZ ? flatZ : GatherSmall(reciprocal, ~(nd >> 16) & 0x1FFF);
-#if defined(__SSE2__) && defined(__x86_64__)
-      // SSE2 multiplies lanes 0 and 2 into 64 bits; lanes 1 and 3 are moved
-      // down for a second multiply. Only the low 32 bits of each product
-      // count, so the masks keep them and the odd ones move back up.
-      typedef unsigned long long Pairs __attribute__((vector_size(16)));
-      typedef int Ints __attribute__((vector_size(16)));
-      const Ints zEven = reinterpret_cast<Ints>(z);
-      const Ints zOdd = kFlatZ ? zEven : reinterpret_cast<Ints>(reinterpret_cast<Pairs>(z) >> 32);
-      const Lanes a = ArithmeticShift(u, 13), b = ArithmeticShift(v, 7);
-      Pairs even = (__builtin_ia32_pmuludq128(zEven, reinterpret_cast<Ints>(a)) & uMaskEven) |
-                   (__builtin_ia32_pmuludq128(zEven, reinterpret_cast<Ints>(b)) & vMaskEven);
-      Pairs odd =
-          (__builtin_ia32_pmuludq128(zOdd, reinterpret_cast<Ints>(reinterpret_cast<Pairs>(a) >> 32)) &
-           uMaskEven) |
-          (__builtin_ia32_pmuludq128(zOdd, reinterpret_cast<Ints>(reinterpret_cast<Pairs>(b) >> 32)) &
-           vMaskEven);
-      Lanes bits = reinterpret_cast<Lanes>(even | (odd << 32));
-      if constexpr (kSmall) {
-        index = GatherTexels<true>(texels, bits);
-      } else {
-        index = Gather(texels, bits >> 16);
-      }
-#else
-      Lanes column = (z * ArithmeticShift(u, 13)) & uMask;
-      Lanes row = (z * ArithmeticShift(v, 7)) & vMask;
-      Lanes texel = (column | row) >> 16;
-      index = kSmall ? GatherTexels(texels, texel) : Gather(texels, texel);
-#endif
+      const Lanes bits = simd::PerspectiveBits<kFlatZ>(z, u, v, r.texUMask, r.texVMask);
+      index = kSmall ? GatherTexels<true>(texels, bits) : Gather(texels, bits >> 16);
     }
     if constexpr (T != Texel::kColour) low |= W == Write::kBlend ? (index & BlendMask) : index;
     if constexpr (kShaded) low |= ArithmeticShift(shade, 7) & shadeMask;
@@ -218,34 +171,7 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
       Lanes word = (at & 0xFFFF0000u) | ((low + (at & BlendMask)) >> 1);
       *reinterpret_cast<AlignedLanes*>(q) = at ^ ((word ^ at) & pass);
     } else {
-#if defined(__SSE2__) && defined(__x86_64__)
-      // The same in a fixed order: without a third operand the compiler
-      // would copy the stored words for each use instead of reading them.
-      Lanes t, x;
-      Lanes keep = W == Write::kKeyed ? reinterpret_cast<Lanes>(index == 0) : Splat(0);
-      if constexpr (W == Write::kKeyed) {
-        asm("movdqa %[c], %[t]\n\tpxor %[q], %[t]\n\tpcmpgtd %[nd], %[t]\n\t"
-            "pandn %[t], %[k]\n\t"
-            "movdqa %[nd], %[x]\n\tpandn %[m], %[x]\n\tpxor %[low], %[x]\n\t"
-            "pxor %[q], %[x]\n\tpand %[k], %[x]\n\tpxor %[q], %[x]\n\tmovdqa %[x], %[q]"
-            : [q] "+m"(*reinterpret_cast<AlignedLanes*>(q)), [t] "=&x"(t), [x] "=&x"(x),
-              [k] "+x"(keep)
-            : [c] "x"(Splat(0x7FFFFFFFu)), [nd] "x"(nd), [m] "x"(Splat(inverseDepthMask)),
-              [low] "x"(low));
-      } else {
-        asm("movdqa %[c], %[t]\n\tpxor %[q], %[t]\n\tpcmpgtd %[nd], %[t]\n\t"
-            "movdqa %[nd], %[x]\n\tpandn %[m], %[x]\n\tpxor %[low], %[x]\n\t"
-            "pxor %[q], %[x]\n\tpand %[t], %[x]\n\tpxor %[q], %[x]\n\tmovdqa %[x], %[q]"
-            : [q] "+m"(*reinterpret_cast<AlignedLanes*>(q)), [t] "=&x"(t), [x] "=&x"(x)
-            : [c] "x"(Splat(0x7FFFFFFFu)), [nd] "x"(nd), [m] "x"(Splat(inverseDepthMask)),
-              [low] "x"(low));
-      }
-      (void)pass;
-#else
-      Lanes word = (~nd & inverseDepthMask) ^ low;
-      if constexpr (W == Write::kKeyed) pass &= reinterpret_cast<Lanes>(index != 0);
-      *reinterpret_cast<AlignedLanes*>(q) = at ^ ((word ^ at) & pass);
-#endif
+      simd::StoreWritten<W == Write::kKeyed>(q, at, pass, nd, low, index, inverseDepthMask);
     }
     nd -= depthStep4;
     if constexpr (kShaded) shade += shadeStep4;
@@ -430,6 +356,46 @@ template <Write W, Texel T>
 inline void FillSpanAt(const Rasterizer& r, int32_t y, int32_t xStart, int32_t xEnd,
                        uint32_t depth, uint32_t shade, uint32_t u, uint32_t v, uint32_t colour) {
   FillWalk<W, T>(r, StartSpanAt(r, y, xStart, xEnd, depth, shade, u, v), colour);
+}
+
+// The same as a function object, the form the edge walkers take.
+template <Write W, Texel T>
+struct SpanAt {
+  uint32_t colour;
+  void operator()(const Rasterizer& r, int32_t y, int32_t xStart, int32_t xEnd, uint32_t depth,
+                  uint32_t shade, uint32_t u, uint32_t v) const {
+    FillSpanAt<W, T>(r, y, xStart, xEnd, depth, shade, u, v, colour);
+  }
+};
+
+// The one choice of a span loop's write: by the texture's draw mode for
+// textured spans (0 opaque, 1 colour-keyed, 2 and above blended), by the
+// blend flag for colour spans. choose(WriteOf<W>{}) is called with the
+// write W; the span fillers choose once per span, the edge walkers once per
+// triangle.
+template <Write W>
+struct WriteOf {
+  static constexpr Write kWrite = W;
+};
+
+template <typename Choose>
+inline void ChooseTexturedWrite(int32_t texMode, Choose choose) {
+  if (texMode == 0) {
+    choose(WriteOf<Write::kFull>{});
+  } else if (texMode == 1) {
+    choose(WriteOf<Write::kKeyed>{});
+  } else {
+    choose(WriteOf<Write::kBlend>{});
+  }
+}
+
+template <typename Choose>
+inline void ChooseColourWrite(int32_t blend, Choose choose) {
+  if (blend == 0) {
+    choose(WriteOf<Write::kFull>{});
+  } else {
+    choose(WriteOf<Write::kBlend>{});
+  }
 }
 
 }  // namespace raster_span

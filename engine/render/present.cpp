@@ -8,9 +8,9 @@
 // but after a slot has loaded its files the back buffer still holds the
 // decompressor's leftovers, and those must not read past the 8192 entries.
 #include "engine/render/present_paths.h"
-
+#include "engine/render/present_vector.h"
 #if defined(__SSE2__)
-#include <emmintrin.h>  // compiler intrinsics, no library code
+#include "engine/render/present_sse2.h"
 #endif
 
 #include "engine/render/render_context.h"
@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kShadeIndexMask = 0x1FFF;
 constexpr uint32_t kLinearBlocks = 0x12C0;  // 32-byte output blocks: 76,800 / 16
 constexpr int32_t kLandscapePitch = 320;    // pixels per landscape row
 
@@ -72,74 +71,15 @@ void CopyLinearPairs(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t*
   }
 }
 
-// The same eight pixels at a time in the compiler's generic vectors: two
-// loads and two clearing stores of four words, the eight indexes masked at
-// once and read back as halves, one 16-byte write of eight screen pixels.
-// Vector element i sits at the i-th position in memory on either byte
-// order, so the pixels land where the pair path puts them.
-typedef uint32_t PresentWords __attribute__((vector_size(16), aligned(4), may_alias));
-typedef uint16_t PresentHalves __attribute__((vector_size(16), aligned(4), may_alias));
-constexpr int kLowHalfOfWord = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 1 : 0;
-
 void CopyLinearVector(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
                       uint32_t countAndClear) {
-  const uint32_t clear = countAndClear & 0xFFFF;
-  const uint32_t blocks = countAndClear >> 16;
-  const PresentWords clearWords = {clear, clear, clear, clear};
-  const PresentWords mask = {kShadeIndexMask, kShadeIndexMask, kShadeIndexMask, kShadeIndexMask};
-  PresentWords* in = reinterpret_cast<PresentWords*>(backBuffer);
-  PresentHalves* out = reinterpret_cast<PresentHalves*>(frameBuffer);
-  PresentHalves* const end = out + blocks * 2;
-  constexpr int L = kLowHalfOfWord;
-  while (out != end) {
-    const PresentHalves a = reinterpret_cast<PresentHalves>(in[0] & mask);
-    const PresentHalves b = reinterpret_cast<PresentHalves>(in[1] & mask);
-    in[0] = clearWords;
-    in[1] = clearWords;
-    *out = PresentHalves{shadeTable[a[L]],     shadeTable[a[2 + L]], shadeTable[a[4 + L]],
-                         shadeTable[a[6 + L]], shadeTable[b[L]],     shadeTable[b[2 + L]],
-                         shadeTable[b[4 + L]], shadeTable[b[6 + L]]};
-    in += 2;
-    ++out;
-  }
+  present_vector::CopyLinearVector(shadeTable, backBuffer, frameBuffer, countAndClear);
 }
 
 #if defined(__SSE2__)
-// The vector way in SSE2 itself: each group of four pixels is put together
-// in one register, the first pixel moved in and the other three inserted
-// straight from the table, which saves the shuffles of the generic form.
-inline void CopyEightSse2(const uint16_t* shadeTable, __m128i* in, __m128i* out, __m128i mask,
-                          __m128i clearWords) {
-  const __m128i a = _mm_and_si128(_mm_loadu_si128(in), mask);
-  const __m128i b = _mm_and_si128(_mm_loadu_si128(in + 1), mask);
-  _mm_storeu_si128(in, clearWords);
-  _mm_storeu_si128(in + 1, clearWords);
-  __m128i low = _mm_cvtsi32_si128(shadeTable[_mm_extract_epi16(a, 0)]);
-  __m128i high = _mm_cvtsi32_si128(shadeTable[_mm_extract_epi16(b, 0)]);
-  low = _mm_insert_epi16(low, shadeTable[_mm_extract_epi16(a, 2)], 1);
-  high = _mm_insert_epi16(high, shadeTable[_mm_extract_epi16(b, 2)], 1);
-  low = _mm_insert_epi16(low, shadeTable[_mm_extract_epi16(a, 4)], 2);
-  high = _mm_insert_epi16(high, shadeTable[_mm_extract_epi16(b, 4)], 2);
-  low = _mm_insert_epi16(low, shadeTable[_mm_extract_epi16(a, 6)], 3);
-  high = _mm_insert_epi16(high, shadeTable[_mm_extract_epi16(b, 6)], 3);
-  _mm_storeu_si128(out, _mm_unpacklo_epi64(low, high));
-}
-
 void CopyLinearSse2(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
                     uint32_t countAndClear) {
-  const uint32_t blocks = countAndClear >> 16;
-  const __m128i clearWords = _mm_set1_epi32(int32_t(countAndClear & 0xFFFF));
-  const __m128i mask = _mm_set1_epi32(int32_t(kShadeIndexMask));
-  __m128i* in = reinterpret_cast<__m128i*>(backBuffer);
-  __m128i* out = reinterpret_cast<__m128i*>(frameBuffer);
-  __m128i* const end = out + blocks * 2;
-  // One 16-pixel block per turn, as two groups of eight.
-  while (out != end) {
-    CopyEightSse2(shadeTable, in, out, mask, clearWords);
-    CopyEightSse2(shadeTable, in + 2, out + 1, mask, clearWords);
-    in += 4;
-    out += 2;
-  }
+  present_sse2::CopyLinearSse2(shadeTable, backBuffer, frameBuffer, countAndClear);
 }
 #endif
 

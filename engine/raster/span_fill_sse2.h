@@ -1,0 +1,63 @@
+// Private to the rasterizer: the two steps of a span filler's group that
+// x86-64 does its own way with SSE2, beside the generic bodies of the same
+// name in span_fill.h, which are the reference these must match.
+#pragma once
+#include <cstdint>
+
+#include "engine/raster/span_lanes.h"
+
+namespace raster_span::sse2 {
+
+// Column and row bits of perspective texels. SSE2 multiplies lanes 0 and 2
+// into 64 bits; lanes 1 and 3 are moved down for a second multiply. Only
+// the low 32 bits of each product count, so the masks keep them and the
+// odd ones move back up.
+template <bool kFlatZ>
+inline Lanes PerspectiveBits(Lanes z, Lanes u, Lanes v, uint32_t uMask, uint32_t vMask) {
+  typedef unsigned long long Pairs __attribute__((vector_size(16)));
+  typedef int Ints __attribute__((vector_size(16)));
+  const Pairs uMaskEven = Pairs{uMask, uMask};
+  const Pairs vMaskEven = Pairs{vMask, vMask};
+  const Ints zEven = reinterpret_cast<Ints>(z);
+  const Ints zOdd = kFlatZ ? zEven : reinterpret_cast<Ints>(reinterpret_cast<Pairs>(z) >> 32);
+  const Lanes a = ArithmeticShift(u, 13), b = ArithmeticShift(v, 7);
+  const Pairs even = (__builtin_ia32_pmuludq128(zEven, reinterpret_cast<Ints>(a)) & uMaskEven) |
+                     (__builtin_ia32_pmuludq128(zEven, reinterpret_cast<Ints>(b)) & vMaskEven);
+  const Pairs odd =
+      (__builtin_ia32_pmuludq128(zOdd, reinterpret_cast<Ints>(reinterpret_cast<Pairs>(a) >> 32)) &
+       uMaskEven) |
+      (__builtin_ia32_pmuludq128(zOdd, reinterpret_cast<Ints>(reinterpret_cast<Pairs>(b) >> 32)) &
+       vMaskEven);
+  return reinterpret_cast<Lanes>(even | (odd << 32));
+}
+
+// A full (or keyed) write of the group at q (16-byte aligned), the depth
+// test done again in a fixed order: without a third operand the compiler
+// would copy the stored words for each use instead of reading them from
+// memory. at and pass are the generic form's and not needed here.
+template <bool kKeyed>
+inline void StoreWritten(uint32_t* q, Lanes /*at*/, Lanes /*pass*/, Lanes nd, Lanes low,
+                         Lanes index, uint32_t inverseDepthMask) {
+  Lanes t, x;
+  if constexpr (kKeyed) {
+    Lanes keep = reinterpret_cast<Lanes>(index == 0);
+    asm("movdqa %[c], %[t]\n\tpxor %[q], %[t]\n\tpcmpgtd %[nd], %[t]\n\t"
+        "pandn %[t], %[k]\n\t"
+        "movdqa %[nd], %[x]\n\tpandn %[m], %[x]\n\tpxor %[low], %[x]\n\t"
+        "pxor %[q], %[x]\n\tpand %[k], %[x]\n\tpxor %[q], %[x]\n\tmovdqa %[x], %[q]"
+        : [q] "+m"(*reinterpret_cast<AlignedLanes*>(q)), [t] "=&x"(t), [x] "=&x"(x),
+          [k] "+x"(keep)
+        : [c] "x"(Splat(0x7FFFFFFFu)), [nd] "x"(nd), [m] "x"(Splat(inverseDepthMask)),
+          [low] "x"(low));
+  } else {
+    (void)index;
+    asm("movdqa %[c], %[t]\n\tpxor %[q], %[t]\n\tpcmpgtd %[nd], %[t]\n\t"
+        "movdqa %[nd], %[x]\n\tpandn %[m], %[x]\n\tpxor %[low], %[x]\n\t"
+        "pxor %[q], %[x]\n\tpand %[t], %[x]\n\tpxor %[q], %[x]\n\tmovdqa %[x], %[q]"
+        : [q] "+m"(*reinterpret_cast<AlignedLanes*>(q)), [t] "=&x"(t), [x] "=&x"(x)
+        : [c] "x"(Splat(0x7FFFFFFFu)), [nd] "x"(nd), [m] "x"(Splat(inverseDepthMask)),
+          [low] "x"(low));
+  }
+}
+
+}  // namespace raster_span::sse2
