@@ -5,13 +5,22 @@
 // Instructions per pixel: a fixed workload of 20 screens (1,536,000 pixels)
 // runs instead of the benchmarks when the first argument is --fixed:
 //   valgrind --tool=callgrind --toggle-collect='Fill*Span*'
-//       bench_raster --fixed span FILLER MODE SHADESTEP
+//       bench_raster --fixed span FILLER MODE SHADESTEP [DEPTHSTEP]
 //   (FILLER 0 colour, 1 affine, 2 perspective; MODE 0 opaque, 1 keyed,
 //   2 blended; SHADESTEP 0 for flat spans)
 //   valgrind --tool=callgrind --toggle-collect='RasterizeTriangle*'
 //       bench_raster --fixed screen KIND FLAT
 //   (two screen-sized triangles: KIND 0 colour, 1 affine, 2 perspective)
 // and the collected instruction count divided by 1,536,000 is the figure.
+// DEPTHSTEP (default -64) is the depth accumulator's step per pixel:
+// -64 keeps every span at one 13-bit inverse depth, -65536 moves it by one
+// per pixel (a tilted surface, the perspective filler's varying case).
+//   valgrind --tool=callgrind --toggle-collect='Fill*Span*'
+//       bench_raster --fixed lengths FILLER MODE LENGTH
+//   (20 screens of spans of exactly LENGTH pixels, side by side on every
+//   row: the program prints the number of spans and of pixels, so that
+//   the fixed cost of a span follows from two lengths that take the same
+//   loop, or from one length and the per-pixel figure of full rows)
 //   valgrind --tool=callgrind --toggle-collect='RasterizeTriangle*'
 //       bench_raster --fixed small TEXTURED 0
 //   (the small triangles of BM_SmallTriangles, 20 passes of 690: divide by
@@ -19,6 +28,8 @@
 #include "engine/raster/raster.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -183,9 +194,12 @@ int FixedWorkload(int argc, char** argv) {
     std::printf("%d triangles\n", 20 * 30 * 23);
     return 0;
   }
-  const bool spans = std::strcmp(argv[2], "span") == 0;
+  const bool lengths = std::strcmp(argv[2], "lengths") == 0;
+  const bool spans = lengths || std::strcmp(argv[2], "span") == 0;
   const int a = std::atoi(argv[3]), b = std::atoi(argv[4]);
-  const int c = argc > 5 ? std::atoi(argv[5]) : 48;
+  const int c = argc > 5 && !lengths ? std::atoi(argv[5]) : 48;
+  const int32_t length = lengths && argc > 5 ? std::max(1, std::min(240, std::atoi(argv[5]))) : 240;
+  const int32_t depthStep = argc > 6 && !lengths ? std::atoi(argv[6]) : -64;
   Scene s(static_cast<uint8_t>(spans ? b : 0));
   Rasterizer& r = s.ctx.rasterizer;
   if (spans) {
@@ -193,7 +207,7 @@ int FixedWorkload(int argc, char** argv) {
     r.texMode = b;
     r.texUMask = a == kPerspective ? s.texture.uMask : s.texture.uMask >> 4;
     r.texVMask = a == kPerspective ? s.texture.vMask : s.texture.vMask >> 4;
-    r.stepDepth = -64;
+    r.stepDepth = depthStep;
     r.stepShade = c;
     r.stepU = a == kPerspective ? 1500 : 1 << 11;
     r.stepV = a == kPerspective ? 300 : 1 << 9;
@@ -202,19 +216,21 @@ int FixedWorkload(int argc, char** argv) {
   for (int frame = 1; frame <= 20; ++frame) {
     if (spans) {
       for (int32_t y = 0; y < 320; ++y) {
-        r.spanY = y;
-        r.spanXStart = 0;
-        r.spanXEnd = 240;
-        r.spanDepth = 0x08000000u + (static_cast<uint32_t>(frame) << 16) + 0x8000;
-        r.spanShade = 100 << 12;
-        r.spanU = y << 10;
-        r.spanV = y << 14;
-        if (a == kColour) {
-          FillColourSpan(r, 0x5A, b == 2);
-        } else if (a == kAffine) {
-          FillAffineSpan(r);
-        } else {
-          FillPerspectiveSpan(r);
+        for (int32_t x = 0; x + length <= 240; x += length) {
+          r.spanY = y;
+          r.spanXStart = x;
+          r.spanXEnd = x + length;
+          r.spanDepth = 0x08000000u + (static_cast<uint32_t>(frame) << 16) + 0x8000;
+          r.spanShade = 100 << 12;
+          r.spanU = y << 10;
+          r.spanV = y << 14;
+          if (a == kColour) {
+            FillColourSpan(r, 0x5A, b == 2);
+          } else if (a == kAffine) {
+            FillAffineSpan(r);
+          } else {
+            FillPerspectiveSpan(r);
+          }
         }
       }
     } else {
@@ -226,6 +242,11 @@ int FixedWorkload(int argc, char** argv) {
       RasterizeTriangle(r, &v0, &v1, &v2, surface, 0);
       RasterizeTriangle(r, &v2, &v1, &v3, surface, 0);
     }
+  }
+  if (lengths) {
+    const int32_t count = 20 * 320 * (240 / length);
+    std::printf("%d spans %d pixels\n", count, count * length);
+    return 0;
   }
   std::printf("%d pixels\n", 20 * 240 * 320);
   return 0;
