@@ -350,207 +350,267 @@ std::string ArchiveTextureName(const std::string& dir, const std::string& source
   return dir + "/" + clean + ".tga";
 }
 
-bool ConvertModel(const Model& model, const ConvertOptions& o, MeshFileData& out,
-                  ConvertReport& report, std::string& error) {
-  report.simplifiedFaces = model.FaceCount();
-  const bool textured = model.hasUVs && !model.textures.empty();
-  int vf = o.vertexFormat, ff = o.faceFormat;
-  if (vf < 0 || ff < 0) {
-    vf = 1;
-    ff = textured ? 2 : 0;
-  }
-  if (!CheckFormats(vf, ff, error)) return false;
-  const bool texCoords = (vf & 2) || (ff & 2);
-  if (texCoords && !model.hasUVs) {
-    error = "the format asks for texture coordinates and the model has none; try --format 1,0";
-    return false;
-  }
-  if (texCoords && model.textures.empty()) {
-    error = "the format asks for texture coordinates and no material of the model names a "
-            "texture; try --format 1,0";
-    return false;
-  }
-  if (!CheckTextureDir(o.textureDir, error)) return false;
-  if (!(o.size >= 1 && o.size <= 30000)) {
-    error = "--size must be 1 to 30000 engine units";
-    return false;
-  }
-  ShadeSource shades = o.shades;
-  if (shades == ShadeSource::kColours && !model.hasColours) {
-    error = "--shades colours: the model has no vertex colours";
-    return false;
-  }
-  if (shades == ShadeSource::kAuto) shades = model.hasColours ? ShadeSource::kColours : ShadeSource::kNormals;
+namespace {
+
+// One conversion's state, built up section by section by ConvertModel.
+struct Conversion {
+  Conversion(const Model& m, const ConvertOptions& options, MeshFileData& o_, ConvertReport& r)
+      : model(m), o(options), out(o_), report(r) {}
+
+  const Model& model;
+  const ConvertOptions& o;
+  MeshFileData& out;
+  ConvertReport& report;
+  int vf = 0, ff = 0;
+  bool texCoords = false;
+  ShadeSource shades = ShadeSource::kAuto;
+  std::vector<bool> used;                 // vertices some face uses
+  std::vector<std::array<int, 3>> q;      // their engine-unit positions
+  std::vector<int> outIndex;              // output vertex of each model vertex
+  std::vector<double> shadeSum;           // per output vertex
+  std::vector<int> shadeCount;
+  std::vector<int> nameOf;                // texture name of each material, -1: none yet
+  std::vector<std::string> names;
+  std::vector<uint16_t> faceNames;
+  bool untexturedFaces = false;
 
   // Engine axes: x right, y up, z toward the viewer; a Z-up model turns
   // about x by a quarter turn, which keeps its winding.
-  auto axes = [&](const float* p) {
+  std::array<float, 3> Axes(const float* p) const {
     return o.up == UpAxis::kZ ? std::array<float, 3>{p[0], p[2], -p[1]}
                               : std::array<float, 3>{p[0], p[1], p[2]};
-  };
-  std::array<double, 3> lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-  std::vector<bool> used(model.vertices.size(), false);
-  for (uint32_t i : model.indices) used[i] = true;
-  for (size_t i = 0; i < model.vertices.size(); ++i) {
-    if (!used[i]) continue;
-    const auto p = axes(model.vertices[i].position);
-    for (int c = 0; c < 3; ++c) lo[c] = std::min(lo[c], double(p[c])), hi[c] = std::max(hi[c], double(p[c]));
-  }
-  const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-  if (!(extent > 0) || !std::isfinite(extent)) {
-    error = "every vertex of the model lies at one point";
-    return false;
-  }
-  const double factor = o.size / extent;
-  std::vector<std::array<int, 3>> q(model.vertices.size());
-  for (size_t i = 0; i < model.vertices.size(); ++i) {
-    const auto p = axes(model.vertices[i].position);
-    for (int c = 0; c < 3; ++c)
-      q[i][size_t(c)] = int(std::lround((p[c] - (lo[c] + hi[c]) / 2) * factor));
   }
 
-  // Texture names of the materials used, in first-use order.
-  std::vector<int> nameOf(model.textures.size(), -1);
-  std::vector<std::string> names;
-  const std::string& stem = o.modelStem;
-  bool untexturedFaces = false;
-  auto uvOf = [&](const ModelVertex& v, int k, std::string& err) {
-    const double t = std::round(double(v.uv[k]) * 256);
-    if (std::abs(t) > 32767) {
-      err = "texture coordinates reach beyond 127 texture repeats";
+  // The formats (chosen from the model when not given) and the options,
+  // checked against what the model has.
+  bool ChooseFormats(std::string& error) {
+    const bool textured = model.hasUVs && !model.textures.empty();
+    vf = o.vertexFormat, ff = o.faceFormat;
+    if (vf < 0 || ff < 0) {
+      vf = 1;
+      ff = textured ? 2 : 0;
+    }
+    if (!CheckFormats(vf, ff, error)) return false;
+    texCoords = (vf & 2) || (ff & 2);
+    if (texCoords && !model.hasUVs) {
+      error = "the format asks for texture coordinates and the model has none; try --format 1,0";
       return false;
     }
+    if (texCoords && model.textures.empty()) {
+      error = "the format asks for texture coordinates and no material of the model names a "
+              "texture; try --format 1,0";
+      return false;
+    }
+    if (!CheckTextureDir(o.textureDir, error)) return false;
+    if (!(o.size >= 1 && o.size <= 30000)) {
+      error = "--size must be 1 to 30000 engine units";
+      return false;
+    }
+    shades = o.shades;
+    if (shades == ShadeSource::kColours && !model.hasColours) {
+      error = "--shades colours: the model has no vertex colours";
+      return false;
+    }
+    if (shades == ShadeSource::kAuto)
+      shades = model.hasColours ? ShadeSource::kColours : ShadeSource::kNormals;
     return true;
-  };
+  }
+
+  // The used vertices centred and scaled so that the largest side is
+  // o.size engine units.
+  bool PlaceVertices(std::string& error) {
+    std::array<double, 3> lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    used.assign(model.vertices.size(), false);
+    for (uint32_t i : model.indices) used[i] = true;
+    for (size_t i = 0; i < model.vertices.size(); ++i) {
+      if (!used[i]) continue;
+      const auto p = Axes(model.vertices[i].position);
+      for (int c = 0; c < 3; ++c)
+        lo[c] = std::min(lo[c], double(p[c])), hi[c] = std::max(hi[c], double(p[c]));
+    }
+    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    if (!(extent > 0) || !std::isfinite(extent)) {
+      error = "every vertex of the model lies at one point";
+      return false;
+    }
+    const double factor = o.size / extent;
+    q.resize(model.vertices.size());
+    for (size_t i = 0; i < model.vertices.size(); ++i) {
+      const auto p = Axes(model.vertices[i].position);
+      for (int c = 0; c < 3; ++c)
+        q[i][size_t(c)] = int(std::lround((p[c] - (lo[c] + hi[c]) / 2) * factor));
+    }
+    return true;
+  }
+
+  static bool UvInRange(const ModelVertex& v, std::string& error) {
+    for (int k = 0; k < 2; ++k) {
+      if (std::abs(std::round(double(v.uv[k]) * 256)) > 32767) {
+        error = "texture coordinates reach beyond 127 texture repeats";
+        return false;
+      }
+    }
+    return true;
+  }
 
   // Output vertices: one per position (and per texture coordinate pair when
   // the vertices carry them); shades of merged vertices are averaged.
-  std::map<std::array<int, 5>, int> lookup;
-  std::vector<int> outIndex(model.vertices.size(), -1);
-  std::vector<double> shadeSum;
-  std::vector<int> shadeCount;
-  for (size_t i = 0; i < model.vertices.size(); ++i) {
-    if (!used[i]) continue;
-    const ModelVertex& v = model.vertices[i];
-    std::array<int, 5> key{q[i][0], q[i][1], q[i][2], 0, 0};
-    if (vf & 2) {
-      if (!uvOf(v, 0, error) || !uvOf(v, 1, error)) return false;
-      key[3] = int(std::lround(v.uv[0] * 256.0));
-      key[4] = int(std::lround(v.uv[1] * 256.0));
-    }
-    auto [it, fresh] = lookup.emplace(key, int(lookup.size()));
-    outIndex[i] = it->second;
-    if (fresh) {
-      for (int c = 0; c < 3; ++c) {
-        if (std::abs(q[i][size_t(c)]) > 32767) {
-          error = "--size too large for 16-bit coordinates";
-          return false;
-        }
-        out.vertices.push_back(int16_t(q[i][size_t(c)]));
+  bool BuildVertices(std::string& error) {
+    std::map<std::array<int, 5>, int> lookup;
+    outIndex.assign(model.vertices.size(), -1);
+    for (size_t i = 0; i < model.vertices.size(); ++i) {
+      if (!used[i]) continue;
+      const ModelVertex& v = model.vertices[i];
+      std::array<int, 5> key{q[i][0], q[i][1], q[i][2], 0, 0};
+      if (vf & 2) {
+        if (!UvInRange(v, error)) return false;
+        key[3] = int(std::lround(v.uv[0] * 256.0));
+        key[4] = int(std::lround(v.uv[1] * 256.0));
       }
-      if (vf & 2) out.texCoords.insert(out.texCoords.end(), {int16_t(key[3]), int16_t(key[4])});
-      shadeSum.push_back(0);
-      shadeCount.push_back(0);
+      auto [it, fresh] = lookup.emplace(key, int(lookup.size()));
+      outIndex[i] = it->second;
+      if (fresh) {
+        for (int c = 0; c < 3; ++c) {
+          if (std::abs(q[i][size_t(c)]) > 32767) {
+            error = "--size too large for 16-bit coordinates";
+            return false;
+          }
+          out.vertices.push_back(int16_t(q[i][size_t(c)]));
+        }
+        if (vf & 2) out.texCoords.insert(out.texCoords.end(), {int16_t(key[3]), int16_t(key[4])});
+        shadeSum.push_back(0);
+        shadeCount.push_back(0);
+      }
+      const auto n = Axes(v.normal);
+      shadeSum[size_t(it->second)] +=
+          shades == ShadeSource::kColours ? ColourShade(v.colour) : LightShade(n);
+      shadeCount[size_t(it->second)] += 1;
     }
-    const auto n = axes(v.normal);
-    shadeSum[size_t(it->second)] += shades == ShadeSource::kColours ? ColourShade(v.colour) : LightShade(n);
-    shadeCount[size_t(it->second)] += 1;
-  }
-  const size_t vertexCount = lookup.size();
-  if (vertexCount > 65535) {
-    error = "the mesh has " + std::to_string(vertexCount) + " vertices; a mesh file holds at most "
-            "65535: lower --faces";
-    return false;
+    if (lookup.size() > 65535) {
+      error = "the mesh has " + std::to_string(lookup.size()) +
+              " vertices; a mesh file holds at most 65535: lower --faces";
+      return false;
+    }
+    return true;
   }
 
-  std::vector<uint16_t> faceNames;
-  for (size_t f = 0; f < model.indices.size() / 3; ++f) {
-    const uint32_t* c = &model.indices[f * 3];
-    const int a = outIndex[c[0]], b = outIndex[c[1]], d = outIndex[c[2]];
-    if (a == b || b == d || a == d) continue;  // collapsed at 16-bit precision
-    out.faces.insert(out.faces.end(), {uint16_t(a), uint16_t(b), uint16_t(d)});
-    if (ff & 2) {
-      for (int k = 0; k < 3; ++k) {
-        const ModelVertex& v = model.vertices[c[k]];
-        if (!uvOf(v, 0, error) || !uvOf(v, 1, error)) return false;
-        out.texCoords.push_back(int16_t(std::lround(v.uv[0] * 256.0)));
-        out.texCoords.push_back(int16_t(std::lround(v.uv[1] * 256.0)));
-      }
-    }
-    if (ff & 1) {
-      int shade;
-      if (shades == ShadeSource::kColours) {
-        shade = (ColourShade(model.vertices[c[0]].colour) + ColourShade(model.vertices[c[1]].colour) +
-                 ColourShade(model.vertices[c[2]].colour)) / 3;
-      } else {
-        std::array<float, 3> p[3];
-        for (int k = 0; k < 3; ++k) p[k] = axes(model.vertices[c[k]].position);
-        const std::array<float, 3> e1{p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-        const std::array<float, 3> e2{p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-        shade = LightShade({e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                            e1[0] * e2[1] - e1[1] * e2[0]});
-      }
-      out.shades.push_back(uint8_t(shade));
-    }
-    if (texCoords) {
-      int m = model.vertices[c[0]].material;
-      if (m < 0) {
-        untexturedFaces = true;
-        m = 0;
-      }
-      if (nameOf[size_t(m)] < 0) {
-        nameOf[size_t(m)] = int(names.size());
-        names.push_back(ArchiveTextureName(o.textureDir, model.textures[size_t(m)], int(names.size()), stem));
-        report.textureSources.push_back(model.textures[size_t(m)]);
-        report.textureOfName.push_back(m);
-      }
-      faceNames.push_back(uint16_t(nameOf[size_t(m)]));
-    }
+  // A face's shade: the mean of its corners' colours, or the light on its
+  // normal.
+  int FaceShade(const uint32_t* c) const {
+    if (shades == ShadeSource::kColours)
+      return (ColourShade(model.vertices[c[0]].colour) + ColourShade(model.vertices[c[1]].colour) +
+              ColourShade(model.vertices[c[2]].colour)) / 3;
+    std::array<float, 3> p[3];
+    for (int k = 0; k < 3; ++k) p[k] = Axes(model.vertices[c[k]].position);
+    const std::array<float, 3> e1{p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const std::array<float, 3> e2{p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    return LightShade({e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                       e1[0] * e2[1] - e1[1] * e2[0]});
   }
-  const size_t faceCount = out.faces.size() / 3;
-  if (faceCount == 0) {
-    error = "no face of the model keeps an area at 16-bit precision";
-    return false;
+
+  // The texture name of a face's material, named on first use.
+  uint16_t FaceTextureName(const uint32_t* c) {
+    int m = model.vertices[c[0]].material;
+    if (m < 0) {
+      untexturedFaces = true;
+      m = 0;
+    }
+    if (nameOf[size_t(m)] < 0) {
+      nameOf[size_t(m)] = int(names.size());
+      names.push_back(
+          ArchiveTextureName(o.textureDir, model.textures[size_t(m)], int(names.size()), o.modelStem));
+      report.textureSources.push_back(model.textures[size_t(m)]);
+      report.textureOfName.push_back(m);
+    }
+    return uint16_t(nameOf[size_t(m)]);
   }
-  if (faceCount > 65535 || out.texCoords.size() / 2 > 65535) {
-    error = "the mesh has " + std::to_string(faceCount) + " faces; a mesh file holds at most " +
-            std::string((ff & 2) ? "21845 with texture coordinates per face corner" : "65535") +
-            ": lower --faces";
-    return false;
+
+  // The faces that keep an area at 16-bit precision, with their texture
+  // coordinates, shades and texture names; then the vertex shades.
+  bool BuildFaces(std::string& error) {
+    nameOf.assign(model.textures.size(), -1);
+    for (size_t f = 0; f < model.indices.size() / 3; ++f) {
+      const uint32_t* c = &model.indices[f * 3];
+      const int a = outIndex[c[0]], b = outIndex[c[1]], d = outIndex[c[2]];
+      if (a == b || b == d || a == d) continue;  // collapsed at 16-bit precision
+      out.faces.insert(out.faces.end(), {uint16_t(a), uint16_t(b), uint16_t(d)});
+      if (ff & 2) {
+        for (int k = 0; k < 3; ++k) {
+          const ModelVertex& v = model.vertices[c[k]];
+          if (!UvInRange(v, error)) return false;
+          out.texCoords.push_back(int16_t(std::lround(v.uv[0] * 256.0)));
+          out.texCoords.push_back(int16_t(std::lround(v.uv[1] * 256.0)));
+        }
+      }
+      if (ff & 1) out.shades.push_back(uint8_t(FaceShade(c)));
+      if (texCoords) faceNames.push_back(FaceTextureName(c));
+    }
+    const size_t faceCount = out.faces.size() / 3;
+    if (faceCount == 0) {
+      error = "no face of the model keeps an area at 16-bit precision";
+      return false;
+    }
+    if (faceCount > 65535 || out.texCoords.size() / 2 > 65535) {
+      error = "the mesh has " + std::to_string(faceCount) + " faces; a mesh file holds at most " +
+              std::string((ff & 2) ? "21845 with texture coordinates per face corner" : "65535") +
+              ": lower --faces";
+      return false;
+    }
+    if (vf & 1)
+      for (size_t i = 0; i < shadeSum.size(); ++i)
+        out.shades.push_back(uint8_t(std::lround(shadeSum[i] / std::max(1, shadeCount[i]))));
+    return true;
   }
-  if (vf & 1)
-    for (size_t i = 0; i < vertexCount; ++i)
-      out.shades.push_back(uint8_t(std::lround(shadeSum[i] / std::max(1, shadeCount[i]))));
+
   // Two textures that come out under one name are one texture.
-  std::vector<int> merged(names.size());
-  std::vector<std::string> unique, sources;
-  std::vector<int> origins;
-  for (size_t k = 0; k < names.size(); ++k) {
-    const auto it = std::find(unique.begin(), unique.end(), names[k]);
-    merged[k] = int(it - unique.begin());
-    if (it == unique.end()) {
-      unique.push_back(names[k]);
-      sources.push_back(report.textureSources[k]);
-      origins.push_back(report.textureOfName[k]);
-    } else {
-      report.notes.push_back("two textures of the model are both named " + names[k]);
+  void MergeTextureNames() {
+    std::vector<int> merged(names.size());
+    std::vector<std::string> unique, sources;
+    std::vector<int> origins;
+    for (size_t k = 0; k < names.size(); ++k) {
+      const auto it = std::find(unique.begin(), unique.end(), names[k]);
+      merged[k] = int(it - unique.begin());
+      if (it == unique.end()) {
+        unique.push_back(names[k]);
+        sources.push_back(report.textureSources[k]);
+        origins.push_back(report.textureOfName[k]);
+      } else {
+        report.notes.push_back("two textures of the model are both named " + names[k]);
+      }
+    }
+    report.textureSources = sources;
+    report.textureOfName = origins;
+    for (uint16_t& n : faceNames) n = uint16_t(merged[n]);
+    out.textureNames = unique;
+    if (unique.size() > 1) out.faceTextures = faceNames;
+    if (untexturedFaces)
+      report.notes.push_back("faces whose material has no texture use " + out.textureNames[0]);
+  }
+
+  // The formats written and the bounds reported.
+  void Finish() {
+    out.vertexFormat = int16_t(vf);
+    out.faceFormat = int16_t(ff);
+    for (int c = 0; c < 3; ++c) report.bounds[c] = 32767, report.bounds[c + 3] = -32767;
+    for (size_t i = 0; i < out.vertices.size(); ++i) {
+      const int c = int(i % 3);
+      report.bounds[c] = std::min<int>(report.bounds[c], out.vertices[i]);
+      report.bounds[c + 3] = std::max<int>(report.bounds[c + 3], out.vertices[i]);
     }
   }
-  report.textureSources = sources;
-  report.textureOfName = origins;
-  for (uint16_t& n : faceNames) n = uint16_t(merged[n]);
-  out.textureNames = unique;
-  if (unique.size() > 1) out.faceTextures = faceNames;
-  if (untexturedFaces)
-    report.notes.push_back("faces whose material has no texture use " + out.textureNames[0]);
-  out.vertexFormat = int16_t(vf);
-  out.faceFormat = int16_t(ff);
-  for (int c = 0; c < 3; ++c) report.bounds[c] = 32767, report.bounds[c + 3] = -32767;
-  for (size_t i = 0; i < out.vertices.size(); ++i) {
-    const int c = int(i % 3);
-    report.bounds[c] = std::min<int>(report.bounds[c], out.vertices[i]);
-    report.bounds[c + 3] = std::max<int>(report.bounds[c + 3], out.vertices[i]);
-  }
+};
+
+}  // namespace
+
+bool ConvertModel(const Model& model, const ConvertOptions& o, MeshFileData& out,
+                  ConvertReport& report, std::string& error) {
+  report.simplifiedFaces = model.FaceCount();
+  Conversion c(model, o, out, report);
+  if (!c.ChooseFormats(error) || !c.PlaceVertices(error) || !c.BuildVertices(error) ||
+      !c.BuildFaces(error))
+    return false;
+  c.MergeTextureNames();
+  c.Finish();
   return true;
 }
 
