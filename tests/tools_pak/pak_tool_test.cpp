@@ -240,3 +240,26 @@ TEST_F(PakToolTest, WarnsForFilesASlotCannotOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names come from the archive: a damaged one may hold control bytes, which
+// reach the terminal only as \xNN (the backslash too, so that the escape is
+// unambiguous).
+TEST_F(PakToolTest, UnprintableNameBytesAreEscaped) {
+  Write(root_ / "src" / "a.txt", Text(100, 3));
+  const fs::path pak = root_ / "a.pak";
+  ASSERT_EQ(Shell(Pak("build --store " + Quote(root_ / "src") + " " + Quote(pak))).status, 0);
+  std::vector<uint8_t> bytes = ReadBack(pak);
+  const std::string name = "a.txt";
+  const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+  ASSERT_NE(at, bytes.end());
+  at[0] = 0x1B, at[1] = '\\', at[2] = 0x9B;
+  Write(pak, bytes);
+  const Outcome listed = Shell(Pak("list " + Quote(pak) + " 2>&1"));
+  EXPECT_NE(listed.out.find("\\x1b\\x5c\\x9bxt "), std::string::npos) << listed.out;
+  for (const char c : listed.out)
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(c) << " printed as is";
+}
+
+}  // namespace

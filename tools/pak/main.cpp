@@ -26,6 +26,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A name or message from an archive, fit for a terminal: bytes outside
+// printable ASCII, and the backslash that introduces the escape, as \xNN.
+// A damaged archive can hold any bytes where a name should be.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", b);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
 int Usage() {
   std::cerr << "usage: pak build [--store | --compress | --auto] SRC_DIR OUT.pak\n"
                "       pak list FILE.pak\n"
@@ -117,25 +135,25 @@ int List(const std::string& path) {
       kinds[i] = (tag == 0x5A || tag == 0xAA) ? 'Z' : 'U';
       stored += e.chunks[i].bodyLength;
     }
-    std::printf("%-40s %10u %-8s %10llu\n", e.Path().c_str(), e.size, kinds.c_str(),
+    std::printf("%-40s %10u %-8s %10llu\n", Printable(e.Path()).c_str(), e.size, kinds.c_str(),
                 static_cast<unsigned long long>(stored));
   }
   if (listing.hasManifest)
     std::printf("manifest: CRC-32 of %zu files\n", listing.manifest.size());
   std::printf("work block %u\n", listing.workBlock);
   if (!listing.error.empty()) {
-    std::cerr << "pak: " << path << ": " << listing.error << "\n";
+    std::cerr << "pak: " << path << ": " << Printable(listing.error) << "\n";
     return 1;
   }
   return 0;
 }
 
 void PrintFailure(const std::string& name, const PakArmletRead& r) {
-  std::cerr << "pak: " << name << ": cannot read\n"
+  std::cerr << "pak: " << Printable(name) << ": cannot read\n"
             << "Files  : \t" << host::FilesStatusText(r.statusFiles) << "\n"
             << "Sortz  : \t" << host::SortzStatusText(r.statusSortz) << "\n";
   if (r.heapNeeded != 0) {
-    std::cerr << "pak: " << name << " needs a heap of about " << r.heapNeeded
+    std::cerr << "pak: " << Printable(name) << " needs a heap of about " << r.heapNeeded
               << " bytes; this one has " << r.heapBytes << " (--heap BYTES for a larger one)\n";
   }
 }
@@ -178,7 +196,7 @@ int Verify(const std::string& path, int32_t heap) {
   if (!LoadArchive(path, archive)) return 1;
   const PakListing listing = PakList(archive);
   if (!listing.error.empty()) {
-    std::cerr << "pak: " << path << ": " << listing.error << "\n";
+    std::cerr << "pak: " << path << ": " << Printable(listing.error) << "\n";
     return 1;
   }
   uint32_t needed = 0;
