@@ -19,7 +19,7 @@ run_tree() {
 scripts/install-deps.sh build test
 run_tree build
 # The engine installed from build/ into a staging folder and the template
-# application built against it from outside the tree (about 20 seconds).
+# application built against it from outside the tree (a few seconds).
 scripts/test-installed.sh build
 run_tree build-asan -DTESSALO_SANITIZE=ON
 # The program compiled to WebAssembly in Chromium: its frames against
