@@ -51,7 +51,8 @@ ctest --test-dir "$example" --output-on-failure -j"$jobs"
 # On the processors that have raw images, the raw image's test must have run.
 case $(uname -m) in
   x86_64|aarch64)
-    ctest --test-dir "$example" -N | grep -q hello_raw_frames ||
+    listed=$(ctest --test-dir "$example" -N)
+    [[ $listed == *hello_raw_frames* ]] ||
       { echo "FAIL: the installed package builds no raw images"; exit 1; } ;;
 esac
 
