@@ -142,10 +142,15 @@ void LoadSettings(Host& host) {
 void SaveSettings(Host& host) {
   Settings& settings = host.env->settings;
   settings.dirty = 0;
+  // The platform writes the file whole or not at all and says why it could
+  // not; a settings file that was not saved makes the run a failure.
   File file = OpenInstallFile(host, u"Tessalo.cfg", "wb");
-  if (file == nullptr) return;
-  host.platform.FileWrite(&settings, sizeof settings, 1, file);
-  host.platform.FileClose(file);
+  if (file == nullptr) {
+    host.failed = true;
+    return;
+  }
+  const bool written = host.platform.FileWrite(&settings, sizeof settings, 1, file) == 1;
+  if (host.platform.FileClose(file) != 0 || !written) host.failed = true;
 }
 
 // ---- Window procedure ----

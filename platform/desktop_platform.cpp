@@ -1,6 +1,8 @@
 #include "platform/desktop_platform.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -334,9 +336,35 @@ File DesktopPlatform::FileOpen(const char16_t* path, const char* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
   const auto hostPath = ResolveDevicePath(config_.root, path);
   if (!hostPath) return nullptr;
+  // Paths stay inside the device folder, links included.
+  const std::string relative = RelativeToRoot(config_.root, *hostPath);
+  if (std::strchr(mode, 'w') != nullptr) {
+    // Written whole under a temporary name and renamed into place at close.
+    if (!WritableBeneath(config_.root, relative)) {
+      std::fprintf(stderr, "%s: cannot write %s: it leads out of the device folder\n",
+                   config_.programName.c_str(), hostPath->c_str());
+      return nullptr;
+    }
+    auto out = std::make_unique<OutputFile>();
+    if (!out->Open(*hostPath)) {
+      std::fprintf(stderr, "%s: %s\n", config_.programName.c_str(), out->error().c_str());
+      return nullptr;
+    }
+    FILE* stream = out->stream();
+    writing_[stream] = std::move(out);
+    return reinterpret_cast<File>(stream);
+  }
+  if (std::strchr(mode, 'r') == nullptr || std::strchr(mode, '+') != nullptr) return nullptr;
+  const int fd = OpenBeneath(config_.root, relative, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return nullptr;
   struct stat info;
-  if (stat(hostPath->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
-  return reinterpret_cast<File>(std::fopen(hostPath->c_str(), mode));
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* stream = fdopen(fd, "rb");
+  if (stream == nullptr) close(fd);
+  return reinterpret_cast<File>(stream);
 }
 
 int DesktopPlatform::FileSeek(File file, long offset, int whence) {
@@ -349,7 +377,15 @@ size_t DesktopPlatform::FileRead(void* buffer, size_t size, size_t count, File f
 size_t DesktopPlatform::FileWrite(const void* buffer, size_t size, size_t count, File file) {
   return std::fwrite(buffer, size, count, AsFile(file));
 }
-int DesktopPlatform::FileClose(File file) { return std::fclose(AsFile(file)); }
+int DesktopPlatform::FileClose(File file) {
+  const auto written = writing_.find(AsFile(file));
+  if (written == writing_.end()) return std::fclose(AsFile(file));
+  std::unique_ptr<OutputFile> out = std::move(written->second);
+  writing_.erase(written);
+  if (out->Commit()) return 0;
+  std::fprintf(stderr, "%s: %s\n", config_.programName.c_str(), out->error().c_str());
+  return EOF;
+}
 
 // ---- Memory ----
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +166,7 @@ class DesktopPlatform : public Platform {
   bool drawing_ = false;
 
   // Output files, record and stats.
+  std::map<FILE*, std::unique_ptr<OutputFile>> writing_;  // device files open for writing
   OutputFile record_;
   OutputFile frameHashes_;
   OutputFile shot_;

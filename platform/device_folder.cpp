@@ -1,6 +1,14 @@
 #include "platform/device_folder.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include "platform/wide_text.h"
@@ -26,6 +34,78 @@ std::optional<std::string> ResolveDevicePath(const std::string& root, const char
 
 namespace {
 
+// Opens each folder of `relative` in turn without following links, then the
+// last component with O_NOFOLLOW: for kernels without openat2.
+int OpenComponentWise(int rootFd, const std::string& relative, int flags, int mode) {
+  int dir = ::dup(rootFd);
+  if (dir < 0) return -1;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = relative.find('/', start);
+    if (slash == std::string::npos) break;
+    const std::string part = relative.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty()) continue;
+    const int next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int saved = errno;
+    ::close(dir);
+    if (next < 0) {
+      errno = saved;
+      return -1;
+    }
+    dir = next;
+  }
+  const std::string last = relative.substr(start);
+  const int fd = ::openat(dir, last.empty() ? "." : last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC,
+                          mode);
+  const int saved = errno;
+  ::close(dir);
+  errno = saved;
+  return fd;
+}
+
+}  // namespace
+
+int OpenBeneath(const std::string& root, const std::string& relative, int flags, int mode) {
+  const int rootFd = ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) return -1;
+  const std::string path = relative.empty() ? "." : relative;
+  struct open_how how = {};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.mode = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<uint64_t>(mode) : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  int fd = static_cast<int>(::syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how));
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) fd = OpenComponentWise(rootFd, path, flags, mode);
+  const int saved = errno;
+  ::close(rootFd);
+  errno = saved;
+  return fd;
+}
+
+bool WritableBeneath(const std::string& root, const std::string& relative) {
+  const size_t slash = relative.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
+  const int dir = OpenBeneath(root, folder, O_RDONLY | O_DIRECTORY);
+  if (dir < 0) return false;
+  ::close(dir);
+  struct stat info;
+  const std::string full = root + "/" + relative;
+  if (::lstat(full.c_str(), &info) != 0) return errno == ENOENT;
+  if (!S_ISLNK(info.st_mode)) return true;
+  // A link: it may stay, and is then replaced, only when it leads inside.
+  const int target = OpenBeneath(root, relative, O_PATH);
+  if (target < 0) return errno == ENOENT;
+  ::close(target);
+  return true;
+}
+
+std::string RelativeToRoot(const std::string& root, const std::string& hostPath) {
+  if (hostPath.size() <= root.size()) return "";
+  return hostPath.substr(root.size() + (hostPath[root.size()] == '/' ? 1 : 0));
+}
+
+namespace {
+
 struct Line {
   std::string key;
   std::string value;
@@ -33,7 +113,21 @@ struct Line {
 
 std::vector<Line> ReadRegistry(const std::string& root) {
   std::vector<Line> lines;
-  std::ifstream in(root + "/registry.txt", std::ios::binary);
+  // Opened without blocking, so that a FIFO or device under the name cannot
+  // hang the start, and read only when it is a regular file.
+  const int fd = OpenBeneath(root, "registry.txt", O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return lines;
+  struct stat info;
+  std::string text;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  } else {
+    std::fprintf(stderr, "%s/registry.txt is not a regular file: no registry values are read\n",
+                 root.c_str());
+  }
+  ::close(fd);
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

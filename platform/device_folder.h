@@ -12,7 +12,25 @@ namespace platform {
 // The host path of a device path, or nullopt when it would leave the folder.
 std::optional<std::string> ResolveDevicePath(const std::string& root, const char16_t* path);
 
+// Opens `relative` (a path inside root, as ResolveDevicePath makes it,
+// without the root) beneath root: symbolic links are followed only while
+// they stay inside the folder (openat2 with RESOLVE_BENEATH where the kernel
+// has it; elsewhere no link is followed at all, each component opened with
+// O_NOFOLLOW). flags and mode as for open(2). Returns the descriptor, or -1
+// with errno (EXDEV or ELOOP for a path that leads out of the folder).
+int OpenBeneath(const std::string& root, const std::string& relative, int flags, int mode = 0);
+
+// May `relative` be written as a new file replacing what is there: its
+// folder lies inside root and the name is no link that leads out of it.
+// false with errno otherwise.
+bool WritableBeneath(const std::string& root, const std::string& relative);
+
+// The part of a host path from ResolveDevicePath below root ("" for root).
+std::string RelativeToRoot(const std::string& root, const std::string& hostPath);
+
 // The registry file of a device folder, read fresh on every open.
+// A registry file that cannot be read (missing, not a regular file, a link
+// out of the folder) reads as empty.
 struct RegistryFile {
   // true when `key` or one of its subkeys is named in the file. Key names
   // compare without regard to ASCII case, as on the device.

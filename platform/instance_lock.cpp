@@ -1,5 +1,7 @@
 #include "platform/instance_lock.h"
 
+#include "platform/device_folder.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -31,8 +33,8 @@ void InstallHandler() {
 int AcquireInstanceLock(const std::string& root, InstanceLock& lock, pid_t& holder) {
   InstallHandler();
   holder = 0;
-  const std::string path = root + "/instance.lock";
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a link that leads out of the device folder.
+  const int fd = OpenBeneath(root, "instance.lock", O_RDWR | O_CREAT, 0644);
   if (fd < 0) return -1;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     char text[32] = {};

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/device_folder.h"
+#include "platform/instance_lock.h"
 
 namespace fs = std::filesystem;
 using platform::RegistryFile;
@@ -65,6 +71,87 @@ TEST(DeviceFolder, RegistryFile) {
   EXPECT_EQ(*RegistryFile::DefaultValue(root, "HKEY_LOCAL_MACHINE\\Software\\Empty"), "");
   EXPECT_FALSE(RegistryFile::HasKey(root, "HKEY_LOCAL_MACHINE\\Software\\Tess"));
   EXPECT_FALSE(RegistryFile::HasKey(root, "HKEY_LOCAL_MACHINE\\Software\\Tessalo\\Sub"));
+}
+
+}  // namespace
+
+namespace {
+
+// A device folder with a file outside it and links of each kind.
+struct SealedFolder : ::testing::Test {
+  fs::path base, root, outside;
+  void SetUp() override {
+    base = fs::path(testing::TempDir()) /
+           ("sealed_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(base);
+    root = base / "device";
+    fs::create_directories(root / "Program Files" / "Tessalo");
+    outside = base / "outside.txt";
+    std::ofstream(outside) << "keep me";
+    std::ofstream(root / "inside.txt") << "inside";
+    fs::create_symlink(outside, root / "out.lnk");
+    fs::create_symlink("inside.txt", root / "in.lnk");
+    fs::create_directory_symlink(base, root / "Program Files" / "up");
+  }
+  void TearDown() override { fs::remove_all(base); }
+  std::string Outside() const {
+    std::ifstream in(outside);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(SealedFolder, LinksAreFollowedOnlyWhileTheyStayInside) {
+  using platform::OpenBeneath;
+  struct Case {
+    const char* relative;
+    int flags;
+    bool opens;
+  } cases[] = {
+      {"inside.txt", O_RDONLY, true},
+      {"in.lnk", O_RDONLY, true},
+      {"out.lnk", O_RDONLY, false},
+      {"out.lnk", O_WRONLY | O_TRUNC, false},
+      {"Program Files/up/outside.txt", O_RDONLY, false},
+      {"Program Files/up/outside.txt", O_RDWR | O_CREAT, false},
+      {"Program Files/up/new.txt", O_RDWR | O_CREAT, false},
+      {"Program Files/Tessalo/new.txt", O_RDWR | O_CREAT, true},
+  };
+  for (const Case& c : cases) {
+    const int fd = OpenBeneath(root.string(), c.relative, c.flags, 0644);
+    EXPECT_EQ(fd >= 0, c.opens) << c.relative;
+    if (fd >= 0) close(fd);
+  }
+  EXPECT_EQ(Outside(), "keep me");
+  EXPECT_FALSE(fs::exists(base / "new.txt"));
+}
+
+TEST_F(SealedFolder, WritesReplaceOnlyWhatLiesInside) {
+  using platform::WritableBeneath;
+  EXPECT_TRUE(WritableBeneath(root.string(), "Program Files/Tessalo/Tessalo.cfg"));
+  EXPECT_TRUE(WritableBeneath(root.string(), "inside.txt"));
+  EXPECT_TRUE(WritableBeneath(root.string(), "in.lnk"));
+  EXPECT_FALSE(WritableBeneath(root.string(), "out.lnk"));
+  EXPECT_FALSE(WritableBeneath(root.string(), "Program Files/up/outside.txt"));
+  EXPECT_FALSE(WritableBeneath(root.string(), "missing/x.txt"));
+}
+
+// A symbolic link named instance.lock that leads out is not opened, so
+// the file it names is neither truncated nor written.
+TEST_F(SealedFolder, InstanceLockThroughALinkOut) {
+  fs::create_symlink(outside, root / "instance.lock");
+  platform::InstanceLock lock;
+  pid_t holder = 0;
+  EXPECT_EQ(platform::AcquireInstanceLock(root.string(), lock, holder), -1);
+  EXPECT_EQ(Outside(), "keep me");
+}
+
+// A FIFO under the registry's name is not waited on: it reads as empty.
+TEST_F(SealedFolder, RegistryThatIsAFifo) {
+  ASSERT_EQ(mkfifo((root / "registry.txt").c_str(), 0644), 0);
+  EXPECT_FALSE(RegistryFile::HasKey(root.string(), "HKEY_LOCAL_MACHINE\\Software\\Tessalo"));
+  fs::remove(root / "registry.txt");
+  fs::create_symlink(outside, root / "registry.txt");
+  EXPECT_FALSE(RegistryFile::DefaultValue(root.string(), "keep me").has_value());
 }
 
 }  // namespace
