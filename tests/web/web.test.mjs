@@ -237,6 +237,39 @@ test('a mouse click on a menu button starts that demo; a key and the gamepad cha
   await context.close();
 });
 
+// The centre of menu button n (0..14 the demos, 15 the key screen, 16 Exit).
+function buttonCentre(n) {
+  return n === 16 ? [120, 278] : [(n < 8 ? 26 : 132) + 40, 75 + 23 * (n % 8) + 9];
+}
+
+test('every demo starts with a mouse click on its menu button', async () => {
+  const page = await openPage('?tick=40&hashes=1&record=1');
+  await waitFor(page, 'Module.calls >= 20');
+  const clicks = [];
+  for (let n = 0; n < 15; ++n) {
+    for (const [x, y, frames] of [[...buttonCentre(n), 20], [120, 30, 5]]) {  // a touch ends it
+      await page.mouse.click(...await screenPoint(page, x, y));
+      clicks.push(`${x} ${y}`);
+      const at = await calls(page);
+      await waitFor(page, `Module.calls >= ${at + frames}`);
+    }
+  }
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeunload')));
+  const { lines, hashes } = await recordedRun(page);
+  assert.deepEqual(lines.filter((l) => / down /.test(l)).map((l) => l.split(' ').slice(2).join(' ')),
+                   clicks);
+  // Without its click, each demo's frames are not there: the click started it.
+  for (let n = 0; n < 15; ++n) {
+    const down = lines.findIndex((l) => l.endsWith(` down ${clicks[2 * n]}`));
+    const up = lines.findIndex((l, i) => i > down && / up$/.test(l));
+    const without = nativeHashes(freshDevice(), ['--input', writeScript(
+      lines.filter((_, i) => i !== down && i !== up))]);
+    const at = firstDifference(hashes, without);
+    assert.ok(at >= Number(lines[down].split(' ')[0]), `demo ${n}: its click changed nothing`);
+  }
+  await page.context().close();
+});
+
 test('a tap on the touch screen is the stylus', async () => {
   const page = await openPage('?tick=40&hashes=1&record=1&frames=150', { hasTouch: true });
   await waitFor(page, 'Module.calls >= 20');
