@@ -37,6 +37,6 @@ fi
 echo "== $dir: Release build ($flags)"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="$flags" \
   -DCMAKE_C_FLAGS_RELEASE="$flags" >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target enginedemo device bench_fill bench_standard bench_peer bench_sortz
+cmake --build "$dir" -j"${JOBS:-$(nproc)}" --target enginedemo device bench_fill bench_standard bench_peer bench_sortz
 mkdir -p bench/out
 exec python3 bench/run_bench.py --build "$dir" --out bench/out "${args[@]}"

@@ -44,7 +44,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSALO_FUZZ=ON -DTESSALO_TESTS=ON -DTESSALO_BENCH=OFF -DTESSALO_WINDOW=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_all >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target fuzz_all >/dev/null
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then

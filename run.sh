@@ -17,7 +17,7 @@ fi
 
 scripts/install-deps.sh build test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target enginedemo
+cmake --build build -j"${JOBS:-$(nproc)}" --target enginedemo
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/enginedemo "$@"

@@ -31,7 +31,7 @@ enable_binfmt() {
 # project), the cross tools and the armhf libraries.
 scripts/install-deps.sh build arm
 enable_binfmt
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 echo "== build-arm-ref: x86-64 enginedemo and device folder for the frame comparison"
 cmake -S . -B build-arm-ref -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALO_TESTS=OFF \

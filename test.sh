@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 run_tree() {
   local dir=$1
   shift
@@ -16,8 +16,19 @@ run_tree() {
   ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 }
 
+# build/ is configured, built and tested by the README's "Building by hand"
+# commands exactly as written (with nproc answering $jobs), so that they
+# cannot go stale.
+readme_build() {
+  local block
+  block=$(awk '/^## Building by hand/ {f = 1} f && /^```sh/ {g = 1; next} g && /^```/ {exit} g' README.md)
+  [ -n "$block" ] || { echo "README.md: no commands under Building by hand"; exit 1; }
+  echo "== build: README.md, Building by hand"
+  bash -euo pipefail -c "nproc() { echo $jobs; }; $block"
+}
+
 scripts/install-deps.sh build test
-run_tree build
+readme_build
 # The engine installed from build/ into a staging folder and the template
 # application built against it from outside the tree (a few seconds).
 scripts/test-installed.sh build

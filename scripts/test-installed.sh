@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
 stage=$build/stage
 example=$build/hello-armlet
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 # The example is armlet code against the installed headers only: every
 # include is <tessalo/...> or a standard header without library code.
