@@ -1,10 +1,12 @@
 #include "platform/device_folder.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -70,12 +72,17 @@ int OpenBeneath(const std::string& root, const std::string& relative, int flags,
   const int rootFd = ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (rootFd < 0) return -1;
   const std::string path = relative.empty() ? "." : relative;
+#if defined(__linux__) && defined(SYS_openat2)
   struct open_how how = {};
   how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
   how.mode = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<uint64_t>(mode) : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
   int fd = static_cast<int>(::syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how));
   if (fd < 0 && (errno == ENOSYS || errno == EPERM)) fd = OpenComponentWise(rootFd, path, flags, mode);
+#else
+  // No openat2 (the web build's file system): folder by folder.
+  const int fd = OpenComponentWise(rootFd, path, flags, mode);
+#endif
   const int saved = errno;
   ::close(rootFd);
   errno = saved;

@@ -11,5 +11,6 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh web web-test
 command -v npm >/dev/null || scripts/install-deps.sh node
 scripts/build-web.sh
+cmake --build build -j"${JOBS:-$(nproc)}" --target enginedemo  # the native frames to compare with
 echo "== tests/web: the page in Chromium"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test)
