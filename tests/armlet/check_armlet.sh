@@ -8,7 +8,8 @@
 #   - each floor includes only its own and the floors below it
 #     (runtime < resources < engine < demo), and the decompressor does not
 #     include the archive reader that uses it;
-#   - the raw image's memory routines are defined and need nothing themselves.
+#   - the raw image's memory routines (and on 32-bit ARM the division
+#     helpers the armlet calls) are defined and need nothing themselves.
 # With sanitizers the compiler adds its own references and module
 # constructors: those symbols are allowed and the section check is skipped.
 #
@@ -16,7 +17,12 @@
 set -u
 nm=$1 readelf=$2 lib=$3 src=$4 sanitize=$5
 shift 5
-raw_objects=("$@")
+# CTest hands a list of objects over as one argument separated by ';'.
+raw_objects=()
+for a in "$@"; do
+  IFS=';' read -ra parts <<<"$a"
+  raw_objects+=("${parts[@]}")
+done
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
@@ -89,6 +95,10 @@ if [ ${#raw_objects[@]} -gt 0 ]; then
   raw_defined=$("$nm" --defined-only -g -P "${raw_objects[@]}" 2>/dev/null | awk '{print $1}')
   for s in memcpy memset memmove; do
     printf '%s\n' "$raw_defined" | grep -qx "$s" || fail "raw runtime does not define $s"
+  done
+  # On 32-bit ARM: every division helper the armlet calls is the image's own.
+  for s in $(printf '%s\n' "$outside" | grep -E '^__aeabi_'); do
+    printf '%s\n' "$raw_defined" | grep -qx "$s" || fail "raw runtime does not define $s, which the armlet calls"
   done
   if [ "$sanitize" != "ON" ]; then
     raw_undefined=$("$nm" -u -P "${raw_objects[@]}" 2>/dev/null | awk 'NF >= 2 {print $1}' | sort -u)

@@ -119,6 +119,12 @@ TEST(RawProgram, StartUpReports) {
        "", "Failed to load raw file in \\Program Files\\Tessalo\\"},
       {"archive missing", [](const fs::path& d) { fs::remove(d / "Data.pak"); }, "",
        "Failed to load pak file in \\Program Files\\Tessalo\\"},
+      {"empty image", [](const fs::path& d) { std::ofstream(d / "Armlet.raw", std::ios::trunc); }, "",
+       "Failed to load raw file in \\Program Files\\Tessalo\\"},
+      // Larger than the 32-bit address fields can describe (a sparse file,
+      // refused before anything is read).
+      {"image too large", [](const fs::path& d) { fs::resize_file(d / "Armlet.raw", uintmax_t{0x7FFFFFFC}); },
+       "", "failed to allocate application memory"},
       {"image of 4n + 1 bytes", [](const fs::path& d) { std::ofstream(d / "Armlet.raw", std::ios::app) << 'x'; },
        "", "A 32 bit ptr is not 4 bytes aligned"},
       // Damaged images are refused before anything of them runs.

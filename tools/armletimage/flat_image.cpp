@@ -7,15 +7,27 @@ namespace armletimage {
 
 namespace {
 
-// ELF constants used here (64-bit, little-endian files only).
+// ELF constants used here (little-endian files only; 64-bit for x86-64 and
+// AArch64, 32-bit for ARM).
 constexpr uint16_t kTypeShared = 3;  // ET_DYN: a position-independent program
-constexpr uint16_t kMachineX86_64 = 62, kMachineAArch64 = 183;
+constexpr uint16_t kMachineArm = 40, kMachineX86_64 = 62, kMachineAArch64 = 183;
 constexpr uint32_t kSegmentLoad = 1, kSegmentDynamic = 2, kSegmentInterpreter = 3;
 constexpr uint32_t kSectionSymbols = 2, kSectionRela = 4, kSectionRel = 9;
 constexpr uint32_t kSectionInitArray = 14, kSectionFiniArray = 15, kSectionPreinitArray = 16;
 constexpr uint64_t kSectionAlloc = 2;
 constexpr int64_t kDynamicNeeded = 1;
 constexpr uint64_t kLargestImage = 64u << 20;
+
+// Where the fields of the headers lie in a file of one class.
+struct Layout {
+  int word;                                         // 4 or 8: an address or size
+  uint64_t entry, phoff, shoff, phentsize, phnum, shentsize, shnum;
+  uint64_t pOffset, pAddress, pFileSize, pMemorySize;  // in a program header
+  uint64_t sFlags, sAddress, sOffset, sSize, sLink, sAlignment, sEntrySize;  // section header
+  uint64_t symbolSize, symbolValue;                 // a symbol table entry
+};
+constexpr Layout kElf64 = {8, 24, 32, 40, 54, 56, 58, 60, 8, 16, 32, 40, 8, 16, 24, 32, 40, 48, 56, 24, 8};
+constexpr Layout kElf32 = {4, 24, 28, 32, 42, 44, 46, 48, 4, 8, 16, 20, 8, 12, 16, 20, 24, 32, 36, 16, 4};
 
 // A bounds-checked little-endian reader over the file.
 struct Reader {
@@ -33,7 +45,7 @@ struct Reader {
   }
   uint16_t U16(uint64_t at) { return static_cast<uint16_t>(Read(at, 2)); }
   uint32_t U32(uint64_t at) { return static_cast<uint32_t>(Read(at, 4)); }
-  uint64_t U64(uint64_t at) { return Read(at, 8); }
+  uint64_t Word(uint64_t at, const Layout& l) { return Read(at, l.word); }
 };
 
 struct Segment {
@@ -60,33 +72,41 @@ std::string Hex(uint64_t v) {
 bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::string& error) {
   image = FlatImage{};
   Reader in{elf};
-  if (elf.size() < 64 || std::memcmp(elf.data(), "\x7f" "ELF", 4) != 0) {
+  if (elf.size() < 52 || std::memcmp(elf.data(), "\x7f" "ELF", 4) != 0) {
     error = "not an ELF file";
     return false;
   }
-  if (elf[4] != 2 || elf[5] != 1) {
-    error = "not a 64-bit little-endian ELF file";
+  if ((elf[4] != 1 && elf[4] != 2) || elf[5] != 1) {
+    error = "not a little-endian ELF file of 32 or 64 bits";
     return false;
   }
+  const bool wide = elf[4] == 2;
+  const Layout& l = wide ? kElf64 : kElf32;
   const uint16_t type = in.U16(16), machine = in.U16(18);
+  // The one relocation kind the entry applies, and the table form: with
+  // addends (RELA) on the 64-bit processors, without them (REL) on ARM.
   uint32_t relativeType = 0;
-  if (machine == kMachineX86_64) relativeType = 8;         // R_X86_64_RELATIVE
-  else if (machine == kMachineAArch64) relativeType = 1027; // R_AARCH64_RELATIVE
+  uint32_t tableType = kSectionRela;
+  if (wide && machine == kMachineX86_64) relativeType = 8;           // R_X86_64_RELATIVE
+  else if (wide && machine == kMachineAArch64) relativeType = 1027;  // R_AARCH64_RELATIVE
+  else if (!wide && machine == kMachineArm) relativeType = 23, tableType = kSectionRel;  // R_ARM_RELATIVE
   else {
-    error = "unsupported machine " + std::to_string(machine);
+    error = "unsupported machine " + std::to_string(machine) + " in a " + (wide ? "64" : "32") +
+            "-bit file";
     return false;
   }
   if (type != kTypeShared) {
     error = "not linked position-independent (ELF type " + std::to_string(type) + ")";
     return false;
   }
-  if (in.U64(24) != 0) {
-    error = "the entry is at " + Hex(in.U64(24)) + ", not at the first byte";
+  // (On ARM an entry in Thumb state would be at address 1.)
+  if (in.Word(l.entry, l) != 0) {
+    error = "the entry is at " + Hex(in.Word(l.entry, l)) + ", not at the first byte";
     return false;
   }
-  const uint64_t phoff = in.U64(32), shoff = in.U64(40);
-  const uint16_t phentsize = in.U16(54), phnum = in.U16(56);
-  const uint16_t shentsize = in.U16(58), shnum = in.U16(60);
+  const uint64_t phoff = in.Word(l.phoff, l), shoff = in.Word(l.shoff, l);
+  const uint16_t phentsize = in.U16(l.phentsize), phnum = in.U16(l.phnum);
+  const uint16_t shentsize = in.U16(l.shentsize), shnum = in.U16(l.shnum);
 
   // Segments: what is loaded, and nothing that needs a loader.
   std::vector<Segment> loads;
@@ -99,11 +119,12 @@ bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::strin
       return false;
     }
     if (kind == kSegmentDynamic) {
-      dynamicAt = in.U64(p + 8);
-      dynamicSize = in.U64(p + 32);
+      dynamicAt = in.Word(p + l.pAddress, l);
+      dynamicSize = in.Word(p + l.pFileSize, l);
     }
     if (kind == kSegmentLoad) {
-      loads.push_back({in.U64(p + 8), in.U64(p + 16), in.U64(p + 32), in.U64(p + 40)});
+      loads.push_back({in.Word(p + l.pOffset, l), in.Word(p + l.pAddress, l),
+                       in.Word(p + l.pFileSize, l), in.Word(p + l.pMemorySize, l)});
     }
   }
   if (!in.ok) {
@@ -133,8 +154,9 @@ bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::strin
   std::vector<Section> sections;
   for (uint16_t i = 0; i < shnum; ++i) {
     const uint64_t s = shoff + uint64_t{i} * shentsize;
-    sections.push_back({in.U32(s), in.U32(s + 4), in.U64(s + 8), in.U64(s + 16), in.U64(s + 24),
-                        in.U64(s + 32), in.U32(s + 40), in.U64(s + 48), in.U64(s + 56)});
+    sections.push_back({in.U32(s), in.U32(s + 4), in.Word(s + l.sFlags, l), in.Word(s + l.sAddress, l),
+                        in.Word(s + l.sOffset, l), in.Word(s + l.sSize, l), in.U32(s + l.sLink),
+                        in.Word(s + l.sAlignment, l), in.Word(s + l.sEntrySize, l)});
   }
   if (!in.ok) {
     error = "truncated section headers";
@@ -153,23 +175,30 @@ bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::strin
               "-byte boundary";
       return false;
     }
-    if (s.type == kSectionRel) {
-      error = "relocations without addends are not supported";
+    if ((s.type == kSectionRel || s.type == kSectionRela) && s.type != tableType) {
+      error = tableType == kSectionRela ? "relocations without addends are not supported"
+                                        : "relocations with addends are not supported";
       return false;
     }
-    if (s.type != kSectionRela || s.size == 0) continue;
-    if (s.entrySize != 24 || s.size % 24 != 0) {
+    if (s.type != tableType || s.size == 0) continue;
+    // An entry: offset and info words, then (RELA) the addend word.
+    const uint64_t entryBytes = uint64_t(l.word) * (tableType == kSectionRela ? 3 : 2);
+    if (s.entrySize != entryBytes || s.size % entryBytes != 0) {
       error = "malformed relocation table";
       return false;
     }
-    for (uint64_t at = s.offset; at < s.offset + s.size; at += 24) {
-      const uint64_t where = in.U64(at), info = in.U64(at + 8);
-      if (static_cast<uint32_t>(info) != relativeType || (info >> 32) != 0) {
-        error = "relocation of type " + std::to_string(static_cast<uint32_t>(info)) + " at " +
-                Hex(where) + ": only image-relative relocations can be applied by the image";
+    for (uint64_t at = s.offset; at < s.offset + s.size; at += entryBytes) {
+      const uint64_t where = in.Word(at, l), info = in.Word(at + l.word, l);
+      // The kind is the low 32 bits of a 64-bit info word, the low 8 of a
+      // 32-bit one; the rest names a symbol, which must be none.
+      const uint64_t kind = wide ? info & 0xFFFFFFFFu : info & 0xFFu;
+      const uint64_t symbol = wide ? info >> 32 : info >> 8;
+      if (kind != relativeType || symbol != 0) {
+        error = "relocation of type " + std::to_string(kind) + " at " + Hex(where) +
+                ": only image-relative relocations can be applied by the image";
         return false;
       }
-      if (where % 4 != 0 || where + 8 > end) {
+      if (where % 4 != 0 || where + uint64_t(l.word) > end) {
         error = "relocation outside the image at " + Hex(where);
         return false;
       }
@@ -190,13 +219,13 @@ bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::strin
   for (const Section& s : sections) {
     if (s.type != kSectionSymbols || s.link >= sections.size()) continue;
     const Section& names = sections[s.link];
-    for (uint64_t at = s.offset; at + 24 <= s.offset + s.size; at += 24) {
+    for (uint64_t at = s.offset; at + l.symbolSize <= s.offset + s.size; at += l.symbolSize) {
       const uint64_t nameAt = names.offset + in.U32(at);
       std::string name;
       for (uint64_t k = nameAt; k < elf.size() && elf[k] != 0 && name.size() < 64; ++k)
         name.push_back(static_cast<char>(elf[k]));
-      if (name == "__armlet_rela_start") haveStart = true, start = in.U64(at + 8);
-      if (name == "__armlet_rela_end") haveEnd = true, stop = in.U64(at + 8);
+      if (name == "__armlet_rela_start") haveStart = true, start = in.Word(at + l.symbolValue, l);
+      if (name == "__armlet_rela_end") haveEnd = true, stop = in.Word(at + l.symbolValue, l);
     }
   }
   if (!haveStart || !haveEnd) {
@@ -210,12 +239,14 @@ bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::strin
   }
 
   // Dynamic section: nothing may be imported.
-  for (uint64_t at = dynamicAt; dynamicSize != 0 && at + 16 <= dynamicAt + dynamicSize; at += 16) {
+  const uint64_t dynamicBytes = 2 * uint64_t(l.word);  // tag and value
+  for (uint64_t at = dynamicAt; dynamicSize != 0 && at + dynamicBytes <= dynamicAt + dynamicSize;
+       at += dynamicBytes) {
     uint64_t fileAt = UINT64_MAX;
     for (const Segment& s : loads)
-      if (at >= s.address && at + 16 <= s.address + s.fileSize) fileAt = s.offset + (at - s.address);
+      if (at >= s.address && at + dynamicBytes <= s.address + s.fileSize) fileAt = s.offset + (at - s.address);
     if (fileAt == UINT64_MAX) break;
-    const int64_t tag = static_cast<int64_t>(in.U64(fileAt));
+    const int64_t tag = static_cast<int64_t>(in.Word(fileAt, l));
     if (tag == 0) break;
     if (tag == kDynamicNeeded) {
       error = "the image names a library it needs";

@@ -4,8 +4,10 @@
 //
 // The image must run wherever the host puts it without any help: the only
 // relocations allowed are the "add the image start" kind that the image's
-// entry applies itself, there is no interpreter and nothing to import, and
-// the entry lies at the first byte.
+// entry applies itself (R_X86_64_RELATIVE, R_AARCH64_RELATIVE with addends;
+// R_ARM_RELATIVE without, on 32-bit ARM), there is no interpreter and
+// nothing to import, and the entry lies at the first byte (in ARM state on
+// 32-bit ARM).
 #pragma once
 #include <cstdint>
 #include <string>

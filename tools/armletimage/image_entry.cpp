@@ -12,6 +12,16 @@
 
 namespace {
 
+#if defined(__arm__)
+// One entry of the linker's relocation table on 32-bit ARM (no addend: the
+// address word itself holds its value for an image at address 0).
+struct ImageRelocation {
+  uint32_t offset;  // where the address word lies, from the image start
+  uint32_t info;    // kind; only image-relative entries exist (checked at build time)
+};
+static_assert(sizeof(ImageRelocation) == 8);
+uintptr_t LinkedValue(const ImageRelocation&, uintptr_t word) { return word; }
+#else
 // One entry of the linker's relocation table (addend form).
 struct ImageRelocation {
   uint64_t offset;  // where the address word lies, from the image start
@@ -19,6 +29,8 @@ struct ImageRelocation {
   int64_t addend;   // the word's value when the image lies at address 0
 };
 static_assert(sizeof(ImageRelocation) == 24);
+uintptr_t LinkedValue(const ImageRelocation& r, uintptr_t) { return static_cast<uintptr_t>(r.addend); }
+#endif
 
 // Zero in the file; set once the table has been applied.
 uint32_t g_relocated = 0;
@@ -39,7 +51,8 @@ int32_t ArmletImageEntry(uintptr_t image, ArmletEnv* env) {
     const size_t count = (last - first) / sizeof(ImageRelocation);
     for (size_t i = 0; i < count; ++i) {
       const ImageRelocation& r = __armlet_rela_start[i];
-      *reinterpret_cast<uintptr_t*>(image + r.offset) = image + static_cast<uintptr_t>(r.addend);
+      uintptr_t* const word = reinterpret_cast<uintptr_t*>(image + r.offset);
+      *word = image + LinkedValue(r, *word);
     }
     g_relocated = 1;
   }
