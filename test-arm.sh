@@ -79,9 +79,11 @@ echo "== build-arm: tests under qemu-arm"
 # Left out: FolderDesktop.StartsProgramsWithoutAShell expects posix_spawnp to
 # report a program that cannot be started; under qemu-user the spawning
 # child is a forked copy, so the failed exec is not seen by the parent (an
-# emulator limit: it passes natively).
+# emulator limit: it passes natively). Also left out:
+# Device.ADisplayThatCannotBeOpenedIsSaidAndWindowMakesItAFailure, which
+# needs the window backend that this build leaves out.
 ctest --test-dir build-arm --output-on-failure -j"$jobs" \
-      -E '^FolderDesktop\.StartsProgramsWithoutAShell$'
+      -E '^(FolderDesktop\.StartsProgramsWithoutAShell|Device\.ADisplayThatCannotBeOpenedIsSaidAndWindowMakesItAFailure)$'
 echo "== frame comparison, x86-64 enginedemo and ARM enginedemo under qemu-arm:"
 cat build-arm/tests/arm_frames/tour/summary.txt
 echo "== frame comparison, x86-64 enginedemo and ARM armlethost + ARM Armlet.raw under qemu-arm:"
