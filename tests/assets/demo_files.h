@@ -13,7 +13,9 @@ struct DemoPicture {
 };
 
 inline const DemoPicture kDemoPictures[] = {
-    {"Tga24/Bird.tga", 2, true, 199},    {"Tga24/Heart.tga", 2, true, 199},
+    // The sprite demo draws the bird opaque (draw mode 0): a whole framed
+    // tile, no key colour cut out of it.
+    {"Tga24/Bird.tga", 2, true, -1},     {"Tga24/Heart.tga", 2, true, 199},
     {"Tga24/Frog.tga", 2, true, 199},    {"Tga24/Glass.tga", 2, true, 199},
     {"Tga24/Ghostk.tga", 2, true, 199},  {"Tga24/People0.tga", 3, true, 0},
     {"Tga24/People1.tga", 3, true, 0},   {"Tga24/People2.tga", 3, true, 0},

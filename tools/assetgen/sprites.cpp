@@ -19,8 +19,16 @@ std::function<Colour(float, float)> Lit(Colour base, float top, float bottom, fl
   };
 }
 
+// The demo draws the bird without its key colour (as an opaque block), so
+// the picture is a whole tile: the bird in a framed piece of sky.
 Canvas Bird() {
-  Canvas c(64, 32, {}, 0);
+  Canvas c(64, 32, Rgb(20, 40, 90), 1);                                         // frame
+  c.Paint(Rect(1, 1, 63, 31), Rgb(235, 240, 250));
+  c.Paint(Rect(2, 2, 62, 30), [](float, float y) {                              // sky
+    return Mix(Rgb(120, 185, 245), Rgb(215, 235, 252), (y - 2) / 28);
+  });
+  c.Paint(Union(Union(Ellipse(12, 27, 9, 3.5f), Circle(16, 24.5f, 3.5f)), Ellipse(56, 7, 6, 2.5f)),
+          Rgb(250, 252, 255), 0.85f);                                          // clouds
   const Colour blue = Rgb(50, 110, 220), dark = Rgb(30, 60, 160);
   c.Paint(Polygon({20, 15, 3, 8, 5, 16, 3, 24, 20, 20}), dark);                 // tail
   c.Paint(Ellipse(31, 18, 15, 8), Lit(blue, 10, 26));                           // body
