@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "resources/sortz_state.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
+#include "tools/common/file_bytes.h"
 #include "tools/sortz/sortz_encoder.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +29,9 @@ namespace {
 constexpr size_t kSampleLimit = 1 << 20;
 
 std::vector<uint8_t> ReadFile(const fs::path& path, size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> v((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> v;
+  std::string error;
+  ReadFileBytes(path.string(), v, error);  // a file that cannot be read adds nothing
   if (v.size() > limit) v.resize(limit);
   return v;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/file_bytes.h"
 #include "tools/common/image_files.h"
 
 // An RGBA picture, 4 bytes per pixel, row 0 at the top.
@@ -29,7 +30,6 @@ bool ReadPicture(const std::vector<uint8_t>& bytes, RgbaImage& image, std::strin
 // REASON" on failure.
 bool WriteRgbaPng(const std::string& path, const RgbaImage& image, std::string& error);
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 // Writes the whole file safely (platform::WriteWholeFile). false + "cannot
 // write PATH: REASON" on failure.
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,

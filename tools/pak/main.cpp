@@ -9,9 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "platform/output_file.h"
 #include "runtime/armlet_env.h"
 #include "tools/common/arguments.h"
+#include "tools/common/file_bytes.h"
 #include "tools/pak/pak_armlet.h"
 #include "tools/pak/pak_writer.h"
 
@@ -53,12 +52,8 @@ int Usage() {
 }
 
 bool ReadFile(const fs::path& path, std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::string error;
+  return ReadFileBytes(path.string(), bytes, error);
 }
 
 bool LoadArchive(const std::string& path, std::vector<uint8_t>& bytes) {
