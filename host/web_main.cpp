@@ -35,8 +35,6 @@ struct WebRun {
   bool ended = false;
 };
 
-WebRun* g_run = nullptr;
-
 // The end of the run: the host's end, the machine's outputs, and the page told.
 void EndRun(WebRun& run) {
   if (run.ended) return;
@@ -109,7 +107,6 @@ int main(int argc, char** argv) {
   web.scripted = !options.desktop.script.empty();
 
   static WebRun run;
-  g_run = &run;
   run.machine = std::make_unique<platform::WebPlatform>(options.desktop, web);
   if (!run.machine->Start(error)) {
     Fail(error, 2);
