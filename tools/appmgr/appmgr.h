@@ -14,13 +14,19 @@
 // HKEY_LOCAL_MACHINE\Software\NAME and the keys below it.
 //
 // The install changes nothing until everything has been checked: setup.ini
-// read and understood, every listed file present with its listed size.
-// Files are then copied under temporary names beside their places and
-// renamed into place, and the registry file is rewritten the same way, so a
-// failure never leaves a half-installed program.
+// read and understood, every listed file present with its listed size and
+// SHA-256. A journal in the device folder then records what the install
+// changes; files are copied under temporary names beside their places, the
+// previous ones moved aside and the new ones renamed into place, the
+// registry file the same way. A failure, or a run cut off at any point,
+// leaves (after the next start's recovery) the previous version complete.
+//
+// file= lines may give the SHA-256 after the size:
+//   file=Data.pak 58865 6b1f...64 hex digits
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +35,7 @@ namespace appmgr {
 struct SetupFile {
   std::string name;   // file name, in the distribution folder and the install folder
   uint64_t size = 0;
+  std::string sha256;  // 64 lowercase hex digits, or "" when setup.ini gives none
 };
 
 struct RegistryEntry {
@@ -45,11 +52,24 @@ struct Setup {
 // Parses the text of setup.ini. false with the reason (and line) in `error`.
 bool ParseSetup(const std::string& text, Setup& setup, std::string& error);
 
-// Installs from setup.ini at `setupPath` into the device folder `root`.
-// On failure nothing in `root` has changed and `error` says why. On success
+// For tests: what happens at a named step of the install ("journal",
+// "stage NAME", "commit", "aside NAME", "place NAME", "done", "cleanup"):
+// nothing, the step fails, or the run stops there as if killed.
+enum class Fault { kNone, kFail, kCrash };
+using StepHook = std::function<Fault(const std::string& step)>;
+
+// Installs from setup.ini at `setupPath` into the device folder `root`,
+// after settling an install an earlier run was cut off in (Recover). On
+// failure nothing in `root` has changed and `error` says why. On success
 // `report` says what was installed.
 bool Install(const std::filesystem::path& setupPath, const std::filesystem::path& root,
-             std::string& report, std::string& error);
+             std::string& report, std::string& error, const StepHook& hook = {});
+
+// Settles the device folder's install journal, if there is one: an install
+// cut off before its last rename is undone (the previous files back in
+// place, staged files and created folders removed), one cut off after it
+// is finished. `report` says which; false with `error` when it cannot.
+bool Recover(const std::filesystem::path& root, std::string& report, std::string& error);
 
 // The path a command line gives for setup.ini: the desktop's backslashes are
 // separators here, unless the path exists as written.
