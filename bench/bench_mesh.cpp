@@ -11,14 +11,14 @@
 #include "engine/render/render_context.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
+#include "tools/sandbox/armlet_sandbox.h"
 
 namespace {
 
 constexpr int kRing = 32;  // segments around the tube and around the ring
 
 struct Scene {
-  std::vector<uint32_t> heapMemory;
-  ArmletEnv env{};
+  ArmletSandbox sandbox;
   RenderContext ctx{};
   Transform camera{};
   TextureList textures{};
@@ -26,9 +26,8 @@ struct Scene {
   Mesh mesh{};
   bool ok = false;
 
-  Scene() : heapMemory(kArmletHeapSize / 4, 0), texels(64 * 64) {
-    g_env = &env;
-    if (!HeapInit(SystemHeap(), heapMemory.data(), kArmletHeapSize, HeapErrorHandler)) return;
+  Scene() : texels(64 * 64) {
+    if (!sandbox.Start({})) return;
     if (!RenderContextCreate(ctx, -64, -4095, 60)) return;
     if (!SetRenderBuffers(ctx, 1100, 0)) return;
     if (!TextureListInit(textures, 1)) return;

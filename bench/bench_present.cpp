@@ -5,7 +5,6 @@
 // nothing (every word the clear value), and a drawn frame of random shades
 // and colours restored before every pass (the restore is in both loops).
 #include <benchmark/benchmark.h>
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -13,26 +12,20 @@
 #include <vector>
 
 #include "engine/render/render_context.h"
-#include "runtime/armlet_env.h"
-#include "runtime/heap.h"
+#include "tools/sandbox/armlet_sandbox.h"
 
 namespace {
 
 struct Setup {
-  std::vector<uint32_t> heap = std::vector<uint32_t>(1 << 18);
-  ArmletEnv env{};
+  ArmletSandbox sandbox;
   RenderContext ctx{};
   uint16_t* frame = nullptr;
   std::vector<uint32_t> drawn;
 
   Setup() {
-    HeapInit(SystemHeap(), heap.data(), int32_t(heap.size() * 4), nullptr);
-    g_env = &env;
+    frame = sandbox.FrameBuffer();
+    sandbox.Start({}, 1 << 20);
     RenderContextCreate(ctx, -64, -4095, 60);
-    void* p = mmap(nullptr, kScreenPixels * 2, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-    frame = static_cast<uint16_t*>(p);
-    env.frameBuffer = EnvAddress(frame);
     std::mt19937 rng(7);
     drawn.resize(kScreenPixels);
     for (uint32_t& w : drawn) w = (rng() & 0xFFFF0000u) | (rng() % 32) << 8 | (rng() & 0xFF);
@@ -89,7 +82,7 @@ void Restore(bool drawnFrame) {
 
 void BM_PresentMode0(benchmark::State& state) {
   Setup& s = S();
-  s.env.displayMode = 0;
+  s.sandbox.Env().displayMode = 0;
   const bool drawnFrame = state.range(0) != 0;
   for (auto _ : state) {
     Restore(drawnFrame);
@@ -131,14 +124,14 @@ void BM_CopyLinearUnmasked(benchmark::State& state) {
 void BM_PresentRotated(benchmark::State& state) {
   Setup& s = S();
   const int32_t mode = int32_t(state.range(0));
-  s.env.displayMode = int16_t(mode);
+  s.sandbox.Env().displayMode = int16_t(mode);
   // F is pixel (0, 0): inside the mapping for either rotated layout.
-  s.env.frameBuffer = EnvAddress(s.frame + (mode == 1 ? 319 : 239 * 320));
+  s.sandbox.Env().frameBuffer = EnvAddress(s.frame + (mode == 1 ? 319 : 239 * 320));
   for (auto _ : state) {
     PresentBackBuffer(s.ctx, 2);
     benchmark::DoNotOptimize(s.frame[0]);
   }
-  s.env.frameBuffer = EnvAddress(s.frame);
+  s.sandbox.Env().frameBuffer = EnvAddress(s.frame);
 }
 
 void BM_Restore(benchmark::State& state) {

@@ -1,9 +1,8 @@
-// Host-side set-up shared by the bench-only programs: the armlet's data block
-// (heap, frame buffer, archive) below 4 GiB, the runtime started on it, and
-// a PNG writer for the pictures the benchmark saves.
+// Host-side set-up shared by the bench-only programs: the armlet started in a
+// sandbox over the archive file, with a frame buffer below 4 GiB, and a PNG
+// writer for the pictures the benchmark saves.
 #pragma once
 #include <png.h>
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,27 +13,15 @@
 #include <vector>
 
 #include "engine/render/render_context.h"
-#include "resources/resources_start.h"
-#include "runtime/armlet_env.h"
-#include "runtime/heap.h"
-#include "runtime/standard.h"
+#include "tools/sandbox/armlet_sandbox.h"
 
 namespace bench {
 
-inline void* LowAlloc(size_t bytes) {
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT,
-                 -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
-}
-
-// The armlet's surroundings as the host gives them: one block for the heap,
-// one frame buffer and the archive, all at 32-bit addresses.
+// The armlet's surroundings as the host gives them: its heap, the archive
+// and a frame buffer at a 32-bit address.
 struct ArmletHost {
-  ArmletEnv env{};
-  void* heap = nullptr;
+  ArmletSandbox sandbox;
   uint16_t* frame = nullptr;
-  uint8_t* pak = nullptr;
-  int32_t pakSize = 0;
 
   // Loads the archive and starts the runtime; false with a message on failure.
   bool Start(const std::string& pakPath) {
@@ -43,27 +30,17 @@ struct ArmletHost {
       std::fprintf(stderr, "cannot read %s\n", pakPath.c_str());
       return false;
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    heap = LowAlloc(kArmletHeapSize);
-    frame = static_cast<uint16_t*>(LowAlloc(kScreenPixels * 2));
-    pak = static_cast<uint8_t*>(LowAlloc(bytes.size() + 8));
-    if (heap == nullptr || frame == nullptr || pak == nullptr) {
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    frame = sandbox.FrameBuffer();
+    if (frame == nullptr) {
       std::fprintf(stderr, "no memory below 4 GiB\n");
       return false;
     }
-    std::memcpy(pak, bytes.data(), bytes.size());
-    pakSize = int32_t(bytes.size());
-    env.displayMode = 0;
-    env.workMemory = EnvAddress(heap);
-    env.frameBuffer = EnvAddress(frame);
-    env.pakData = EnvAddress(pak);
-    env.pakSize = pakSize;
-    g_env = &env;
-    if (!RuntimeStart(heap, kArmletHeapSize)) {
+    if (!sandbox.Start(bytes)) {
       std::fprintf(stderr, "runtime start failed\n");
       return false;
     }
-    ResourcesStart(pak, pakSize);
     return true;
   }
 };

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "demo/app.h"
-#include "resources/pak.h"
-#include "resources/sortz.h"
 #include "runtime/armlet_env.h"
-#include "runtime/heap.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/assetgen/assets.h"
 
@@ -44,7 +41,7 @@ int Frame(ArmletEnv& env) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::vector<uint64_t> memory(kArmletHeapSize / 8 + 1);
+  static fuzz::ArmletRuntime runtime(kArmletHeapSize);
   if (size == 0) return 0;
   auto files = Data().files;
   for (size_t at = 1; at + 4 <= size; at += 4) {
@@ -55,12 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::vector<uint8_t> archive = fuzz::StoredArchive(files);
 
-  ArmletEnv env{};
-  g_env = &env;
-  fuzz::Check(HeapInit(SystemHeap(), memory.data(), kArmletHeapSize, HeapErrorHandler) == 1,
-              "HeapInit");
-  SortzClearWorkBlock();
-  PakSetup(PakSystem(), &SortzSystemState(), archive.data(), uint32_t(archive.size()));
+  runtime.Reset();
+  runtime.UseArchive(archive.data(), archive.size());
+  ArmletEnv& env = runtime.env();
   if (AppInit()) {
     const int slot = data[0] % (kSlotCount - 1);  // the key screen reads no files
     const MenuButton& b = MenuButtons()[slot];
@@ -72,8 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; more && k < 4; ++k) more = Frame(env);
   }
   AppShutdown();
-  SortzClearWorkBlock();
-  PakSetup(PakSystem(), &SortzSystemState(), nullptr, 0);
-  g_env = nullptr;
   return 0;
 }

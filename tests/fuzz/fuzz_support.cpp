@@ -11,43 +11,21 @@
 
 namespace fuzz {
 
-ArmletRuntime::ArmletRuntime(int32_t heapBytes)
-    : heap_(static_cast<size_t>(heapBytes) / 8 + 1, 0), heapBytes_(heapBytes) {
-  Reset();
-}
-
-ArmletRuntime::~ArmletRuntime() {
-  SortzClearWorkBlock();
-  PakSetup(PakSystem(), &SortzSystemState(), nullptr, 0);
-  if (g_env == &env_) g_env = nullptr;
-}
+ArmletRuntime::ArmletRuntime(int32_t heapBytes) : heapBytes_(heapBytes) { Reset(); }
 
 void ArmletRuntime::Reset() {
-  env_ = ArmletEnv{};
-  g_env = &env_;
-  if (!HeapInit(SystemHeap(), heap_.data(), heapBytes_, HeapErrorHandler)) Fail("HeapInit");
-  SortzClearWorkBlock();
-  PakSetup(PakSystem(), &SortzSystemState(), nullptr, 0);
-  workBlock_.clear();
-  archive_.clear();
+  if (!sandbox_.Start({}, heapBytes_, false)) Fail("HeapInit");
 }
 
-void ArmletRuntime::UseArchive(const uint8_t* data, size_t size) {
-  archive_.assign(data, data + size);
-  archive_.shrink_to_fit();
-  PakSetup(PakSystem(), &SortzSystemState(), archive_.empty() ? nullptr : archive_.data(),
-           static_cast<uint32_t>(archive_.size()));
-}
+void ArmletRuntime::UseArchive(const uint8_t* data, size_t size) { sandbox_.UseArchive(data, size); }
 
 void ArmletRuntime::LendWorkBlock(uint32_t bytes) {
   if (bytes == 0) {
     SortzClearWorkBlock();
     return;
   }
-  workBlock_.assign(bytes, 0);
-  workBlock_.shrink_to_fit();
-  SortzSetWorkBlock(workBlock_.data(), bytes, PakWorkBlockNeeded(PakSystem()));
-  env_.statusSortz = 0;
+  sandbox_.LendWorkBlock(bytes);
+  env().statusSortz = 0;
 }
 
 int32_t ArmletRuntime::InUse() const { return HeapStatistics().bytesInUse; }

@@ -10,16 +10,18 @@
 #include <vector>
 
 #include "runtime/armlet_env.h"
+#include "tools/sandbox/armlet_sandbox.h"
 
 namespace fuzz {
 
-// One runtime for one input. The heap memory is kept between inputs, so a
-// target pays for it once; everything else starts afresh on Reset.
+// One runtime for one input, in an armlet sandbox. The heap memory is kept
+// between inputs, so a target pays for it once; everything else starts
+// afresh on Reset.
 class ArmletRuntime {
  public:
   explicit ArmletRuntime(int32_t heapBytes);
-  ~ArmletRuntime();
-  // Clears env, heap (with clearing), the lent work block and the archive.
+  // Clears env, heap (without clearing its memory), the lent work block and
+  // the archive.
   void Reset();
   // Installs the image as the archive (copied, so that reading past its end
   // is a fault the address sanitizer sees).
@@ -30,14 +32,11 @@ class ArmletRuntime {
   int32_t InUse() const;
   // The heap has not found its chain damaged.
   bool HeapSound() const;
-  ArmletEnv& env() { return env_; }
+  ArmletEnv& env() { return sandbox_.Env(); }
 
  private:
-  ArmletEnv env_{};
-  std::vector<uint64_t> heap_;
+  ArmletSandbox sandbox_;
   int32_t heapBytes_;
-  std::vector<uint8_t> archive_;
-  std::vector<uint8_t> workBlock_;
 };
 
 // An archive of stored files, paths "Dir/Name" or "Name".

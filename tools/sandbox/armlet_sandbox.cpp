@@ -1,6 +1,7 @@
 #include "tools/sandbox/armlet_sandbox.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "resources/resources_start.h"
 #include "resources/sortz.h"
@@ -15,7 +16,7 @@ ArmletSandbox::~ArmletSandbox() {
   g_env = savedEnv_;
 }
 
-int ArmletSandbox::Start(const std::vector<uint8_t>& archive, int32_t heapBytes) {
+int ArmletSandbox::Start(const std::vector<uint8_t>& archive, int32_t heapBytes, bool clearHeap) {
   if (!borrowed_) {
     savedEnv_ = g_env;
     savedHeap_ = SystemHeap();
@@ -23,19 +24,42 @@ int ArmletSandbox::Start(const std::vector<uint8_t>& archive, int32_t heapBytes)
     borrowed_ = true;
   }
   env_ = ArmletEnv{};
+  if (frame_.data() != nullptr) env_.frameBuffer = EnvAddress(frame_.data());
   g_env = &env_;
-  heap_.assign((size_t(heapBytes > 0 ? heapBytes : 0) + 7) / 8, 0);
   SortzClearWorkBlock();  // the block lent before goes with this start
   lent_.clear();
+  const size_t heapSize = size_t(heapBytes > 0 ? heapBytes : 0);
+  if (heap_.data() == nullptr || heap_.size() != heapSize) {
+    heap_ = platform::LowBlock();
+    heap_ = platform::LowBlock(heapSize);  // freshly mapped: zeroed
+  } else if (clearHeap) {
+    std::memset(heap_.data(), 0, heapSize);
+  }
   archive_ = archive;
   if (!RuntimeStart(heap_.data(), heapBytes)) return 0;
+  env_.workMemory = EnvAddress(heap_.data());
   ResourcesStart(archive_.empty() ? nullptr : archive_.data(), int32_t(archive_.size()));
   return 1;
 }
 
+void ArmletSandbox::UseArchive(const uint8_t* data, size_t size) {
+  archive_.assign(data, data + size);
+  archive_.shrink_to_fit();
+  PakSetup(PakSystem(), &SortzSystemState(), archive_.empty() ? nullptr : archive_.data(),
+           static_cast<uint32_t>(archive_.size()));
+}
+
 int ArmletSandbox::LendWorkBlock(uint32_t bytes) {
-  lent_.assign((size_t(bytes) + 7) / 8, 0);
+  lent_.assign(bytes, 0);
+  lent_.shrink_to_fit();
   return SortzSetWorkBlock(lent_.data(), bytes, PakWorkBlockNeeded(PakSystem()));
+}
+
+uint16_t* ArmletSandbox::FrameBuffer() {
+  if (frame_.data() == nullptr) frame_ = platform::LowBlock(size_t(kScreenPixels) * 2);
+  if (frame_.data() == nullptr) return nullptr;
+  env_.frameBuffer = EnvAddress(frame_.data());
+  return reinterpret_cast<uint16_t*>(frame_.data());
 }
 
 void Rgb565ToRgb(uint16_t c, uint8_t* p) {

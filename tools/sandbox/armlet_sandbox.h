@@ -1,14 +1,17 @@
-// The armlet run inside a host program (the content tools, the archive tool
-// and their tests): its heap on a block of host memory, an ArmletEnv of its
-// own for g_env, and the archive it reads, brought up by RuntimeStart and
-// ResourcesStart as on the device. The armlet has one heap, one archive and one g_env, so one
-// sandbox is live at a time; when it ends it gives back the g_env, system
-// heap and archive it found, and takes back any work block lent to Sortz.
+// The armlet run inside a host program (the content tools, the archive tool,
+// the benchmarks and their tests): its heap on a block of host memory below
+// 4 GiB, an ArmletEnv of its own for g_env, the archive it reads, brought up
+// by RuntimeStart and ResourcesStart as on the device, and on request a frame
+// buffer whose address the ArmletEnv holds. The armlet has one heap, one
+// archive and one g_env, so one sandbox is live at a time; when it ends it
+// gives back the g_env, system heap and archive it found, and takes back any
+// work block lent to Sortz.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "engine/render/render_context.h"
+#include "platform/low_memory.h"
 #include "resources/pak.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
@@ -20,23 +23,37 @@ class ArmletSandbox {
   ArmletSandbox(const ArmletSandbox&) = delete;
   ArmletSandbox& operator=(const ArmletSandbox&) = delete;
 
-  // Starts the armlet afresh: a cleared ArmletEnv, a zeroed heap block of
-  // heapBytes (a multiple of 8) and a copy of archive (no archive when it is
-  // empty). Returns 1, or 0 with statusArmlet set when the heap cannot be set up.
+  // Starts the armlet afresh: a cleared ArmletEnv, a heap block of heapBytes
+  // (a multiple of 8; zeroed unless clearHeap is false and the block of the
+  // last start is kept) and a copy of archive (no archive when it is empty).
+  // Returns 1, or 0 with statusArmlet set when the heap cannot be set up.
   // Starting again starts over; what was borrowed is given back only once.
-  int Start(const std::vector<uint8_t>& archive, int32_t heapBytes = kArmletHeapSize);
+  int Start(const std::vector<uint8_t>& archive, int32_t heapBytes = kArmletHeapSize,
+            bool clearHeap = true);
+
+  // Replaces the archive with a copy of size bytes at data, sized exactly so
+  // that a read past its end is a fault the address sanitizer sees. The heap
+  // and a lent work block stay.
+  void UseArchive(const uint8_t* data, size_t size);
 
   // Lends Sortz a zeroed work block of the sandbox's own, as a render
   // context lends its back buffer. Returns what SortzSetWorkBlock returns.
   int LendWorkBlock(uint32_t bytes);
+
+  // A frame buffer of the sandbox's own below 4 GiB (kScreenPixels 16-bit
+  // pixels, as the host gives one), its address in the ArmletEnv from now
+  // on; made on the first call and kept. Null when no memory below 4 GiB can
+  // be had.
+  uint16_t* FrameBuffer();
 
   ArmletEnv& Env() { return env_; }
   const ArmletEnv& Env() const { return env_; }
 
  private:
   ArmletEnv env_{};
-  std::vector<uint64_t> heap_;
-  std::vector<uint64_t> lent_;
+  platform::LowBlock heap_;
+  platform::LowBlock frame_;
+  std::vector<uint8_t> lent_;  // exactly the lent size, for the address sanitizer
   std::vector<uint8_t> archive_;
   bool borrowed_ = false;
   ArmletEnv* savedEnv_ = nullptr;

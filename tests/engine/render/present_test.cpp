@@ -41,7 +41,7 @@ class FrameBuffer {
   }
 
  private:
-  LowMemory memory_;
+  platform::LowBlock memory_;
   uint16_t* pixels_;
 };
 
