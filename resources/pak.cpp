@@ -161,7 +161,9 @@ void PakSetup(Pak& pak, SortzState* sortz, const void* data, uint32_t length) {
   }
 }
 
-uint32_t PakWorkBlockNeeded(const Pak& pak) {
+// Declared with the decoder, which asks it of the archive it decodes for.
+uint32_t SortzWorkBlockNeeded() {
+  const Pak& pak = g_pak;
   if (pak.data == nullptr || pak.length < kTrailerBytes) return 0;
   return Read32(pak.end - kTrailerBytes);
 }

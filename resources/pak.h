@@ -41,9 +41,6 @@ struct Pak {
 
 Pak& PakSystem();
 void PakSetup(Pak& pak, SortzState* sortz, const void* data, uint32_t length);
-// The work-area size the archive's trailing word asks its decoder to be
-// lent; 0 without an archive or for an image shorter than the word.
-uint32_t PakWorkBlockNeeded(const Pak& pak);
 
 PakFile* PakOpen(const char* name, const char* mode);
 int32_t PakRead(void* buffer, int32_t elementSize, int32_t count, PakFile* file);

@@ -212,11 +212,11 @@ uint32_t SortzChecksum(const uint8_t* bytes, uint32_t count) {
   return h;
 }
 
-int SortzSetWorkBlock(void* block, uint32_t size, uint32_t needed) {
+int SortzSetWorkBlock(void* block, uint32_t size) {
   SortzState& state = SortzSystemState();
   state.workBlock = static_cast<uint8_t*>(block);
   state.workBlockSize = block ? size : 0;
-  if (size >= needed) return 1;
+  if (size >= SortzWorkBlockNeeded()) return 1;
   if (g_env) g_env->statusSortz = static_cast<uint8_t>(kSortzBlockSmall);
   return 0;
 }

@@ -30,8 +30,11 @@ uint32_t SortzDecodeSized(SortzState& state, const uint8_t* stream, uint32_t ava
                           uint8_t** output);
 // Lends the decoder a work area of size bytes (taken when a stream's work
 // fits in it). Returns 1, or 0 with statusSortz 4 when it is smaller than
-// needed, the size the archive asks for (PakWorkBlockNeeded); it is lent
-// all the same.
-int SortzSetWorkBlock(void* block, uint32_t size, uint32_t needed);
+// SortzWorkBlockNeeded(); it is lent all the same.
+int SortzSetWorkBlock(void* block, uint32_t size);
+// The work-area size the system archive's trailing word asks for: 0 without
+// an archive or for an image shorter than the word. Defined by the archive
+// reader (resources/pak.cpp), which owns the image; the decoder only asks.
+uint32_t SortzWorkBlockNeeded();
 void SortzClearWorkBlock();  // no lent work area
 uint32_t SortzChecksum(const uint8_t* bytes, uint32_t count);

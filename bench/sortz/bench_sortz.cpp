@@ -139,7 +139,7 @@ void SortzDecodeBench(benchmark::State& state, size_t index) {
   g_env = &env;
   HeapInit(SystemHeap(), heap.data(), static_cast<int32_t>(heap.size() * 8), HeapErrorHandler);
   std::vector<uint32_t> lent(307200 / 4);
-  SortzSetWorkBlock(lent.data(), 307200, 0);
+  SortzSetWorkBlock(lent.data(), 307200);
   std::vector<uint8_t> out(s.bytes.size());
   for (auto _ : state) {
     size_t at = 0;

@@ -3,7 +3,6 @@
 // colour ramps, and the projection and clipping of view-space points.
 #include "engine/render/render_context.h"
 
-#include "resources/pak.h"
 #include "resources/sortz.h"
 #include "resources/sortz_state.h"
 #include "runtime/heap.h"
@@ -83,7 +82,7 @@ int RenderContextCreate(RenderContext& ctx, int32_t near, int32_t far, int32_t f
 
   // Compressed files are decoded in the back buffer, so a demo loads its
   // files before it draws.
-  return SortzSetWorkBlock(ctx.backBuffer, kBackBufferBytes, PakWorkBlockNeeded(PakSystem())) ? 1 : 0;
+  return SortzSetWorkBlock(ctx.backBuffer, kBackBufferBytes) ? 1 : 0;
 }
 
 void RenderContextFree(RenderContext& ctx) {

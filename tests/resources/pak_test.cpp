@@ -349,7 +349,7 @@ TEST_F(PakTest, AssemblyBufferUnavailable) {
 
 TEST_F(PakTest, CompressedChunksDecodeInTheLentBlock) {
   std::vector<uint32_t> block(1016);
-  ASSERT_EQ(SortzSetWorkBlock(block.data(), 1016 * 4, PakWorkBlockNeeded(PakSystem())), 1);
+  ASSERT_EQ(SortzSetWorkBlock(block.data(), 1016 * 4), 1);
   PakFile* f = PakOpen("Data/text.txt", "rb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(ReadAll(f), inputs_[3].bytes);
@@ -366,14 +366,14 @@ namespace {
 // left over, the archive set up from the pointer and length it is given.
 TEST_F(PakTest, ResourcesStartSetsUpTheArchive) {
   std::vector<uint32_t> stale(1016);
-  SortzSetWorkBlock(stale.data(), 1016 * 4, 0);
+  SortzSetWorkBlock(stale.data(), 1016 * 4);
   ResourcesStart(good_.data(), static_cast<int32_t>(good_.size()));
   EXPECT_EQ(SortzSystemState().workBlock, nullptr);
   EXPECT_EQ(SortzSystemState().workBlockSize, 0u);
   EXPECT_EQ(PakSystem().data, good_.data());
   EXPECT_EQ(PakSystem().length, good_.size());
   EXPECT_EQ(PakSystem().sortz, &SortzSystemState());
-  EXPECT_EQ(PakWorkBlockNeeded(PakSystem()), (1000u + 16) * 4);
+  EXPECT_EQ(SortzWorkBlockNeeded(), (1000u + 16) * 4);
   PakFile* f = PakOpen("Data/text.txt", "rb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(ReadAll(f), inputs_[3].bytes);
@@ -384,7 +384,7 @@ TEST_F(PakTest, ResourcesStartSetsUpTheArchive) {
     ResourcesStart(length == 0 ? nullptr : good_.data(), length);
     EXPECT_EQ(PakOpen("Bird.tga", "rb"), nullptr);
     EXPECT_EQ(env_.statusFiles, kPakNoArchive);
-    EXPECT_EQ(PakWorkBlockNeeded(PakSystem()), 0u);
+    EXPECT_EQ(SortzWorkBlockNeeded(), 0u);
   }
 }
 

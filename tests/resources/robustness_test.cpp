@@ -73,7 +73,7 @@ TEST_F(RobustnessTest, MutatedStreams) {
     std::vector<size_t> fields = {0, 4, 10, 14, 18, 23, LetterLengthAt(good)};
     const std::vector<uint8_t> stream = mutator.Mutate(good, fields);
     if (iteration % 3 == 0) {
-      SortzSetWorkBlock(lent.data(), static_cast<uint32_t>(lent.size() * 4), PakWorkBlockNeeded(PakSystem()));
+      SortzSetWorkBlock(lent.data(), static_cast<uint32_t>(lent.size() * 4));
     } else {
       SortzClearWorkBlock();
     }
@@ -142,7 +142,7 @@ TEST_F(RobustnessTest, MutatedArchives) {
     }
   }
   std::vector<uint32_t> lent(1016);
-  SortzSetWorkBlock(lent.data(), 1016 * 4, PakWorkBlockNeeded(PakSystem()));
+  SortzSetWorkBlock(lent.data(), 1016 * 4);
   Mutator mutator(21);
   std::vector<uint8_t> current;
   int opened = 0;

@@ -234,33 +234,33 @@ TEST_F(SortzTest, ExactLentBlockTakesNoHeap) {
   std::vector<uint32_t> block(need / 4 + 1);
   std::vector<uint8_t> out(bytes.size());
 
-  ASSERT_TRUE(SortzSetWorkBlock(block.data(), need, 0));
+  ASSERT_TRUE(SortzSetWorkBlock(block.data(), need));  // no archive: nothing needed
   int32_t peak = HeapStatistics().peakInUse;
   uint8_t* p = out.data();
   EXPECT_EQ(SortzDecode(SortzSystemState(), stream.data(), &p), bytes.size());
   EXPECT_EQ(out, bytes);
   EXPECT_EQ(HeapStatistics().peakInUse, peak) << "the lent block was not used";
 
-  ASSERT_TRUE(SortzSetWorkBlock(block.data(), need - 1, 0));
+  ASSERT_TRUE(SortzSetWorkBlock(block.data(), need - 1));
   EXPECT_EQ(SortzDecode(SortzSystemState(), stream.data(), &p), bytes.size());
   EXPECT_EQ(out, bytes);
   EXPECT_GE(HeapStatistics().peakInUse - peak, static_cast<int32_t>(need));
 }
 
 TEST_F(SortzTest, WorkBlockNeededComesFromTheArchive) {
-  EXPECT_EQ(PakWorkBlockNeeded(PakSystem()), 0u);  // no archive
+  EXPECT_EQ(SortzWorkBlockNeeded(), 0u);  // no archive
   std::vector<uint8_t> archive(16, 0);
   Set32(archive, 12, 307200);
   UseArchive(archive);
-  EXPECT_EQ(PakWorkBlockNeeded(PakSystem()), 307200u);
+  EXPECT_EQ(SortzWorkBlockNeeded(), 307200u);
   std::vector<uint8_t> block(307200);
-  EXPECT_EQ(SortzSetWorkBlock(block.data(), 307200, PakWorkBlockNeeded(PakSystem())), 1);
+  EXPECT_EQ(SortzSetWorkBlock(block.data(), 307200), 1);
   EXPECT_EQ(env_.statusSortz, 0);
-  EXPECT_EQ(SortzSetWorkBlock(block.data(), 307199, PakWorkBlockNeeded(PakSystem())), 0);
+  EXPECT_EQ(SortzSetWorkBlock(block.data(), 307199), 0);
   EXPECT_EQ(env_.statusSortz, kSortzBlockSmall);
   // An image shorter than the word is not read from before its start.
   UseArchive({1, 2, 3});
-  EXPECT_EQ(PakWorkBlockNeeded(PakSystem()), 0u);
+  EXPECT_EQ(SortzWorkBlockNeeded(), 0u);
 }
 
 // Streams that break the format's limits are refused before the decoder
@@ -345,7 +345,7 @@ TEST_F(SortzTest, WorkAreaOrOutputUnavailableIsStatus1) {
   Set32(stream, kAtCapacity, 1 << 20);  // work area fits, an N-byte output does not
   ShrinkHeap((1 << 22) + 65536 + 4096);
   std::vector<uint32_t> block(((1 << 20) + 16) + 8);
-  SortzSetWorkBlock(block.data(), static_cast<uint32_t>(block.size() * 4), PakWorkBlockNeeded(PakSystem()));
+  SortzSetWorkBlock(block.data(), static_cast<uint32_t>(block.size() * 4));
   ShrinkHeap(1 << 19);
   uint8_t* out = nullptr;
   EXPECT_EQ(SortzDecode(SortzSystemState(), stream.data(), &out), 0u);

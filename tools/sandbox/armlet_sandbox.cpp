@@ -52,7 +52,7 @@ void ArmletSandbox::UseArchive(const uint8_t* data, size_t size) {
 int ArmletSandbox::LendWorkBlock(uint32_t bytes) {
   lent_.assign(bytes, 0);
   lent_.shrink_to_fit();
-  return SortzSetWorkBlock(lent_.data(), bytes, PakWorkBlockNeeded(PakSystem()));
+  return SortzSetWorkBlock(lent_.data(), bytes);
 }
 
 uint16_t* ArmletSandbox::FrameBuffer() {
