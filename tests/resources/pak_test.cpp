@@ -488,7 +488,7 @@ TEST_F(PakTest, ManifestCatchesWhatTheStreamChecksumMisses) {
   const size_t index = FirstChunkOffset(without, 0) + 5 + 18;  // D in the Sortz header
   ASSERT_EQ(FirstChunkOffset(with, 0), FirstChunkOffset(without, 0));
   std::vector<uint32_t> lent((4000 + 16) * 4);
-  ASSERT_EQ(SortzSetWorkBlock(lent.data(), uint32_t(lent.size() * 4), PakWorkBlockNeeded(PakSystem())), 1);
+  ASSERT_EQ(SortzSetWorkBlock(lent.data(), uint32_t(lent.size() * 4)), 1);
   int missed = 0;
   for (int bit = 0; bit < 32; ++bit) {
     std::vector<uint8_t> a = without;
