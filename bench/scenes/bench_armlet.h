@@ -1,9 +1,7 @@
 // Host-side set-up shared by the bench-only programs: the armlet started in a
-// sandbox over the archive file, with a frame buffer below 4 GiB, and a PNG
-// writer for the pictures the benchmark saves.
+// sandbox over the archive file, with a frame buffer below 4 GiB, and the
+// side-by-side picture the benchmark saves.
 #pragma once
-#include <png.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
