@@ -3,13 +3,12 @@
 // (host/raw_trailer.h). Exit status 1 with the reason when the
 // linked file is not fit to run as a raw image.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "host/raw_trailer.h"
 #include "platform/output_file.h"
+#include "tools/common/file_bytes.h"
 #include "tools/armletimage/flat_image.h"
 
 int main(int argc, char** argv) {
@@ -17,12 +16,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: armletimage LINKED.elf OUT.raw\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "armletimage: cannot open %s\n", argv[1]);
+  std::vector<uint8_t> elf;
+  std::string readError;
+  if (!ReadFileBytes(argv[1], elf, readError)) {
+    std::fprintf(stderr, "armletimage: %s\n", readError.c_str());
     return 1;
   }
-  const std::vector<uint8_t> elf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   armletimage::FlatImage image;
   std::string error;
   if (!armletimage::MakeFlatImage(elf, image, error)) {
