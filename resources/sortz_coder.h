@@ -130,9 +130,12 @@ inline bool SortzArithReaches(const SortzArithPoint& p, uint32_t bound) {
 
 // Narrows the interval to [lower, upper) of total and renormalises; the
 // bounds come as range x lower and range x upper, the products a caller that
-// located the point has at hand already.
-inline void SortzArithNarrow(SortzArithDecoder& d, uint32_t lowerTimesRange,
-                             uint32_t upperTimesRange, uint32_t total) {
+// located the point has at hand already. Always inline: it runs once per
+// decoded symbol, and a call costs a tenth of its work.
+__attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d,
+                                                            uint32_t lowerTimesRange,
+                                                            uint32_t upperTimesRange,
+                                                            uint32_t total) {
   const uint32_t range = d.high - d.low + 1;
   if (total <= kSortzReciprocalLimit) {
     // Both ends by reciprocal, without tests (upper = total gives range).
