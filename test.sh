@@ -31,7 +31,7 @@ scripts/install-deps.sh build test
 readme_build
 # The engine installed from build/ into a staging folder and the template
 # application built against it from outside the tree (a few seconds).
-scripts/test-installed.sh build
+JOBS=$jobs scripts/test-installed.sh build
 run_tree build-asan -DTESSALO_SANITIZE=ON
 # The program compiled to WebAssembly in Chromium: its frames against
 # build/'s enginedemo, frame for frame, input, reload (docs/web.md).

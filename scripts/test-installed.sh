@@ -9,7 +9,7 @@
 # with the installed host must show enginedemo's. Reuses the tree's build;
 # nothing of the engine is compiled again.
 #
-# usage: scripts/test-installed.sh [BUILD_DIR]   (default build)
+# usage: [JOBS=N] scripts/test-installed.sh [BUILD_DIR]   (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
