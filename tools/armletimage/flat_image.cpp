@@ -67,120 +67,115 @@ std::string Hex(uint64_t v) {
   return "0x" + s;
 }
 
-}  // namespace
+// One linked file read section by section into a flat image; each step
+// returns false with the reason in error.
+struct ElfReader {
+  ElfReader(const std::vector<uint8_t>& file, FlatImage& out) : elf(file), image(out) {}
 
-bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::string& error) {
-  image = FlatImage{};
+  const std::vector<uint8_t>& elf;
+  FlatImage& image;
   Reader in{elf};
-  if (elf.size() < 52 || std::memcmp(elf.data(), "\x7f" "ELF", 4) != 0) {
-    error = "not an ELF file";
-    return false;
-  }
-  if ((elf[4] != 1 && elf[4] != 2) || elf[5] != 1) {
-    error = "not a little-endian ELF file of 32 or 64 bits";
-    return false;
-  }
-  const bool wide = elf[4] == 2;
-  const Layout& l = wide ? kElf64 : kElf32;
-  const uint16_t type = in.U16(16), machine = in.U16(18);
-  // The one relocation kind the entry applies, and the table form: with
-  // addends (RELA) on the 64-bit processors, without them (REL) on ARM.
-  uint32_t relativeType = 0;
+  bool wide = false;
+  const Layout* layout = nullptr;
+  uint32_t relativeType = 0;  // the one relocation kind the entry applies
   uint32_t tableType = kSectionRela;
-  if (wide && machine == kMachineX86_64) relativeType = 8;           // R_X86_64_RELATIVE
-  else if (wide && machine == kMachineAArch64) relativeType = 1027;  // R_AARCH64_RELATIVE
-  else if (!wide && machine == kMachineArm) relativeType = 23, tableType = kSectionRel;  // R_ARM_RELATIVE
-  else {
-    error = "unsupported machine " + std::to_string(machine) + " in a " + (wide ? "64" : "32") +
-            "-bit file";
-    return false;
-  }
-  if (type != kTypeShared) {
-    error = "not linked position-independent (ELF type " + std::to_string(type) + ")";
-    return false;
-  }
-  // (On ARM an entry in Thumb state would be at address 1.)
-  if (in.Word(l.entry, l) != 0) {
-    error = "the entry is at " + Hex(in.Word(l.entry, l)) + ", not at the first byte";
-    return false;
-  }
-  const uint64_t phoff = in.Word(l.phoff, l), shoff = in.Word(l.shoff, l);
-  const uint16_t phentsize = in.U16(l.phentsize), phnum = in.U16(l.phnum);
-  const uint16_t shentsize = in.U16(l.shentsize), shnum = in.U16(l.shnum);
-
-  // Segments: what is loaded, and nothing that needs a loader.
+  uint64_t phoff = 0, shoff = 0;
+  uint16_t phentsize = 0, phnum = 0, shentsize = 0, shnum = 0;
   std::vector<Segment> loads;
   uint64_t dynamicAt = 0, dynamicSize = 0;
-  for (uint16_t i = 0; i < phnum; ++i) {
-    const uint64_t p = phoff + uint64_t{i} * phentsize;
-    const uint32_t kind = in.U32(p);
-    if (kind == kSegmentInterpreter) {
-      error = "the file asks for a program interpreter";
+  uint64_t end = 0;  // the end of the loaded image
+  std::vector<Section> sections;
+  uint64_t relaLow = UINT64_MAX, relaHigh = 0;
+
+  uint64_t Word(uint64_t at) { return in.Word(at, *layout); }
+
+  // The file header: class, byte order, machine, type and entry.
+  bool ReadHeader(std::string& error) {
+    if (elf.size() < 52 || std::memcmp(elf.data(), "\x7f" "ELF", 4) != 0) {
+      error = "not an ELF file";
       return false;
     }
-    if (kind == kSegmentDynamic) {
-      dynamicAt = in.Word(p + l.pAddress, l);
-      dynamicSize = in.Word(p + l.pFileSize, l);
-    }
-    if (kind == kSegmentLoad) {
-      loads.push_back({in.Word(p + l.pOffset, l), in.Word(p + l.pAddress, l),
-                       in.Word(p + l.pFileSize, l), in.Word(p + l.pMemorySize, l)});
-    }
-  }
-  if (!in.ok) {
-    error = "truncated program headers";
-    return false;
-  }
-  if (loads.empty()) {
-    error = "nothing to load";
-    return false;
-  }
-  uint64_t lowest = UINT64_MAX, end = 0;
-  for (const Segment& s : loads) {
-    if (s.fileSize > s.memorySize || s.offset > elf.size() || elf.size() - s.offset < s.fileSize ||
-        s.address > kLargestImage || s.memorySize > kLargestImage) {
-      error = "a loaded segment lies outside the file or is too large";
+    if ((elf[4] != 1 && elf[4] != 2) || elf[5] != 1) {
+      error = "not a little-endian ELF file of 32 or 64 bits";
       return false;
     }
-    lowest = std::min(lowest, s.address);
-    end = std::max(end, s.address + s.memorySize);
-  }
-  if (lowest != 0) {
-    error = "the image is not linked at address 0";
-    return false;
+    wide = elf[4] == 2;
+    layout = wide ? &kElf64 : &kElf32;
+    const Layout& l = *layout;
+    const uint16_t type = in.U16(16), machine = in.U16(18);
+    // The one relocation kind the entry applies, and the table form: with
+    // addends (RELA) on the 64-bit processors, without them (REL) on ARM.
+    if (wide && machine == kMachineX86_64) relativeType = 8;           // R_X86_64_RELATIVE
+    else if (wide && machine == kMachineAArch64) relativeType = 1027;  // R_AARCH64_RELATIVE
+    else if (!wide && machine == kMachineArm) relativeType = 23, tableType = kSectionRel;  // R_ARM_RELATIVE
+    else {
+      error = "unsupported machine " + std::to_string(machine) + " in a " + (wide ? "64" : "32") +
+              "-bit file";
+      return false;
+    }
+    if (type != kTypeShared) {
+      error = "not linked position-independent (ELF type " + std::to_string(type) + ")";
+      return false;
+    }
+    // (On ARM an entry in Thumb state would be at address 1.)
+    if (Word(l.entry) != 0) {
+      error = "the entry is at " + Hex(Word(l.entry)) + ", not at the first byte";
+      return false;
+    }
+    phoff = Word(l.phoff), shoff = Word(l.shoff);
+    phentsize = in.U16(l.phentsize), phnum = in.U16(l.phnum);
+    shentsize = in.U16(l.shentsize), shnum = in.U16(l.shnum);
+    return true;
   }
 
-  // Sections: the relocation tables and the symbols that bracket them.
-  std::vector<Section> sections;
-  for (uint16_t i = 0; i < shnum; ++i) {
-    const uint64_t s = shoff + uint64_t{i} * shentsize;
-    sections.push_back({in.U32(s), in.U32(s + 4), in.Word(s + l.sFlags, l), in.Word(s + l.sAddress, l),
-                        in.Word(s + l.sOffset, l), in.Word(s + l.sSize, l), in.U32(s + l.sLink),
-                        in.Word(s + l.sAlignment, l), in.Word(s + l.sEntrySize, l)});
+  // Segments: what is loaded, and nothing that needs a loader.
+  bool ReadSegments(std::string& error) {
+    const Layout& l = *layout;
+    for (uint16_t i = 0; i < phnum; ++i) {
+      const uint64_t p = phoff + uint64_t{i} * phentsize;
+      const uint32_t kind = in.U32(p);
+      if (kind == kSegmentInterpreter) {
+        error = "the file asks for a program interpreter";
+        return false;
+      }
+      if (kind == kSegmentDynamic) {
+        dynamicAt = Word(p + l.pAddress);
+        dynamicSize = Word(p + l.pFileSize);
+      }
+      if (kind == kSegmentLoad) {
+        loads.push_back({Word(p + l.pOffset), Word(p + l.pAddress), Word(p + l.pFileSize),
+                         Word(p + l.pMemorySize)});
+      }
+    }
+    if (!in.ok) {
+      error = "truncated program headers";
+      return false;
+    }
+    if (loads.empty()) {
+      error = "nothing to load";
+      return false;
+    }
+    uint64_t lowest = UINT64_MAX;
+    for (const Segment& s : loads) {
+      if (s.fileSize > s.memorySize || s.offset > elf.size() || elf.size() - s.offset < s.fileSize ||
+          s.address > kLargestImage || s.memorySize > kLargestImage) {
+        error = "a loaded segment lies outside the file or is too large";
+        return false;
+      }
+      lowest = std::min(lowest, s.address);
+      end = std::max(end, s.address + s.memorySize);
+    }
+    if (lowest != 0) {
+      error = "the image is not linked at address 0";
+      return false;
+    }
+    return true;
   }
-  if (!in.ok) {
-    error = "truncated section headers";
-    return false;
-  }
-  uint64_t relaLow = UINT64_MAX, relaHigh = 0;
-  for (const Section& s : sections) {
-    if (s.type == kSectionInitArray || s.type == kSectionFiniArray || s.type == kSectionPreinitArray) {
-      error = "the image has start-up or exit routines, which nobody would run";
-      return false;
-    }
-    if (!(s.flags & kSectionAlloc)) continue;
-    if (s.alignment > kImageAlignment) {
-      error = "data aligned to " + std::to_string(s.alignment) +
-              " bytes; the host starts the image only on a " + std::to_string(kImageAlignment) +
-              "-byte boundary";
-      return false;
-    }
-    if ((s.type == kSectionRel || s.type == kSectionRela) && s.type != tableType) {
-      error = tableType == kSectionRela ? "relocations without addends are not supported"
-                                        : "relocations with addends are not supported";
-      return false;
-    }
-    if (s.type != tableType || s.size == 0) continue;
+
+  // The entries of one relocation table: image-relative only, each on a word
+  // inside the image.
+  bool CheckRelocations(const Section& s, std::string& error) {
+    const Layout& l = *layout;
     // An entry: offset and info words, then (RELA) the addend word.
     const uint64_t entryBytes = uint64_t(l.word) * (tableType == kSectionRela ? 3 : 2);
     if (s.entrySize != entryBytes || s.size % entryBytes != 0) {
@@ -188,7 +183,7 @@ bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::strin
       return false;
     }
     for (uint64_t at = s.offset; at < s.offset + s.size; at += entryBytes) {
-      const uint64_t where = in.Word(at, l), info = in.Word(at + l.word, l);
+      const uint64_t where = Word(at), info = Word(at + l.word);
       // The kind is the low 32 bits of a 64-bit info word, the low 8 of a
       // 32-bit one; the rest names a symbol, which must be none.
       const uint64_t kind = wide ? info & 0xFFFFFFFFu : info & 0xFFu;
@@ -204,65 +199,123 @@ bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::strin
       }
       ++image.relativeRelocations;
     }
-    relaLow = std::min(relaLow, s.address);
-    relaHigh = std::max(relaHigh, s.address + s.size);
+    return true;
   }
-  if (!in.ok) {
-    error = "truncated relocation table";
-    return false;
+
+  // Sections: the relocation tables and the symbols that bracket them.
+  bool ReadSections(std::string& error) {
+    const Layout& l = *layout;
+    for (uint16_t i = 0; i < shnum; ++i) {
+      const uint64_t s = shoff + uint64_t{i} * shentsize;
+      sections.push_back({in.U32(s), in.U32(s + 4), Word(s + l.sFlags), Word(s + l.sAddress),
+                          Word(s + l.sOffset), Word(s + l.sSize), in.U32(s + l.sLink),
+                          Word(s + l.sAlignment), Word(s + l.sEntrySize)});
+    }
+    if (!in.ok) {
+      error = "truncated section headers";
+      return false;
+    }
+    for (const Section& s : sections) {
+      if (s.type == kSectionInitArray || s.type == kSectionFiniArray || s.type == kSectionPreinitArray) {
+        error = "the image has start-up or exit routines, which nobody would run";
+        return false;
+      }
+      if (!(s.flags & kSectionAlloc)) continue;
+      if (s.alignment > kImageAlignment) {
+        error = "data aligned to " + std::to_string(s.alignment) +
+                " bytes; the host starts the image only on a " + std::to_string(kImageAlignment) +
+                "-byte boundary";
+        return false;
+      }
+      if ((s.type == kSectionRel || s.type == kSectionRela) && s.type != tableType) {
+        error = tableType == kSectionRela ? "relocations without addends are not supported"
+                                          : "relocations with addends are not supported";
+        return false;
+      }
+      if (s.type != tableType || s.size == 0) continue;
+      if (!CheckRelocations(s, error)) return false;
+      relaLow = std::min(relaLow, s.address);
+      relaHigh = std::max(relaHigh, s.address + s.size);
+    }
+    if (!in.ok) {
+      error = "truncated relocation table";
+      return false;
+    }
+    return true;
   }
 
   // The entry applies the table between __armlet_rela_start and
   // __armlet_rela_end: it must hold every relocation there is.
-  bool haveStart = false, haveEnd = false;
-  uint64_t start = 0, stop = 0;
-  for (const Section& s : sections) {
-    if (s.type != kSectionSymbols || s.link >= sections.size()) continue;
-    const Section& names = sections[s.link];
-    for (uint64_t at = s.offset; at + l.symbolSize <= s.offset + s.size; at += l.symbolSize) {
-      const uint64_t nameAt = names.offset + in.U32(at);
-      std::string name;
-      for (uint64_t k = nameAt; k < elf.size() && elf[k] != 0 && name.size() < 64; ++k)
-        name.push_back(static_cast<char>(elf[k]));
-      if (name == "__armlet_rela_start") haveStart = true, start = in.Word(at + l.symbolValue, l);
-      if (name == "__armlet_rela_end") haveEnd = true, stop = in.Word(at + l.symbolValue, l);
+  bool CheckTableBounds(std::string& error) {
+    const Layout& l = *layout;
+    bool haveStart = false, haveEnd = false;
+    uint64_t start = 0, stop = 0;
+    for (const Section& s : sections) {
+      if (s.type != kSectionSymbols || s.link >= sections.size()) continue;
+      const Section& names = sections[s.link];
+      for (uint64_t at = s.offset; at + l.symbolSize <= s.offset + s.size; at += l.symbolSize) {
+        const uint64_t nameAt = names.offset + in.U32(at);
+        std::string name;
+        for (uint64_t k = nameAt; k < elf.size() && elf[k] != 0 && name.size() < 64; ++k)
+          name.push_back(static_cast<char>(elf[k]));
+        if (name == "__armlet_rela_start") haveStart = true, start = Word(at + l.symbolValue);
+        if (name == "__armlet_rela_end") haveEnd = true, stop = Word(at + l.symbolValue);
+      }
     }
-  }
-  if (!haveStart || !haveEnd) {
-    error = "the relocation table's bounds __armlet_rela_start/__armlet_rela_end are missing";
-    return false;
-  }
-  const bool noRelocations = image.relativeRelocations == 0;
-  if (noRelocations ? start != stop : (start != relaLow || stop != relaHigh)) {
-    error = "the relocation table's bounds do not cover every relocation";
-    return false;
+    if (!haveStart || !haveEnd) {
+      error = "the relocation table's bounds __armlet_rela_start/__armlet_rela_end are missing";
+      return false;
+    }
+    const bool noRelocations = image.relativeRelocations == 0;
+    if (noRelocations ? start != stop : (start != relaLow || stop != relaHigh)) {
+      error = "the relocation table's bounds do not cover every relocation";
+      return false;
+    }
+    return true;
   }
 
   // Dynamic section: nothing may be imported.
-  const uint64_t dynamicBytes = 2 * uint64_t(l.word);  // tag and value
-  for (uint64_t at = dynamicAt; dynamicSize != 0 && at + dynamicBytes <= dynamicAt + dynamicSize;
-       at += dynamicBytes) {
-    uint64_t fileAt = UINT64_MAX;
-    for (const Segment& s : loads)
-      if (at >= s.address && at + dynamicBytes <= s.address + s.fileSize) fileAt = s.offset + (at - s.address);
-    if (fileAt == UINT64_MAX) break;
-    const int64_t tag = static_cast<int64_t>(in.Word(fileAt, l));
-    if (tag == 0) break;
-    if (tag == kDynamicNeeded) {
-      error = "the image names a library it needs";
-      return false;
+  bool CheckDynamic(std::string& error) {
+    const uint64_t dynamicBytes = 2 * uint64_t(layout->word);  // tag and value
+    for (uint64_t at = dynamicAt; dynamicSize != 0 && at + dynamicBytes <= dynamicAt + dynamicSize;
+         at += dynamicBytes) {
+      uint64_t fileAt = UINT64_MAX;
+      for (const Segment& s : loads)
+        if (at >= s.address && at + dynamicBytes <= s.address + s.fileSize)
+          fileAt = s.offset + (at - s.address);
+      if (fileAt == UINT64_MAX) break;
+      const int64_t tag = static_cast<int64_t>(Word(fileAt));
+      if (tag == 0) break;
+      if (tag == kDynamicNeeded) {
+        error = "the image names a library it needs";
+        return false;
+      }
     }
+    return true;
   }
 
   // The bytes: every loaded segment at its address, zeros in between and in
   // the zero-filled data, then up to the next multiple of 4.
-  const uint64_t length = (end + 3) & ~uint64_t{3};
-  image.bytes.assign(length, 0);
-  for (const Segment& s : loads) {
-    std::copy(elf.begin() + s.offset, elf.begin() + s.offset + s.fileSize,
-              image.bytes.begin() + s.address);
-    image.fileBytes = std::max(image.fileBytes, s.address + s.fileSize);
+  void LayOut() {
+    const uint64_t length = (end + 3) & ~uint64_t{3};
+    image.bytes.assign(length, 0);
+    for (const Segment& s : loads) {
+      std::copy(elf.begin() + s.offset, elf.begin() + s.offset + s.fileSize,
+                image.bytes.begin() + s.address);
+      image.fileBytes = std::max(image.fileBytes, s.address + s.fileSize);
+    }
   }
+};
+
+}  // namespace
+
+bool MakeFlatImage(const std::vector<uint8_t>& elf, FlatImage& image, std::string& error) {
+  image = FlatImage{};
+  ElfReader file(elf, image);
+  if (!file.ReadHeader(error) || !file.ReadSegments(error) || !file.ReadSections(error) ||
+      !file.CheckTableBounds(error) || !file.CheckDynamic(error))
+    return false;
+  file.LayOut();
   return true;
 }
 
