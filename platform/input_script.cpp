@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -93,6 +94,13 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
 
 bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>& events,
                      std::string& error) {
+  // A folder opens as a stream that reads nothing: it would pass for an
+  // empty script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "the input script " + path + " is a folder";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read the input script " + path;

@@ -47,3 +47,45 @@ TEST_F(LoadFailure, RleWoodEndsDemo7WithTheReport) {
 
 }  // namespace
 }  // namespace app_test
+
+namespace app_test {
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Links in the device folder that lead out of it are not followed: the
+// files outside keep their bytes, and what could not be written is said.
+class LinkedOut : public AppProgram {
+ protected:
+  fs::path Outside() const { return InstallDir().parent_path().parent_path().parent_path() / "outside.txt"; }
+};
+
+TEST_F(LinkedOut, SettingsLinkIsNotWrittenThrough) {
+  std::ofstream(Outside()) << "keep me";
+  fs::create_symlink(Outside(), SettingsFile());
+  // "Cfg. Keys", row 0 gets key 65, "Save & Exit".
+  const std::string script = "2 tap 172 245\n6 tap 10 105\n8 key 65\n16 tap 120 280\n";
+  EXPECT_EQ(Run(script, 24), 1) << errors();
+  EXPECT_NE(errors().find("Tessalo.cfg: it leads out of the device folder"), std::string::npos)
+      << errors();
+  EXPECT_EQ(ReadAll(Outside()), "keep me");
+  EXPECT_TRUE(fs::is_symlink(SettingsFile()));
+}
+
+TEST_F(LinkedOut, InstanceLockLinkIsNotOpened) {
+  std::ofstream(Outside()) << "keep me";
+  const fs::path lock = InstallDir().parent_path().parent_path() / "instance.lock";
+  fs::remove(lock);
+  fs::create_symlink(Outside(), lock);
+  // The program runs without the lock it cannot take; the file stays.
+  EXPECT_EQ(Run("", 3), 0) << errors();
+  EXPECT_TRUE(LastShot().valid());
+  EXPECT_EQ(ReadAll(Outside()), "keep me");
+  EXPECT_TRUE(fs::is_symlink(lock));
+}
+
+}  // namespace
+}  // namespace app_test

@@ -70,3 +70,18 @@ TEST(InputScript, MalformedLinesNameTheirLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script that cannot be read is an error, never an empty script: a folder
+// opens as a stream that reads nothing.
+TEST(InputScript, FolderOrMissingFileIsNoScript) {
+  std::vector<platform::ScriptEvent> events;
+  std::string error;
+  EXPECT_FALSE(platform::LoadInputScript(testing::TempDir(), events, error));
+  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+  EXPECT_FALSE(platform::LoadInputScript("/nonexistent/script.txt", events, error));
+  EXPECT_NE(error.find("cannot read the input script"), std::string::npos) << error;
+}
+
+}  // namespace

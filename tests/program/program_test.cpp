@@ -161,7 +161,7 @@ TEST_F(Device, WithoutTheRegistryTheInstallFolderIsTheRoot) {
 TEST_F(Device, BadCommandLinesEndWithStatusTwoAndAUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"}, {"--frames"}, {"--frames", "-1"}, {"--display-mode", "3"},
-      {"--run-demo", "17"}, {"--every", "2"}, {"--scale", "x"}, {"--input", "/nonexistent"},
+      {"--run-demo", "17"}, {"--every", "2"}, {"--scale", "x"}, {"--input", "/nonexistent"}, {"--input", "/tmp"},
       {"--fps", "0"}, {"--fps", "1001"}, {"--fps", "30", "--uncapped"},
   };
   for (const auto& args : cases) {

@@ -173,6 +173,18 @@ TEST_F(PakToolTest, FailuresAreReportedWithStatusTexts) {
   EXPECT_NE(damaged.out.find("CRC error"), std::string::npos) << damaged.out;
   EXPECT_EQ(Shell(Pak("verify " + Quote(pak) + " 2>/dev/null")).status, 1);
   EXPECT_EQ(Shell(Pak("frobnicate 2>/dev/null")).status, 2);
+
+  // An archive that cannot be written is said, with its name, and the one
+  // that was there stays whole.
+  const std::vector<uint8_t> kept = ReadBack(pak);
+  const Outcome full = Shell(Pak("build " + Quote(root_ / "src") + " /dev/full 2>&1"));
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.out.find("cannot write /dev/full"), std::string::npos) << full.out;
+  const Outcome nowhere =
+      Shell(Pak("build " + Quote(root_ / "src") + " " + Quote(root_ / "none" / "a.pak") + " 2>&1"));
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_NE(nowhere.out.find("cannot write"), std::string::npos) << nowhere.out;
+  EXPECT_EQ(ReadBack(pak), kept);
 }
 
 // A stored file whose bytes changed passes every structural check; the

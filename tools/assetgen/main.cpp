@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/output_file.h"
 #include "tools/assetgen/assets.h"
 #include "tools/assetgen/sheet.h"
 
@@ -30,9 +31,10 @@ bool WriteIfChanged(const fs::path& path, const std::vector<uint8_t>& bytes) {
     if (in && old == bytes) return true;
   }
   fs::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
+  std::string error;
+  if (platform::WriteWholeFile(path.string(), bytes.data(), bytes.size(), error)) return true;
+  std::fprintf(stderr, "assetgen: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace
@@ -60,10 +62,7 @@ int Run(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '-') return Usage();
   const fs::path root = argv[1];
   for (const assetgen::OutputFile& f : assetgen::MakeAllFiles()) {
-    if (!WriteIfChanged(root / f.name, f.bytes)) {
-      std::fprintf(stderr, "assetgen: cannot write %s\n", (root / f.name).c_str());
-      return 1;
-    }
+    if (!WriteIfChanged(root / f.name, f.bytes)) return 1;  // the reason is said
   }
   return 0;
 }

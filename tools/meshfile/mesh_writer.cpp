@@ -1,6 +1,6 @@
 #include "tools/meshfile/mesh_writer.h"
 
-#include <fstream>
+#include "platform/output_file.h"
 
 namespace {
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -33,7 +33,6 @@ std::vector<uint8_t> WriteMeshFile(const MeshFileData& m) {
 
 bool WriteMeshFile(const MeshFileData& mesh, const std::string& path) {
   const std::vector<uint8_t> bytes = WriteMeshFile(mesh);
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(f);
+  std::string error;
+  return platform::WriteWholeFile(path, bytes.data(), bytes.size(), error);
 }
