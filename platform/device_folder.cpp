@@ -58,8 +58,15 @@ int OpenComponentWise(int rootFd, const std::string& relative, int flags, int mo
     dir = next;
   }
   const std::string last = relative.substr(start);
-  const int fd = ::openat(dir, last.empty() ? "." : last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC,
-                          mode);
+  int fd = ::openat(dir, last.empty() ? "." : last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  // O_PATH with O_NOFOLLOW opens a link itself; refuse it like every other
+  // link, since where it leads cannot be checked here.
+  struct stat info;
+  if (fd >= 0 && (flags & O_PATH) != 0 && ::fstat(fd, &info) == 0 && S_ISLNK(info.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    errno = ELOOP;
+  }
   const int saved = errno;
   ::close(dir);
   errno = saved;

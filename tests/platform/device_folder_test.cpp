@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#if defined(__linux__) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -77,6 +82,22 @@ TEST(DeviceFolder, RegistryFile) {
 
 namespace {
 
+// Whether the kernel resolves paths beneath a folder (openat2). Without it
+// (older kernels, qemu's user mode) the folder is opened component by
+// component and every link is refused, even one that stays inside.
+bool KernelResolvesBeneath() {
+#if defined(__linux__) && defined(SYS_openat2)
+  struct open_how how = {};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH;
+  const int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how));
+  if (fd >= 0) ::close(fd);
+  return fd >= 0 || (errno != ENOSYS && errno != EPERM);
+#else
+  return false;
+#endif
+}
+
 // A device folder with a file outside it and links of each kind.
 struct SealedFolder : ::testing::Test {
   fs::path base, root, outside;
@@ -102,13 +123,14 @@ struct SealedFolder : ::testing::Test {
 
 TEST_F(SealedFolder, LinksAreFollowedOnlyWhileTheyStayInside) {
   using platform::OpenBeneath;
+  const bool linksInside = KernelResolvesBeneath();
   struct Case {
     const char* relative;
     int flags;
     bool opens;
   } cases[] = {
       {"inside.txt", O_RDONLY, true},
-      {"in.lnk", O_RDONLY, true},
+      {"in.lnk", O_RDONLY, linksInside},
       {"out.lnk", O_RDONLY, false},
       {"out.lnk", O_WRONLY | O_TRUNC, false},
       {"Program Files/up/outside.txt", O_RDONLY, false},
@@ -129,7 +151,7 @@ TEST_F(SealedFolder, WritesReplaceOnlyWhatLiesInside) {
   using platform::WritableBeneath;
   EXPECT_TRUE(WritableBeneath(root.string(), "Program Files/Tessalo/Tessalo.cfg"));
   EXPECT_TRUE(WritableBeneath(root.string(), "inside.txt"));
-  EXPECT_TRUE(WritableBeneath(root.string(), "in.lnk"));
+  EXPECT_EQ(WritableBeneath(root.string(), "in.lnk"), KernelResolvesBeneath());
   EXPECT_FALSE(WritableBeneath(root.string(), "out.lnk"));
   EXPECT_FALSE(WritableBeneath(root.string(), "Program Files/up/outside.txt"));
   EXPECT_FALSE(WritableBeneath(root.string(), "missing/x.txt"));
