@@ -55,8 +55,9 @@ TEST_F(TgaTest, ColourIndicesAndAverage) {
     EXPECT_EQ(h, 2);
     const std::vector<uint8_t> got(image, image + 8);
     EXPECT_EQ(got, (std::vector<uint8_t>{0xFF, 0xC0, 0x38, 0x07, 0x49, 0xB0, 0x00, 0xA4}));
-    // Sums 701 blue, 893 green, 893 red over 8 pixels: 87, 111, 111.
-    EXPECT_EQ(average, (111 & 0xC0) | ((111 >> 5) << 3) | (87 >> 5));
+    // Sums 701 blue, 893 green, 893 red over 8 pixels: 87, 111, 111, whose
+    // colour index is red 01, green 011, blue 010.
+    EXPECT_EQ(average, 0x5A);
     Free(image);
     EXPECT_EQ(InUse(), 0);
     EXPECT_TRUE(AllHandlesFree());

@@ -6,9 +6,11 @@
 namespace {
 
 // Checks the pixels of one triangle against its exact outline: in every row
-// y (top.y <= y < bottom.y) exactly the columns floor(left) <= x < floor(right)
-// of the exact edge positions are drawn. Fixed-point stepping may move an end
-// by one column, so the columns next to each end are not judged.
+// y (top.y <= y < bottom.y) the columns floor(left) <= x < floor(right) of the
+// exact edge positions are drawn, and nothing else. Every column is judged.
+// The edge walk steps in 16.16 fixed point, which may land a hair below an
+// edge that passes exactly through a whole column: there, and only there, the
+// span may end one column earlier.
 void ExpectExactOutline(const std::vector<uint8_t>& covered, const Tri& t, const char* name) {
   const ScreenVertex* v[3] = {&t.a, &t.b, &t.c};
   std::sort(v, v + 3, [](const ScreenVertex* p, const ScreenVertex* q) { return p->y < q->y; });
@@ -16,24 +18,39 @@ void ExpectExactOutline(const std::vector<uint8_t>& covered, const Tri& t, const
   auto edgeX = [](const ScreenVertex& p, const ScreenVertex& q, int32_t y) {
     return p.x + static_cast<double>(y - p.y) * (q.x - p.x) / (q.y - p.y);
   };
+  // The columns an end at exact position x may take: floor(x), and one less
+  // when x lies on a whole column; clipped to the screen.
+  auto ends = [](double x, int32_t out[2]) {
+    const double whole = std::floor(x);
+    out[0] = static_cast<int32_t>(std::clamp(whole, 0.0, 240.0));
+    out[1] = x - whole < 1.0 / 1024 ? static_cast<int32_t>(std::clamp(whole - 1, 0.0, 240.0))
+                                     : out[0];
+  };
   int errors = 0;
   for (int32_t y = 0; y < 320; ++y) {
-    bool inRows = y >= top.y && y < bottom.y;
-    double xl = 0, xr = 0;
-    if (inRows) {
-      double xLong = edgeX(top, bottom, y);
-      double xShort = y < mid.y ? edgeX(top, mid, y) : edgeX(mid, bottom, y);
-      xl = std::floor(std::min(xLong, xShort));
-      xr = std::floor(std::max(xLong, xShort));
-    }
+    int32_t first = 0, end = 0;  // the drawn columns, which must be one run
     for (int32_t x = 0; x < 240; ++x) {
-      bool expected = inRows && x >= xl && x < xr;
-      bool nearEnd = inRows && (std::abs(x - xl) <= 1 || std::abs(x - xr) <= 1);
-      if (!nearEnd && covered[y * 240 + x] != expected && errors++ < 5) {
-        ADD_FAILURE() << name << ": pixel (" << x << ", " << y << ") "
-                      << (expected ? "missing" : "drawn outside");
-      }
+      if (!covered[y * 240 + x]) continue;
+      if (end == 0) first = x;
+      if (end != 0 && end != x && errors++ < 5)
+        ADD_FAILURE() << name << ": row " << y << " has a gap before column " << x;
+      end = x + 1;
     }
+    bool fits = false;
+    if (y >= top.y && y < bottom.y) {
+      const double xLong = edgeX(top, bottom, y);
+      const double xShort = y < mid.y ? edgeX(top, mid, y) : edgeX(mid, bottom, y);
+      int32_t left[2], right[2];
+      ends(std::min(xLong, xShort), left);
+      ends(std::max(xLong, xShort), right);
+      for (int32_t l : left)
+        for (int32_t r : right) fits |= l < r ? first == l && end == r : end == 0;
+    } else {
+      fits = end == 0;
+    }
+    if (!fits && errors++ < 5)
+      ADD_FAILURE() << name << ": row " << y << " drawn from " << first << " to " << end
+                    << " (exclusive)";
   }
 }
 

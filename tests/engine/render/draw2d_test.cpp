@@ -189,21 +189,21 @@ TEST(FontTable, GlyphsKeepTheirShape) {
 }
 
 // DrawLine hands the projected ends to the rasterizer's depth-tested line in
-// the context's line colour and shade.
+// the context's line colour and shade: a line along a row covers the columns
+// from its first end up to, not including, its last (10 to 29 here).
 TEST_F(DrawTest, LineDrawsBetweenProjectedEndsInTheLineColour) {
   ctx_.lineColour = 0x2A;
   ctx_.lineShade = 128;  // level 16
   DrawLine(ctx_, {10, 20, 100}, {30, 20, 100});
-  int32_t onRow = 0;
   for (int32_t i = 0; i < kScreenPixels; ++i) {
-    if (ctx_.backBuffer[i] == kBackground) continue;
-    ASSERT_EQ(i / kScreenWidth, 20) << i;
-    EXPECT_EQ(ctx_.backBuffer[i] & 0xFFFF, 0x102Au) << i;
-    EXPECT_GT(ctx_.backBuffer[i] >> 16, 0u) << i;
-    ++onRow;
+    const int32_t x = i % kScreenWidth, y = i / kScreenWidth;
+    if (y != 20 || x < 10 || x >= 30) {
+      ASSERT_EQ(ctx_.backBuffer[i], kBackground) << x << ", " << y;
+      continue;
+    }
+    EXPECT_EQ(ctx_.backBuffer[i] & 0xFFFF, 0x102Au) << x;
+    EXPECT_GT(ctx_.backBuffer[i] >> 16, 0u) << x;
   }
-  EXPECT_GE(onRow, 19);
-  EXPECT_LE(onRow, 21);
   ClearBackBuffer(ctx_, 2);
   DrawLine(ctx_, {10, 40, 100}, {30, 40, 8192});  // a depth outside the table
   EXPECT_EQ(CountWords(kBackground), kScreenPixels);

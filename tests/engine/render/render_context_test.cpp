@@ -175,6 +175,11 @@ TEST_F(ContextTest, ReciprocalTableIsTheOneReciprocalReads) {
   ReciprocalTable[777] = 0x400000u / 777;
 }
 
+// Exact screen positions. The reciprocals in the table are truncated, so the
+// 16.16 scale is a little below focal length / depth (65533 for one unit per
+// pixel at depth 208): an offset to the right or up comes out one pixel short
+// of the ideal, one to the left or down lands on it, since the shift rounds
+// toward minus infinity.
 TEST_F(ContextTest, ProjectPointCentreDepthAndSides) {
   struct Case {
     Vec3 p;
@@ -184,18 +189,18 @@ TEST_F(ContextTest, ProjectPointCentreDepthAndSides) {
       {{0, 0, -100}, 0, {120, 160, 100}},
       {{0, 0, -64}, 0, {120, 160, 64}},       // at the near limit
       {{0, 0, -4095}, kClipFar, {120, 160, 4095}},
-      {{100, 50, -208}, 0, {220, 110, 208}},  // focal 208: one unit per pixel at depth 208
+      {{100, 50, -208}, 0, {219, 111, 208}},  // focal 208: one unit per pixel at depth 208
       {{-100, -50, -208}, 0, {20, 210, 208}},
-      {{1000, 0, -100}, kClipRight, {2200, 160, 100}},
+      {{1000, 0, -100}, kClipRight, {2199, 160, 100}},
       {{-1000, 0, -100}, kClipLeft, {-1960, 160, 100}},
-      {{0, 1000, -100}, kClipTop, {120, -1920, 100}},
+      {{0, 1000, -100}, kClipTop, {120, -1919, 100}},
       {{0, -1000, -100}, kClipBottom, {120, 2240, 100}},
   };
   for (const Case& c : cases) {
     Vec3 out{-1, -1, -1};
     EXPECT_EQ(ProjectPoint(ctx_, c.p, out), c.code) << c.p.x << " " << c.p.y << " " << c.p.z;
-    EXPECT_NEAR(out.x, c.out.x, 1) << c.p.x << " " << c.p.y << " " << c.p.z;
-    EXPECT_NEAR(out.y, c.out.y, 1) << c.p.x << " " << c.p.y << " " << c.p.z;
+    EXPECT_EQ(out.x, c.out.x) << c.p.x << " " << c.p.y << " " << c.p.z;
+    EXPECT_EQ(out.y, c.out.y) << c.p.x << " " << c.p.y << " " << c.p.z;
     EXPECT_EQ(out.z, c.out.z);
   }
 }
