@@ -25,9 +25,7 @@ inline int64_t ScreenArea(const ScreenVertex& p, const ScreenVertex& q, const Sc
   return (r.y - py) * (q.x - px) - (q.y - py) * (r.x - px);
 }
 
-inline bool Visible(const RunSetup& run, int64_t area) {
-  return area != 0 && (area < 0 || !run.cull);
-}
+inline bool Visible(const RunSetup& run, int64_t area) { return FacingDrawn(area, run.cull); }
 
 inline void Emit(Rasterizer& r, const RunSetup& run, const ScreenVertex* a, const ScreenVertex* b,
                  const ScreenVertex* c) {
@@ -91,7 +89,7 @@ inline int16_t Saturate16(int32_t v) {
 void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
   const Transform& camera = *ctx.camera;
   const int32_t near = ctx.near, far = ctx.far;
-  const uint32_t focal = uint32_t(ctx.focalLength);
+  const int32_t focal = ctx.focalLength;
   const uint32_t* reciprocal = ReciprocalTable;
   const int16_t* v = mesh.vertices;
   const int32_t stride = mesh.vertexStride;
@@ -112,16 +110,9 @@ void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
     } else if (p.z < far) {
       code = kClipFar;
     } else {
-      // Focal length over depth in 16.16, the same projection as ProjectPoint.
-      const int32_t scale = int32_t((focal * reciprocal[-p.z]) >> 6);
-      const int32_t X = MulWrap(scale, p.x), Y = MulWrap(scale, p.y);
-      sx = (X >> 16) + 120;
-      sy = 160 - (Y >> 16);
-      code = 0;
-      if (X > 0x77FFFF) code |= kClipRight;
-      if (X < -0x780000) code |= kClipLeft;
-      if (Y > 0xA0FFFF) code |= kClipTop;
-      if (Y < -0x9F0000) code |= kClipBottom;
+      // The projection of ProjectPoint, for a point between the limits.
+      const int32_t scale = ProjectionScale(focal, reciprocal, -p.z);
+      code = ProjectOntoScreen(p, scale, sx, sy);
       // On screen, between the limits and with view x, y in 16 bits, every
       // value already fits the store: nothing to saturate.
       if (code == 0 && ((uint32_t(p.x) + 0x8000u) | (uint32_t(p.y) + 0x8000u)) < 0x10000u) {
@@ -185,7 +176,7 @@ __attribute__((noinline)) const int16_t* DrawRun(Rasterizer& r, const RunSetup& 
       const int32_t x0 = w[0]->screenX, y0 = w[0]->screenY;
       const int64_t area = int64_t(w[2]->screenY - y0) * (w[1]->screenX - x0) -
                            int64_t(w[1]->screenY - y0) * (w[2]->screenX - x0);
-      if (area == 0 || (area > 0 && cull)) continue;
+      if (!FacingDrawn(area, cull)) continue;
     }
     ScreenVertex sv[3];
     Corner(sv[0], *w[0]);
@@ -256,7 +247,7 @@ int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList
                    mesh.faceTexOffset,
                    uint32_t(mesh.vertexCount),
                    ctx.faceShade,
-                   int32_t((uint32_t(ctx.focalLength) * ReciprocalTable[-ctx.near]) >> 6)};
+                   ProjectionScale(ctx.focalLength, ReciprocalTable, -ctx.near)};
   const bool textured =
       textures != nullptr && (mesh.vertexTexOffset != 0 || mesh.faceTexOffset != 0);
 

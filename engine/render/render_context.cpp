@@ -156,21 +156,14 @@ int32_t ProjectPoint(const RenderContext& ctx, const Vec3& p, Vec3& out) {
   int32_t scale;
   int32_t code;
   if (p.z > ctx.far) {
-    scale = static_cast<int32_t>(
-        (static_cast<uint32_t>(ctx.focalLength) * ReciprocalTable[depth]) >> 6);
+    scale = ProjectionScale(ctx.focalLength, ReciprocalTable, depth);
     code = 0;
   } else {
     scale = static_cast<int32_t>(Reciprocal(static_cast<uint32_t>(depth)));
     code = kClipFar;
   }
   out.z = depth;
-  out.x = (MulWrap(p.x, scale) >> 16) + 120;
-  out.y = 160 - (MulWrap(p.y, scale) >> 16);
-  if (out.x >= kScreenWidth) code |= kClipRight;
-  if (out.x < 0) code |= kClipLeft;
-  if (out.y < 0) code |= kClipTop;
-  if (out.y >= kScreenHeight) code |= kClipBottom;
-  return code;
+  return code | ProjectOntoScreen(p, scale, out.x, out.y);
 }
 
 int BoxVisible(const RenderContext& ctx, const Vec3 corners[8]) {

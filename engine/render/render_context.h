@@ -76,6 +76,31 @@ int32_t ClipCode(const RenderContext& ctx, const Vec3& view);
 int32_t ProjectPoint(const RenderContext& ctx, const Vec3& view, Vec3& out);
 int BoxVisible(const RenderContext& ctx, const Vec3 corners[8]);
 
+// The projection that ProjectPoint and the mesh vertex pass share. The
+// scale of a view point at depth (1..8191, inside the depth range) is the
+// focal length over that depth in 16.16, taken from the reciprocal table.
+inline int32_t ProjectionScale(int32_t focalLength, const uint32_t* reciprocal, int32_t depth) {
+  return static_cast<int32_t>((static_cast<uint32_t>(focalLength) * reciprocal[depth]) >> 6);
+}
+
+// The screen position of view point p under scale, and the ClipCode screen
+// edge bits of that position (right, left, top, bottom).
+inline int32_t ProjectOntoScreen(const Vec3& p, int32_t scale, int32_t& x, int32_t& y) {
+  x = (MulWrap(p.x, scale) >> 16) + 120;
+  y = 160 - (MulWrap(p.y, scale) >> 16);
+  int32_t code = 0;
+  if (x >= kScreenWidth) code |= kClipRight;
+  if (x < 0) code |= kClipLeft;
+  if (y < 0) code |= kClipTop;
+  if (y >= kScreenHeight) code |= kClipBottom;
+  return code;
+}
+
+// The facing rule of every screen triangle, from twice its signed area:
+// front faces (negative area) are drawn, back faces only when they are not
+// culled, and a zero area never.
+inline bool FacingDrawn(int64_t area, bool cull) { return area != 0 && (area < 0 || !cull); }
+
 // Present: converts the back buffer into the frame buffer and clears it.
 void PresentBackBuffer(RenderContext& ctx, int32_t colourIndex);
 void CopyLinear(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,

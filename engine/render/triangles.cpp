@@ -14,7 +14,7 @@ void DrawScreenTriangle(RenderContext& ctx, const ScreenVertex& a, const ScreenV
   if (((a.clipCode | b.clipCode | c.clipCode) & ~0xF) != 0) return;
   int32_t area = SubWrap(MulWrap(SubWrap(c.y, a.y), SubWrap(b.x, a.x)),
                          MulWrap(SubWrap(b.y, a.y), SubWrap(c.x, a.x)));
-  if (area < 0 || (area > 0 && ctx.cullingOff)) {
+  if (FacingDrawn(area, !ctx.cullingOff)) {
     RasterizeTriangle(ctx.rasterizer, &a, &b, &c, surface, blend);
   }
 }
