@@ -175,4 +175,13 @@ std::string TempDir(const std::string& name) {
   return p.string();
 }
 
+void TempFolderTest::SetUp() {
+  dir_ = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+void TempFolderTest::TearDown() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
 }  // namespace fixtures

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace fixtures {
 
 struct Sphere {
@@ -35,5 +37,15 @@ RunResult RunTool(const std::string& program, const std::vector<std::string>& ar
 
 // A fresh, empty folder for one test.
 std::string TempDir(const std::string& name);
+
+// A test with a fresh, empty folder of its own (named after the test),
+// removed when the test ends.
+class TempFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
 
 }  // namespace fixtures

@@ -37,18 +37,7 @@ size_t DistinctColours(const std::vector<uint8_t>& rgb) {
   return seen.size();
 }
 
-class ImgConv : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fixtures::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
-};
+class ImgConv : public fixtures::TempFolderTest {};
 
 TEST(TextureSides, NearestPowerOfTwoWithinTheEnginesRange) {
   const int cases[][2] = {{1, 16}, {16, 16}, {22, 16}, {23, 32}, {45, 32}, {46, 64}, {100, 128},

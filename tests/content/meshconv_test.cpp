@@ -67,18 +67,7 @@ std::vector<ArchiveEntry> Texture(const std::string& name, int w, int h) {
   return {{name, EncodeTga24(w, h, std::vector<uint8_t>(size_t(w) * h * 3, 0x9F))}};
 }
 
-class MeshConv : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fixtures::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
-};
+class MeshConv : public fixtures::TempFolderTest {};
 
 TEST_F(MeshConv, TwentyThousandFaceSphereFitsTheBudgetAndTheHeap) {
   const fixtures::Sphere sphere = fixtures::MakeSphere(101, 100);

@@ -37,18 +37,7 @@ int Holes(const Frame& f) {
   return holes;
 }
 
-class MeshView : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fixtures::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
-};
+class MeshView : public fixtures::TempFolderTest {};
 
 TEST_F(MeshView, ConvertedSphereHasNoHolesAtItsSeams) {
   fixtures::WriteObj(Path("ball.obj"), fixtures::MakeSphere(101, 100), "skin.png");
