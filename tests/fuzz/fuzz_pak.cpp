@@ -16,8 +16,8 @@
 namespace {
 
 bool DocumentedOpenStatus(int32_t s) {
-  return s == kPakNoArchive || s == kPakNoMemory || s == kPakDecodeFailed || s == kPakDamaged ||
-         s == kPakTooManyOpen || s == kPakBadParameter || s == kPakNotFound;
+  return s == kPakNoArchive || s == kPakNoMemory || s == kPakDecodeFailed || s == kPakBadCrc ||
+         s == kPakDamaged || s == kPakTooManyOpen || s == kPakBadParameter || s == kPakNotFound;
 }
 
 void Exercise(fuzz::ArmletRuntime& runtime, const fuzz::ArchiveDirectory& directory,
