@@ -101,7 +101,9 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
   for (; y < yEnd; ++y) {
     int32_t xStart = leftX >> 16;
     int32_t xEnd = rightX >> 16;
-    if (xStart < kRowPixels && xEnd > 0 && xStart < xEnd) {
+    // Three tests, each its own branch: most rows pass them all.
+    if (__builtin_expect(xStart < xEnd, 1) && __builtin_expect(xStart < kRowPixels, 1) &&
+        __builtin_expect(xEnd > 0, 1)) {
       fill(r, y, xStart, xEnd, static_cast<uint32_t>(acc[0]), static_cast<uint32_t>(acc[1]),
            kCount == 4 ? static_cast<uint32_t>(acc[2]) : 0u,
            kCount == 4 ? static_cast<uint32_t>(acc[3]) : 0u);
