@@ -40,20 +40,25 @@ struct SortBucket {
 using Surface = uintptr_t;
 inline Surface TextureSurface(const Texture* t) { return reinterpret_cast<uintptr_t>(t); }
 
-// A deferred triangle in the sort buffer: the surface (as many halfwords as a
-// pointer needs), three vertices of six halfwords (x, y, depth, shade, u, v)
-// and a 32-bit link. Items sit at halfword offsets 4 + k x kSortItemHalfwords;
-// bucket heads and tails are 16 bits wide, so every item offset stays below
-// 65536 and the buffer holds at most kMaxSortedTriangles items (2979 with a
-// 32-bit surface, 2731 with a 64-bit one).
-constexpr int32_t kSortItemHalfwords = static_cast<int32_t>(sizeof(Surface) / 2) + 18 + 2;
+// A deferred triangle in the sort buffer: a 32-bit surface reference (the
+// colour index, or 256 + the texture's slot in sortTextures), three
+// vertices of six halfwords (x, y, depth, shade, u, v) and a 32-bit link:
+// 22 halfwords on every host, whatever a pointer's width. Items sit at
+// halfword offsets 4 + k x kSortItemHalfwords; bucket heads and tails are
+// 16 bits wide, so every item offset stays below 65536 and the buffer holds
+// at most kMaxSortedTriangles (2979) items.
+constexpr int32_t kSortItemHalfwords = 2 + 18 + 2;
 constexpr int32_t kMaxSortedTriangles = (65535 - 4) / kSortItemHalfwords + 1;
+// Distinct textures the deferred triangles of one sort may use.
+constexpr int32_t kSortTextures = 256;
 
 struct Rasterizer {
   SortBucket buckets[256];   // transparent-triangle sort, index 0 nearest
   uint16_t* sortBuffer;      // SortedTriangle items, halfword offsets
   int32_t sortCapacity;      // in halfwords; 0 = no buffer
   int32_t sortUsed;          // offset of the next free item; 4 = empty
+  const Texture* sortTextures[kSortTextures];  // the textures the items refer to
+  int32_t sortTextureCount;
   ViewVertex* vertexStore;   // mesh pipeline's transformed vertices
   int32_t vertexCapacity;
   RenderContext* owner;

@@ -9,14 +9,31 @@
 
 namespace {
 
-constexpr int32_t kSurfaceHalfwords = static_cast<int32_t>(sizeof(Surface) / 2);
+constexpr int32_t kSurfaceHalfwords = 2;
 constexpr int32_t kLinkHalfword = kSurfaceHalfwords + 18;
 constexpr uint32_t kDepthLimit = 8192;  // entries of the reciprocal table
 
 // The last item of a full buffer still starts below 65536, one more would not.
 static_assert(4 + (kMaxSortedTriangles - 1) * kSortItemHalfwords <= 0xFFFF);
 static_assert(4 + kMaxSortedTriangles * kSortItemHalfwords > 0xFFFF);
-static_assert(sizeof(Surface) != 4 || (kSortItemHalfwords == 22 && kMaxSortedTriangles == 2979));
+static_assert(kSortItemHalfwords == 22 && kMaxSortedTriangles == 2979);
+
+// The item's 32-bit reference for a surface: a colour index as it is, a
+// texture as 256 + its slot among the sort's textures (the last one used is
+// tried first: consecutive triangles mostly share it). 0xFFFFFFFF when every
+// slot holds another texture.
+uint32_t SurfaceReference(Rasterizer& r, Surface surface) {
+  if (surface <= 255) return static_cast<uint32_t>(surface);
+  const Texture* texture = reinterpret_cast<const Texture*>(surface);
+  const int32_t n = r.sortTextureCount;
+  if (n > 0 && r.sortTextures[n - 1] == texture) return 256 + static_cast<uint32_t>(n - 1);
+  for (int32_t i = 0; i < n; ++i)
+    if (r.sortTextures[i] == texture) return 256 + static_cast<uint32_t>(i);
+  if (n == kSortTextures) return 0xFFFFFFFFu;
+  r.sortTextures[n] = texture;
+  r.sortTextureCount = n + 1;
+  return 256 + static_cast<uint32_t>(n);
+}
 
 }  // namespace
 
@@ -91,6 +108,7 @@ void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex*
 
 void ResetSortBuffer(Rasterizer& r) {
   r.sortUsed = 4;
+  r.sortTextureCount = 0;
   for (SortBucket& bucket : r.buckets) bucket.head = 0;
 }
 
@@ -100,6 +118,8 @@ void DeferTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
       r.sortUsed > 0xFFFF) {
     return;
   }
+  const uint32_t reference = SurfaceReference(r, surface);
+  if (reference == 0xFFFFFFFFu) return;
   // About the mean depth / 16: 3..254 for depths in the context's range.
   // Depths outside it are kept to the first and last bucket.
   int64_t sum = static_cast<int64_t>(a->depth) + b->depth + c->depth;
@@ -118,9 +138,8 @@ void DeferTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
   bucket.tail = offset;
 
   uint16_t* item = r.sortBuffer + offset;
-  uint64_t surfaceBits = surface;
-  for (int32_t i = 0; i < kSurfaceHalfwords; ++i)
-    item[i] = static_cast<uint16_t>(surfaceBits >> (16 * i));
+  item[0] = static_cast<uint16_t>(reference);
+  item[1] = static_cast<uint16_t>(reference >> 16);
   uint16_t* out = item + kSurfaceHalfwords;
   const ScreenVertex* const vertices[3] = {a, b, c};
   for (const ScreenVertex* v : vertices) {
@@ -145,10 +164,10 @@ void DrawSortedTriangles(Rasterizer& r) {
     r.buckets[k].head = 0;
     while (offset != 0 && offset + kSortItemHalfwords <= static_cast<uint32_t>(r.sortUsed)) {
       const uint16_t* item = r.sortBuffer + offset;
-      uint64_t surfaceBits = 0;
-      for (int32_t i = 0; i < kSurfaceHalfwords; ++i) {
-        surfaceBits |= static_cast<uint64_t>(item[i]) << (16 * i);
-      }
+      const uint32_t reference = item[0] | static_cast<uint32_t>(item[1]) << 16;
+      const Surface surface =
+          reference <= 255 ? reference
+                           : TextureSurface(r.sortTextures[(reference - 256) % kSortTextures]);
       ScreenVertex v[3];
       const uint16_t* in = item + kSurfaceHalfwords;
       for (ScreenVertex& vertex : v) {
@@ -161,9 +180,10 @@ void DrawSortedTriangles(Rasterizer& r) {
         vertex.v = in[5];
         in += 6;
       }
-      RasterizeTriangle(r, &v[0], &v[1], &v[2], static_cast<Surface>(surfaceBits), 1);
+      RasterizeTriangle(r, &v[0], &v[1], &v[2], surface, 1);
       offset = in[0] | (static_cast<uint32_t>(in[1]) << 16);
     }
   }
   r.sortUsed = 4;
+  r.sortTextureCount = 0;
 }

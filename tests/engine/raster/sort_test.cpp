@@ -106,6 +106,10 @@ TEST_F(SortTest, BufferForNTrianglesKeepsTheFirstN) {
 }
 
 TEST_F(SortTest, LargestBufferKeepsEveryOffsetWithinSixteenBits) {
+  // The texture is a 32-bit reference in the item: the same cap on every host.
+  EXPECT_EQ(kSortItemHalfwords, 22);
+  EXPECT_EQ(kMaxSortedTriangles, 2979);
+  ASSERT_EQ(SetRenderBuffers(ctx_, 0, 2980), 0);
   ASSERT_EQ(SetRenderBuffers(ctx_, 0, kMaxSortedTriangles + 1), 0);
   ASSERT_EQ(SetRenderBuffers(ctx_, 0, kMaxSortedTriangles), 1);
   Tri t = At50(500, 255);
@@ -115,6 +119,50 @@ TEST_F(SortTest, LargestBufferKeepsEveryOffsetWithinSixteenBits) {
             4 + (kMaxSortedTriangles - 1) * kSortItemHalfwords);
   FlushSortedTriangles(ctx_);
   EXPECT_NE(At(50, 50), 0u);
+}
+
+// Deferred textured triangles come back with their own textures, however
+// they interleave; a sort with more distinct textures than it has slots
+// drops the triangles that would need one more.
+TEST_F(SortTest, TexturesComeBackThroughTheirReferences) {
+  ASSERT_EQ(SetRenderBuffers(ctx_, 0, kSortTextures + 8), 1);
+  std::vector<std::vector<uint8_t>> texels;
+  std::vector<Texture> textures;
+  for (int i = 0; i < kSortTextures + 1; ++i) texels.push_back(std::vector<uint8_t>(64 * 64, uint8_t(20 + i % 200)));
+  for (int i = 0; i < kSortTextures + 1; ++i) textures.push_back(MakeTexture(texels[i], 64, 64));
+  struct Case {
+    int x;        // a 10-pixel triangle at (x, 10)
+    int texture;  // -1: white, blended over the cleared buffer
+  } cases[] = {{10, 0}, {30, 1}, {50, -1}, {70, 0}, {90, 1}};
+  for (const Case& c : cases) {
+    Tri t{Vertex(c.x, 10, 500, 255), Vertex(c.x, 30, 500, 255), Vertex(c.x + 20, 10, 500, 255)};
+    Defer(t, c.texture < 0 ? Surface{0xFF} : TextureSurface(&textures[size_t(c.texture)]));
+  }
+  FlushSortedTriangles(ctx_);
+  for (const Case& c : cases) {
+    if (c.texture < 0) {
+      EXPECT_NE(At(c.x + 2, 12), 0u) << c.x;
+    } else {
+      EXPECT_EQ(At(c.x + 2, 12) & 0xFF, uint32_t(20 + c.texture)) << c.x;
+    }
+  }
+  // Every slot taken: the one texture more is not drawn, colours still are.
+  Clear();
+  for (int i = 0; i < kSortTextures + 1; ++i) {
+    const int x = i % 12 * 20, y = 40 + i / 12 * 12;
+    Tri t{Vertex(x, y, 500, 255), Vertex(x, y + 10, 500, 255), Vertex(x + 10, y, 500, 255)};
+    Defer(t, TextureSurface(&textures[size_t(i)]));
+  }
+  Tri colour{Vertex(200, 300, 500, 255), Vertex(200, 310, 500, 255), Vertex(210, 300, 500, 255)};
+  Defer(colour, 0xFF);
+  FlushSortedTriangles(ctx_);
+  EXPECT_EQ(At(1, 41) & 0xFF, 20u);
+  const int full = kSortTextures - 1;  // the last texture that gets a slot
+  EXPECT_EQ(At(full % 12 * 20 + 1, 40 + full / 12 * 12 + 1) & 0xFF, uint32_t(20 + full % 200));
+  const int last = kSortTextures;
+  EXPECT_EQ(At(last % 12 * 20 + 1, 40 + last / 12 * 12 + 1), 0u) << "one texture more than slots";
+  EXPECT_NE(At(201, 301), 0u);
+  EXPECT_EQ(R().sortTextureCount, 0);
 }
 
 TEST_F(SortTest, DepthsOutsideTheContextRangeStayWithinTheBucketTable) {
