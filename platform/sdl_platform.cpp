@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/frame_layout.h"
 #include "platform/headless_platform.h"
@@ -151,9 +152,14 @@ void SdlPlatform::ToggleFullscreen() {
     // full-screen request. Without one (a bare X server, or one that knows
     // nothing of full screen) the request only resizes the window where it
     // stands: cover the display with a borderless window of its size instead.
+    // Only X places windows itself; elsewhere (Wayland) the compositor
+    // always honours the request.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
     int top = 0, left = 0, bottom = 0, right = 0;
-    const bool framed = SDL_GetWindowBordersSize(sdlWindow_, &top, &left, &bottom, &right) == 0 &&
-                        top + left + bottom + right > 0;
+    const bool framed = !x11 ||
+                        (SDL_GetWindowBordersSize(sdlWindow_, &top, &left, &bottom, &right) == 0 &&
+                         top + left + bottom + right > 0);
     SDL_Rect bounds;
     const int display = SDL_GetWindowDisplayIndex(sdlWindow_);
     if (framed || SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) {
