@@ -101,6 +101,10 @@ var Module = {
   print: function (text) { console.log(text); },
   printErr: function (text) { console.warn(text); },
   onRuntimeInitialized: function () { statusLine.hidden = true; },
+  onAbort: function (what) {
+    statusLine.textContent = 'The program could not run: ' + what;
+    statusLine.hidden = false;
+  },
   // Called after every file the program wrote into the device folder was
   // copied under /persist: one sync at a time, and one more for writes
   // that came during it.
