@@ -12,23 +12,17 @@
 #include "resources/pak.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
+#include "tools/sandbox/armlet_sandbox.h"
 
 namespace {
 
 class AppSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    memory_.assign(kArmletHeapSize / 4 + 2, 0);
-    env_ = ArmletEnv{};
+    ASSERT_EQ(sandbox_.Start({}), 1);  // the armlet's heap, no archive
     env_.settings.keyMap[2] = 38;
-    g_env = &env_;
-    ASSERT_EQ(HeapInit(SystemHeap(), memory_.data(), kArmletHeapSize, HeapErrorHandler), 1);
-    PakSetup(PakSystem(), nullptr, nullptr, 0);
   }
-  void TearDown() override {
-    AppShutdown();
-    g_env = nullptr;
-  }
+  void TearDown() override { AppShutdown(); }
 
   void Touch(int x, int y) {
     env_.stylusX = int16_t(x);
@@ -57,8 +51,8 @@ class AppSession : public ::testing::Test {
     return true;
   }
 
-  std::vector<uint32_t> memory_;
-  ArmletEnv env_{};
+  ArmletSandbox sandbox_;
+  ArmletEnv& env_ = sandbox_.Env();
 };
 
 TEST_F(AppSession, InitBuildsTheMenuAndClearsTheStylus) {

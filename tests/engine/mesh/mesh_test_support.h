@@ -1,5 +1,5 @@
-// Shared fixtures of the mesh tests: a system heap and ArmletEnv of their
-// own, and a minimal archive image built in memory (stored chunks only).
+// Shared fixtures of the mesh tests: the armlet in a sandbox, and a minimal
+// archive image built in memory (stored chunks only).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -69,30 +69,21 @@ inline std::vector<uint8_t> BuildArchive(
 // A 24-bit uncompressed TGA of one colour (blue, green, red bytes).
 using ::SolidTga;
 
-// Gives each test a fresh system heap of the armlet's size and its own
-// ArmletEnv, and an empty archive until a test installs one.
+// Gives each test the armlet in a sandbox: a fresh system heap of the
+// armlet's size, its own ArmletEnv, and an empty archive until a test
+// installs one.
 class ArmletFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    memory_.assign(kArmletHeapSize / 4 + 2, 0);
-    env_ = ArmletEnv{};
-    g_env = &env_;
-    ASSERT_EQ(HeapInit(SystemHeap(), memory_.data(), kArmletHeapSize, HeapErrorHandler), 1);
-    PakSetup(PakSystem(), nullptr, nullptr, 0);
-  }
-  void TearDown() override {
-    PakSetup(PakSystem(), nullptr, nullptr, 0);
-    g_env = nullptr;
-  }
+  void SetUp() override { ASSERT_EQ(sandbox_.Start({}), 1); }
+  void TearDown() override {}
   void InstallArchive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
-    archive_ = BuildArchive(files);
-    PakSetup(PakSystem(), nullptr, archive_.data(), uint32_t(archive_.size()));
+    const std::vector<uint8_t> archive = BuildArchive(files);
+    sandbox_.UseArchive(archive.data(), archive.size());
   }
   int32_t BytesInUse() const { return HeapStatistics().bytesInUse; }
 
-  std::vector<uint32_t> memory_;
-  std::vector<uint8_t> archive_;
-  ArmletEnv env_{};
+  ArmletSandbox sandbox_;
+  ArmletEnv& env_ = sandbox_.Env();
 };
 
 }  // namespace meshtest
