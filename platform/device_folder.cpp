@@ -75,6 +75,16 @@ int OpenComponentWise(int rootFd, const std::string& relative, int flags, int mo
 
 }  // namespace
 
+int OpenWithoutLinks(const std::string& root, const std::string& relative, int flags, int mode) {
+  const int rootFd = ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) return -1;
+  const int fd = OpenComponentWise(rootFd, relative.empty() ? "." : relative, flags, mode);
+  const int saved = errno;
+  ::close(rootFd);
+  errno = saved;
+  return fd;
+}
+
 int OpenBeneath(const std::string& root, const std::string& relative, int flags, int mode) {
   const int rootFd = ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (rootFd < 0) return -1;

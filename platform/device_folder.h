@@ -19,6 +19,8 @@ std::optional<std::string> ResolveDevicePath(const std::string& root, const char
 // O_NOFOLLOW). flags and mode as for open(2). Returns the descriptor, or -1
 // with errno (EXDEV or ELOOP for a path that leads out of the folder).
 int OpenBeneath(const std::string& root, const std::string& relative, int flags, int mode = 0);
+// The stricter way OpenBeneath takes without openat2: no link followed.
+int OpenWithoutLinks(const std::string& root, const std::string& relative, int flags, int mode = 0);
 
 // May `relative` be written as a new file replacing what is there: its
 // folder lies inside root and the name is no link that leads out of it.

@@ -176,6 +176,12 @@ int main(int argc, char** argv) {
   Put("fuzz_pak", Archive(files, PakMode::kAuto, 100));
   Put("fuzz_pak", Archive({{"", "A", Text(900, 10)}}, PakMode::kCompress, 256));
   Put("fuzz_pak", Bytes(16, 0));
+  // The pak tool's lister and cat path read the same images, with and
+  // without a manifest.
+  Put("fuzz_pak_tool", Archive(files, PakMode::kAuto, 100));
+  Put("fuzz_pak_tool", Archive(files, PakMode::kStore));
+  Put("fuzz_pak_tool", PakBuild(files, PakMode::kAuto, 100, false).archive);
+  Put("fuzz_pak_tool", Bytes(16, 0));
 
   // Pictures.
   for (int size : {1, 16, 32}) Put("fuzz_tga", fuzz::PatternTga(size, size / 2 + 1, uint8_t(size)));

@@ -142,6 +142,12 @@ TEST_F(SealedFolder, LinksAreFollowedOnlyWhileTheyStayInside) {
     const int fd = OpenBeneath(root.string(), c.relative, c.flags, 0644);
     EXPECT_EQ(fd >= 0, c.opens) << c.relative;
     if (fd >= 0) close(fd);
+    // Without openat2 no link is followed at all, the inside one included.
+    const bool linked = std::string(c.relative).find(".lnk") != std::string::npos ||
+                        std::string(c.relative).find("/up/") != std::string::npos;
+    const int strict = platform::OpenWithoutLinks(root.string(), c.relative, c.flags, 0644);
+    EXPECT_EQ(strict >= 0, c.opens && !linked) << c.relative << " without openat2";
+    if (strict >= 0) close(strict);
   }
   EXPECT_EQ(Outside(), "keep me");
   EXPECT_FALSE(fs::exists(base / "new.txt"));
