@@ -2,6 +2,8 @@
 // about: the error report names the file, and the exit status is 1.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,6 +87,17 @@ TEST_F(LinkedOut, InstanceLockLinkIsNotOpened) {
   EXPECT_TRUE(LastShot().valid());
   EXPECT_EQ(ReadAll(Outside()), "keep me");
   EXPECT_TRUE(fs::is_symlink(lock));
+}
+
+// A registry that is a FIFO is not waited on: the start says so and fails
+// as without a registry value, instead of hanging before any window.
+TEST_F(LinkedOut, RegistryFifoIsNamedNotWaitedOn) {
+  const fs::path registry = InstallDir().parent_path().parent_path() / "registry.txt";
+  fs::remove(registry);
+  ASSERT_EQ(mkfifo(registry.c_str(), 0644), 0);
+  EXPECT_EQ(Run("", 3), 1) << errors();
+  EXPECT_NE(errors().find("registry.txt is not a regular file"), std::string::npos) << errors();
+  EXPECT_NE(errors().find("Failed to load pak file in \\"), std::string::npos) << errors();
 }
 
 }  // namespace
