@@ -66,10 +66,14 @@ target_compile_options(tessalo_public_header_check PRIVATE ${ARMLET_FLAGS} -ffre
 add_dependencies(tessalo_public_header_check tessalo_public_headers)
 
 # ---- Libraries ----------------------------------------------------------------
+# Each library below also names a header among its sources: Ninja refuses a
+# target whose only sources are generator expressions. The object paths
+# may hold a "./" after the target folder (Ninja writes them so).
+set(tessalo_listed_header ${PROJECT_SOURCE_DIR}/runtime/armlet_env.h)
 # The desktop floors, from the armlet library's objects.
 foreach(floor IN LISTS tessalo_floors ITEMS demo)
-  add_library(tessalo_${floor} STATIC
-              "$<FILTER:$<TARGET_OBJECTS:armlet>,INCLUDE,/armlet\\.dir/${floor}/>")
+  add_library(tessalo_${floor} STATIC ${tessalo_listed_header}
+              "$<FILTER:$<TARGET_OBJECTS:armlet>,INCLUDE,/armlet\\.dir/(\\./)?${floor}/>")
   set_target_properties(tessalo_${floor} PROPERTIES LINKER_LANGUAGE CXX)
   add_dependencies(tessalo_${floor} armlet)
 endforeach()
@@ -88,13 +92,13 @@ set(TESSALO_RAW_IMAGES OFF)
 if(TARGET armlet_raw_objects AND TARGET armlet_image_runtime)
   set(TESSALO_RAW_IMAGES ON)
   foreach(floor IN LISTS tessalo_floors)
-    add_library(tessalo_${floor}_image STATIC
-      "$<FILTER:$<TARGET_OBJECTS:armlet_raw_objects>,INCLUDE,\\.dir/(__/)*${floor}/>")
+    add_library(tessalo_${floor}_image STATIC ${tessalo_listed_header}
+      "$<FILTER:$<TARGET_OBJECTS:armlet_raw_objects>,INCLUDE,\\.dir/(\\./)?(__/)*${floor}/>")
     set_target_properties(tessalo_${floor}_image PROPERTIES LINKER_LANGUAGE CXX)
     add_dependencies(tessalo_${floor}_image armlet_raw_objects)
     list(APPEND install_libraries tessalo_${floor}_image)
   endforeach()
-  add_library(tessalo_image_start STATIC
+  add_library(tessalo_image_start STATIC ${tessalo_listed_header}
     "$<FILTER:$<TARGET_OBJECTS:armlet_raw_objects>,INCLUDE,/image_entry\\.cpp\\.o$>"
     $<TARGET_OBJECTS:armlet_image_runtime>)
   set_target_properties(tessalo_image_start PROPERTIES LINKER_LANGUAGE CXX)
