@@ -75,7 +75,7 @@ File DesktopPlatform::FileOpen(const char16_t* path, const char* mode) {
   if (std::strchr(mode, 'w') != nullptr) {
     // Written whole under a temporary name and renamed into place at close.
     if (!WritableBeneath(config_.root, relative)) {
-      std::fprintf(stderr, "%s: cannot write %s: it leads out of the device folder\n",
+      std::fprintf(stderr, "%s: cannot write %s: not a regular file inside the device folder\n",
                    config_.programName.c_str(), hostPath->c_str());
       return nullptr;
     }

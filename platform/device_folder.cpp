@@ -115,12 +115,14 @@ bool WritableBeneath(const std::string& root, const std::string& relative) {
   struct stat info;
   const std::string full = root + "/" + relative;
   if (::lstat(full.c_str(), &info) != 0) return errno == ENOENT;
-  if (!S_ISLNK(info.st_mode)) return true;
-  // A link: it may stay, and is then replaced, only when it leads inside.
+  if (!S_ISLNK(info.st_mode)) return S_ISREG(info.st_mode);
+  // A link: it is replaced, and only when it leads inside, to a regular
+  // file or to nothing.
   const int target = OpenBeneath(root, relative, O_PATH);
   if (target < 0) return errno == ENOENT;
+  const bool regular = ::fstat(target, &info) == 0 && S_ISREG(info.st_mode);
   ::close(target);
-  return true;
+  return regular;
 }
 
 std::string RelativeToRoot(const std::string& root, const std::string& hostPath) {

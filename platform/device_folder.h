@@ -23,8 +23,9 @@ int OpenBeneath(const std::string& root, const std::string& relative, int flags,
 int OpenWithoutLinks(const std::string& root, const std::string& relative, int flags, int mode = 0);
 
 // May `relative` be written as a new file replacing what is there: its
-// folder lies inside root and the name is no link that leads out of it.
-// false with errno otherwise.
+// folder lies inside root, and the name is missing, a regular file, or a
+// link that leads to one (or to nothing) inside root. A FIFO or device under
+// the name, which a write would wait on or go through, is refused.
 bool WritableBeneath(const std::string& root, const std::string& relative);
 
 // The part of a host path from ResolveDevicePath below root ("" for root).

@@ -71,10 +71,21 @@ TEST_F(LinkedOut, SettingsLinkIsNotWrittenThrough) {
   // "Cfg. Keys", row 0 gets key 65, "Save & Exit".
   const std::string script = "2 tap 172 245\n6 tap 10 105\n8 key 65\n16 tap 120 280\n";
   EXPECT_EQ(Run(script, 24), 1) << errors();
-  EXPECT_NE(errors().find("Tessalo.cfg: it leads out of the device folder"), std::string::npos)
+  EXPECT_NE(errors().find("Tessalo.cfg: not a regular file inside the device folder"), std::string::npos)
       << errors();
   EXPECT_EQ(ReadAll(Outside()), "keep me");
   EXPECT_TRUE(fs::is_symlink(SettingsFile()));
+}
+
+// A FIFO under the settings name is neither read (defaults) nor written
+// through (the save would wait for a reader): the save fails and says so.
+TEST_F(LinkedOut, SettingsFifoIsNotWaitedOn) {
+  fs::create_directories(InstallDir());
+  ASSERT_EQ(mkfifo(SettingsFile().c_str(), 0644), 0);
+  const std::string script = "2 tap 172 245\n6 tap 10 105\n8 key 65\n16 tap 120 280\n";
+  EXPECT_EQ(Run(script, 24), 1) << errors();
+  EXPECT_NE(errors().find("Tessalo.cfg: not a regular file inside the device folder"), std::string::npos)
+      << errors();
 }
 
 TEST_F(LinkedOut, InstanceLockLinkIsNotOpened) {

@@ -161,6 +161,12 @@ TEST_F(SealedFolder, WritesReplaceOnlyWhatLiesInside) {
   EXPECT_FALSE(WritableBeneath(root.string(), "out.lnk"));
   EXPECT_FALSE(WritableBeneath(root.string(), "Program Files/up/outside.txt"));
   EXPECT_FALSE(WritableBeneath(root.string(), "missing/x.txt"));
+  // A FIFO would hold the write until someone reads it.
+  ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0644), 0);
+  fs::create_symlink("fifo", root / "fifo.lnk");
+  EXPECT_FALSE(WritableBeneath(root.string(), "fifo"));
+  EXPECT_FALSE(WritableBeneath(root.string(), "fifo.lnk"));
+  EXPECT_FALSE(WritableBeneath(root.string(), "Program Files"));
 }
 
 // A symbolic link named instance.lock that leads out is not opened, so
