@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (pngPath.empty() != (shotFrame < 0)) return Usage();  // a picture needs its frame
+
   ArmletSandbox sandbox;
   uint16_t* frameBuffer =
       static_cast<uint16_t*>(platform::AllocateLow(size_t(kScreenPixels) * 2, false));
