@@ -256,9 +256,16 @@ TEST_F(Device, TickStepAndRealClock) {
   const std::string text = ReadText(fixed);
   EXPECT_NE(text.find("\n1 tick 25\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("\n2 tick"), std::string::npos) << "the step is written when it changes";
+  // The real clock records the time each frame took, which differs from the
+  // default fixed step's single line unless three frames in a row took
+  // exactly that step (one frame alone may, on a loaded machine).
+  const fs::path usual = work / "usual.txt";
+  r = Run({"--headless", "--frames", "4", "--record", usual.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
   r = Run({"--headless", "--frames", "4", "--real-clock", "--record", real.string()});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadText(real).find(" tick 25\n"), std::string::npos);
+  EXPECT_NE(ReadText(real).find(" tick "), std::string::npos) << ReadText(real);
+  EXPECT_NE(ReadText(real), ReadText(usual));
 }
 
 TEST_F(Device, SettingsFileIsLeftAloneWhenNotDirty) {
