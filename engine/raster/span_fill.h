@@ -311,12 +311,13 @@ __attribute__((noinline)) void FillLong(const Rasterizer& r, SpanWalk w, uint32_
 
 // Short textured spans out of line too: their loop needs more registers
 // than the walker can give up around it, and a call saves fewer of them
-// than spilling the walker's state would.
+// than spilling the walker's state would. The span comes by reference: the
+// walker stores it in one go instead of splitting its accumulators into
+// argument registers and the stack.
 template <Write W, Texel T, bool kShaded>
-__attribute__((noinline)) void FillShort(const Rasterizer& r, uint32_t* p, int32_t count,
-                                         uint32_t depth, uint32_t shade, uint32_t u, uint32_t v,
+__attribute__((noinline)) void FillShort(const Rasterizer& r, const SpanWalk& w,
                                          uint32_t colour) {
-  FillLoop<W, T, false, kShaded>(r, SpanWalk{p, count, depth, shade, u, v}, colour);
+  FillLoop<W, T, false, kShaded>(r, w, colour);
 }
 
 // Spans from this length on take the vector loop: below it, setting up its
@@ -336,9 +337,9 @@ inline void FillWalk(const Rasterizer& r, const SpanWalk& w, uint32_t colour) {
       FillLoop<W, T, false, true>(r, w, colour);
     }
   } else if (r.stepShade == 0) {
-    FillShort<W, T, false>(r, w.pixel, w.count, w.depth, w.shade, w.u, w.v, colour);
+    FillShort<W, T, false>(r, w, colour);
   } else {
-    FillShort<W, T, true>(r, w.pixel, w.count, w.depth, w.shade, w.u, w.v, colour);
+    FillShort<W, T, true>(r, w, colour);
   }
 }
 
