@@ -85,9 +85,9 @@ echo "== build-arm: tests under qemu-arm"
 ctest --test-dir build-arm --output-on-failure -j"$jobs" \
       -E '^(FolderDesktop\.StartsProgramsWithoutAShell|Device\.ADisplayThatCannotBeOpenedIsSaidAndWindowMakesItAFailure)$'
 echo "== frame comparison, x86-64 enginedemo and ARM enginedemo under qemu-arm:"
-cat build-arm/tests/arm_frames/tour/summary.txt
+cat build-arm/tests/programs/enginedemo/tour/summary.txt
 echo "== frame comparison, x86-64 enginedemo and ARM armlethost + ARM Armlet.raw under qemu-arm:"
-cat build-arm/tests/arm_frames/raw-tour/summary.txt
+cat build-arm/tests/programs/enginedemo/raw-tour/summary.txt
 
 # Debian's armhf has no vector unit by default, so the span fillers draw
 # pixel by pixel there; with NEON they take their four-pixel groups, as with
@@ -97,6 +97,6 @@ cmake -S . -B build-arm-neon -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm.cmake \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALO_TESTS=OFF -DTESSALO_BENCH=OFF \
       -DTESSALO_WINDOW=OFF -DCMAKE_CXX_FLAGS=-mfpu=neon >/dev/null
 cmake --build build-arm-neon -j"$jobs" --target enginedemo
-bash tests/arm_frames/compare_frames.sh "$ref/enginedemo" "$ref/device" \
+bash tests/programs/enginedemo/compare_frames.sh "$ref/enginedemo" "$ref/device" \
      build-arm-neon/tour qemu-arm build-arm-neon/enginedemo
 echo "32-bit ARM: all tests passed under qemu-arm in $(($(date +%s) - start)) s."

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "tests/armlethost/program_runner.h"
+#include "tests/programs/program_runner.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "setup/desktop_services.h"
-#include "tests/armlethost/program_runner.h"
+#include "tests/programs/program_runner.h"
 
 namespace {
 

@@ -44,7 +44,7 @@ before(async () => {
   assert.ok(existsSync(enginedemo), `${enginedemo} is missing`);
   work = mkdtempSync(join(tmpdir(), 'tessalo-web-'));
   mkdirSync(shots, { recursive: true });
-  server = await serve(site, { inputs: here, arm_frames: join(top, 'tests', 'arm_frames') });
+  server = await serve(site, { inputs: here, arm_frames: join(top, 'tests', 'programs', 'enginedemo') });
   browser = await chromium.launch({
     executablePath: findChromium(),
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -145,7 +145,7 @@ function assertSameFrames(web, native, what) {
 // ---- Tests ----
 
 test('the tour gives the native frames, frame for frame, in display modes 0, 1 and 2', async () => {
-  const tour = join(top, 'tests', 'arm_frames', 'tour.input');
+  const tour = join(top, 'tests', 'programs', 'enginedemo', 'tour.input');
   for (const mode of [0, 1, 2]) {
     const root = freshDevice();
     const native = nativeHashes(root, ['--display-mode', `${mode}`, '--input', tour]);

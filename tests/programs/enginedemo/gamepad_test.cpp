@@ -1,0 +1,93 @@
+// A game controller drives the application in a real window: SDL's virtual
+// joystick (no device needed) is plugged in while enginedemo's shell runs,
+// its d-pad changes the mode of the knot demo the menu started, and the
+// picture shows the new mode.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "host/command_line.h"
+#include "host/host.h"
+#include "host/linked_armlet.h"
+#include "platform/sdl_platform.h"
+#include "tests/programs/enginedemo/program_support.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+TEST(Gamepad, DpadChangesTheModeOfTheDemoTheMenuStarted) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
+  const fs::path work = fs::path(WORK_DIR) / "gamepad";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  fs::copy(DEVICE_DIR, work / "device", fs::copy_options::recursive);
+  fs::remove(work / "device" / "instance.lock");
+
+  DesktopConfig config;
+  config.root = (work / "device").string();
+  config.shotPath = (work / "last.png").string();
+  config.recordPath = (work / "record.txt").string();
+  config.frames = 70;
+  config.uncapped = true;
+  int x = 0, y = 0;
+  host::MenuButtonCentre(10, x, y);  // the knot demo
+  config.script = {{1, ScriptEvent::kDown, x, y}, {2, ScriptEvent::kUp, x, y}};
+  std::string note;
+  auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
+  ASSERT_NE(machine, nullptr) << note;
+  std::string error;
+  ASSERT_TRUE(machine->Start(error)) << error;
+
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  ASSERT_TRUE(SDL_IsGameController(index)) << "the virtual pad has a controller mapping";
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+
+  host::Host shell(*machine, host::kLinkedArmletProgram);
+  ASSERT_TRUE(host::HostOpen(shell));
+  // The d-pad at call 45, the left stick up at call 60 (held a while, and
+  // wobbling inside its travel without letting go).
+  struct Move {
+    uint32_t call;
+    bool button;
+    int value;
+  } moves[] = {{45, true, 1}, {48, true, 0}, {60, false, -30000},
+               {61, false, -20000}, {63, false, -1000}};
+  size_t next = 0;
+  for (int step = 0; step < 100000; ++step) {
+    if (next < std::size(moves) && machine->calls() >= moves[next].call) {
+      if (moves[next].button)
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, moves[next].value);
+      else
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, moves[next].value);
+      ++next;
+    }
+    if (host::HostStep(shell) == host::StepResult::kEnded) break;
+  }
+  host::HostFinish(shell);
+  EXPECT_EQ(host::ExitStatus(shell), 0);
+  ASSERT_TRUE(machine->Finish());
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(index);
+
+  EXPECT_EQ(machine->calls(), 70u) << "every frame ran";
+  const app_test::Shot shot = app_test::ReadShot(work / "last.png");
+  ASSERT_TRUE(shot.valid());
+  EXPECT_TRUE(app_test::TextAt(shot, "Wireframe Mode", 0, 15)) << "the mode changed twice";
+  // One press, one key message each way, recorded as the keyboard's would be.
+  std::ifstream in(work / "record.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t downs = 0, pos = 0;
+  while ((pos = text.find(" keydown 38\n", pos)) != std::string::npos) ++downs, ++pos;
+  EXPECT_EQ(downs, 2u) << text;
+  EXPECT_NE(text.find(" keyup 38\n"), std::string::npos) << text;
+}
+
+}  // namespace
