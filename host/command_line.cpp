@@ -1,3 +1,6 @@
+// The command line of enginedemo and armlethost (command_line.h): parsing,
+// checking and the --help text. Host shell: the standard library and the
+// platform layer's paths and input scripts; nothing of the armlet.
 #include "host/command_line.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The host shell (host.h): start, data and settings load, the frame loop and
+// the end of a run. It reaches the machine only through platform::Platform
+// and the armlet only through ArmletEnv and the program's armlet call.
 #include "host/host.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// main() of the device programs on the desktop (host_main.h): command line,
+// backend, run and exit status. Host shell: the standard library and the
+// platform layer; the armlet only through the program it is given.
 #include "host/host_main.h"
 
 #include <cstdio>

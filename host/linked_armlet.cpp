@@ -1,3 +1,6 @@
+// enginedemo's program (linked_armlet.h): ArmletMain linked in and called
+// directly. Host shell: touches the armlet only through ArmletEnv and
+// ArmletMain.
 #include "host/linked_armlet.h"
 
 #include "host/report.h"

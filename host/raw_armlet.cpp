@@ -1,3 +1,7 @@
+// armlethost's program (raw_armlet.h): "Armlet.raw" loaded into the data
+// block and entered at its first byte. Host shell: the standard library and
+// the platform layer's memory; the armlet only through ArmletEnv and the
+// image's entry.
 #include "host/raw_armlet.h"
 
 #include <cstdio>

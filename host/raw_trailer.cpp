@@ -1,3 +1,5 @@
+// The trailer of "Armlet.raw" (raw_trailer.h): writing and checking its
+// length and CRC-32. Host code: plain bytes, no platform and no armlet.
 #include "host/raw_trailer.h"
 
 #include <array>

@@ -1,3 +1,6 @@
+// The error report (report.h): the "ERROR:" message composed from the
+// status bytes and shown through the platform's message box. Host shell:
+// ArmletEnv and platform::Platform only.
 #include "host/report.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The texts of ArmletEnv's status bytes (status_text.h). Host code: reads
+// runtime/armlet_env.h's constants and nothing else of the armlet.
 #include "host/status_text.h"
 
 #include "runtime/armlet_env.h"

@@ -1,3 +1,5 @@
+// The desktop paths of the device programs (desktop_paths.h). Platform
+// layer: the standard library and the process's own location only.
 #include "platform/desktop_paths.h"
 
 #include <filesystem>

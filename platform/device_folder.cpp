@@ -1,3 +1,6 @@
+// The device folder (device_folder.h): device paths mapped into one host
+// folder and never out of it, and its registry file. Platform layer: POSIX
+// file calls and the standard library.
 #include "platform/device_folder.h"
 
 #include <fcntl.h>

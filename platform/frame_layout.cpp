@@ -1,3 +1,5 @@
+// The frame-buffer layouts and their conversion to the upright picture
+// (frame_layout.h). Platform layer: pure pixel arithmetic, no system calls.
 #include "platform/frame_layout.h"
 
 #include <cstring>

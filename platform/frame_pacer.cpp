@@ -1,3 +1,5 @@
+// The window's frame pace (frame_pacer.h). Platform layer: the standard
+// library's clocks only.
 #include "platform/frame_pacer.h"
 
 #include <thread>

@@ -1,3 +1,5 @@
+// Scripted input (input_script.h): parsing "FRAME EVENT ARGS" lines. Platform
+// layer: text only, no system calls.
 #include "platform/input_script.h"
 
 #include <algorithm>

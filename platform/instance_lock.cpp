@@ -1,3 +1,5 @@
+// One running program per device folder (instance_lock.h). Platform layer:
+// POSIX file locks and signals inside the device folder.
 #include "platform/instance_lock.h"
 
 #include "platform/device_folder.h"

@@ -1,3 +1,5 @@
+// Memory below 4 GiB (low_memory.h). Platform layer: mmap and the page size,
+// nothing else.
 #include "platform/low_memory.h"
 
 #include <sys/mman.h>

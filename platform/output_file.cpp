@@ -1,3 +1,5 @@
+// Files written safely (output_file.h): a temporary name, flushed, synced and
+// renamed into place. Platform layer: POSIX file calls and stdio.
 #include "platform/output_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The PNG writer and reader (png_file.h). Platform layer: libpng and
+// OutputFile.
 #include "platform/png_file.h"
 
 #include <png.h>

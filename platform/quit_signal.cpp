@@ -1,3 +1,5 @@
+// SIGINT and SIGTERM as a quit request (quit_signal.h). Platform layer:
+// signal handlers that set one flag and nothing more.
 #include "platform/quit_signal.h"
 
 #include <signal.h>

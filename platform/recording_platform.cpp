@@ -1,3 +1,5 @@
+// The recording test double of the platform (recording_platform.h). Platform
+// layer: memory only; no files, no window, no system calls.
 #include "platform/recording_platform.h"
 
 #include <algorithm>

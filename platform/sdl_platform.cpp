@@ -1,3 +1,5 @@
+// The window backend (sdl_platform.h). Platform layer: SDL2 and the shared
+// desktop machine; nothing of the armlet.
 #include "platform/sdl_platform.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// The web backend's input rules (web_input.h): key table and stylus points.
+// Platform layer: pure arithmetic, no browser calls.
 #include "platform/web_input.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// The web backend (web_platform.h). Platform layer: Emscripten's browser
+// calls and file system (the page's data and its IndexedDB folder) and the
+// standard library.
 #include "platform/web_platform.h"
 
 #include <emscripten.h>

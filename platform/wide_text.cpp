@@ -1,3 +1,4 @@
+// UTF-16 device strings and UTF-8 (wide_text.h). Platform layer: text only.
 #include "platform/wide_text.h"
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The launcher's desktop on this machine (desktop_services.h). Desktop
+// program: the registry file of a device folder and posix_spawn; nothing of
+// the device programs or the armlet.
 #include "setup/desktop_services.h"
 
 #include <spawn.h>

@@ -1,3 +1,5 @@
+// setuplauncher's rule (launcher.h): the application manager started on
+// "setup.ini". Desktop program: only the Desktop services it is given.
 #include "setup/launcher.h"
 
 #include <cstring>

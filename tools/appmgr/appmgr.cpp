@@ -1,3 +1,6 @@
+// appmgr (appmgr.h): "setup.ini" read and its files installed into a device
+// folder. Host tool: the standard library and the platform layer's device
+// folder; nothing of the armlet.
 #include "tools/appmgr/appmgr.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// SHA-256 of setup.ini's file digests (sha256.h). Host tool code: plain bytes,
+// the standard library only.
 #include "tools/appmgr/sha256.h"
 
 #include <cstring>

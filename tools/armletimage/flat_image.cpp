@@ -1,3 +1,5 @@
+// The linked armlet turned into "Armlet.raw" (flat_image.h). Host tool: reads
+// the ELF file's bytes through a bounds-checked reader; no system calls.
 #include "tools/armletimage/flat_image.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The asset generator's drawing surface (canvas.h). Host tool: the standard
+// library and the tools' palette colour.
 #include "tools/assetgen/canvas.h"
 
 #include <algorithm>

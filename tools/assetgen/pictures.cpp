@@ -1,3 +1,5 @@
+// The asset generator's pictures as TGA files (pictures.h). Host tool: the
+// standard library and tools/common.
 #include "tools/assetgen/pictures.h"
 
 #include "tools/common/image_files.h"

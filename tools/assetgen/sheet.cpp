@@ -1,3 +1,5 @@
+// The contact sheet of the asset generator's pictures (sheet.h). Host tool:
+// the standard library and the platform's PNG writer.
 #include "tools/assetgen/sheet.h"
 
 #include "platform/png_file.h"

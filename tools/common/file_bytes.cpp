@@ -1,3 +1,5 @@
+// Whole files read into memory (file_bytes.h). Host tool code: the standard
+// library only.
 #include "tools/common/file_bytes.h"
 
 #include <filesystem>

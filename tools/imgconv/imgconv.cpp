@@ -1,3 +1,5 @@
+// A picture turned into a texture the engine loads (imgconv.h). Host tool:
+// the standard library, and the engine through engine_view for the preview.
 #include "tools/imgconv/imgconv.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Whether a mesh file fits the handheld (fit.h). Host tool: the engine run
+// through engine_view, and the tools' file readers.
 #include "tools/meshconv/fit.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// A model from an ordinary 3D tool turned into a mesh file (meshconv.h). Host
+// tool: Assimp (in a child process, confined to the model's folder),
+// meshoptimizer and the standard library.
 #include "tools/meshconv/meshconv.h"
 
 #include <assimp/DefaultIOSystem.h>

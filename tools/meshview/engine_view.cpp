@@ -1,3 +1,5 @@
+// The engine run on the host for the content tools (engine_view.h). Host
+// tool: the armlet through tools/sandbox and its public headers.
 #include "tools/meshview/engine_view.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The armlet run inside a host program (armlet_sandbox.h). Host tool code: the
+// armlet's start-up and g_env, host memory below 4 GiB, the standard
+// library.
 #include "tools/sandbox/armlet_sandbox.h"
 
 #include <algorithm>
