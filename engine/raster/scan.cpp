@@ -98,15 +98,23 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
   int32_t acc[4];
   #pragma GCC unroll 4
   for (int i = 0; i < kCount; ++i) acc[i] = left.acc[i];
-  for (; y < yEnd; ++y) {
+  // The row's first pixel steps with the row.
+  uint32_t* row = r.backBuffer + y * kRowPixels;
+  uint32_t* const rowsEnd = r.backBuffer + yEnd * kRowPixels;
+  for (; row < rowsEnd; row += kRowPixels) {
     int32_t xStart = leftX >> 16;
     int32_t xEnd = rightX >> 16;
-    // Three tests, each its own branch: most rows pass them all.
-    if (__builtin_expect(xStart < xEnd, 1) && __builtin_expect(xStart < kRowPixels, 1) &&
-        __builtin_expect(xEnd > 0, 1)) {
-      fill(r, y, xStart, xEnd, static_cast<uint32_t>(acc[0]), static_cast<uint32_t>(acc[1]),
-           kCount == 4 ? static_cast<uint32_t>(acc[2]) : 0u,
-           kCount == 4 ? static_cast<uint32_t>(acc[3]) : 0u);
+    const uint32_t a0 = static_cast<uint32_t>(acc[0]), a1 = static_cast<uint32_t>(acc[1]);
+    const uint32_t a2 = kCount == 4 ? static_cast<uint32_t>(acc[2]) : 0u;
+    const uint32_t a3 = kCount == 4 ? static_cast<uint32_t>(acc[3]) : 0u;
+    // Most rows start on the screen (then xStart < xEnd also means xEnd > 0):
+    // two expected branches. A row that starts left of it is clipped.
+    if (__builtin_expect(static_cast<uint32_t>(xStart) < static_cast<uint32_t>(kRowPixels), 1)) {
+      if (__builtin_expect(xStart < xEnd, 1)) {
+        fill.template Fill<false>(r, row, xStart, xEnd, a0, a1, a2, a3);
+      }
+    } else if (xStart < 0 && xEnd > 0) {
+      fill.template Fill<true>(r, row, xStart, xEnd, a0, a1, a2, a3);
     }
     leftX = AddWrap(leftX, left.xStep16);
     rightX = AddWrap(rightX, right.xStep16);

@@ -29,6 +29,30 @@ struct SpanWalk {
 
 // Clips a span to columns 0..239: the end is clamped, a negative start
 // advances the accumulators to column 0. y is a row of the screen.
+// The same from the first pixel of the row instead of its number;
+// kMayStartLeft false: the caller knows that x is at least 0.
+template <bool kMayStartLeft = true>
+inline SpanWalk StartSpanInRow(const Rasterizer& r, uint32_t* row, int32_t x, int32_t xEnd,
+                               uint32_t depth, uint32_t shade, uint32_t u, uint32_t v) {
+  if (xEnd > kRowPixels) xEnd = kRowPixels;
+  SpanWalk w;
+  w.depth = depth;
+  w.shade = shade;
+  w.u = u;
+  w.v = v;
+  if (kMayStartLeft && x < 0) {
+    uint32_t skip = 0u - static_cast<uint32_t>(x);
+    w.depth += skip * static_cast<uint32_t>(r.stepDepth);
+    w.shade += skip * static_cast<uint32_t>(r.stepShade);
+    w.u += skip * static_cast<uint32_t>(r.stepU);
+    w.v += skip * static_cast<uint32_t>(r.stepV);
+    x = 0;
+  }
+  w.count = xEnd - x;
+  w.pixel = row + x;
+  return w;
+}
+
 inline SpanWalk StartSpanAt(const Rasterizer& r, int32_t y, int32_t x, int32_t xEnd,
                             uint32_t depth, uint32_t shade, uint32_t u, uint32_t v) {
   if (xEnd > kRowPixels) xEnd = kRowPixels;
@@ -352,20 +376,24 @@ inline void FillSpan(Rasterizer& r, uint32_t colour) {
 }
 
 // One span of an edge walker, handed over in registers rather than through
-// the record: row y of the screen, xStart < 240, xEnd > 0, xStart < xEnd.
-template <Write W, Texel T>
-inline void FillSpanAt(const Rasterizer& r, int32_t y, int32_t xStart, int32_t xEnd,
-                       uint32_t depth, uint32_t shade, uint32_t u, uint32_t v, uint32_t colour) {
-  FillWalk<W, T>(r, StartSpanAt(r, y, xStart, xEnd, depth, shade, u, v), colour);
+// the record: row the first pixel of a row of the screen, xStart < 240,
+// xEnd > 0, xStart < xEnd; kMayStartLeft false: xStart >= 0 too.
+template <Write W, Texel T, bool kMayStartLeft>
+inline void FillSpanInRow(const Rasterizer& r, uint32_t* row, int32_t xStart, int32_t xEnd,
+                          uint32_t depth, uint32_t shade, uint32_t u, uint32_t v,
+                          uint32_t colour) {
+  FillWalk<W, T>(r, StartSpanInRow<kMayStartLeft>(r, row, xStart, xEnd, depth, shade, u, v),
+                 colour);
 }
 
 // The same as a function object, the form the edge walkers take.
 template <Write W, Texel T>
 struct SpanAt {
   uint32_t colour;
-  void operator()(const Rasterizer& r, int32_t y, int32_t xStart, int32_t xEnd, uint32_t depth,
-                  uint32_t shade, uint32_t u, uint32_t v) const {
-    FillSpanAt<W, T>(r, y, xStart, xEnd, depth, shade, u, v, colour);
+  template <bool kMayStartLeft>
+  void Fill(const Rasterizer& r, uint32_t* row, int32_t xStart, int32_t xEnd, uint32_t depth,
+            uint32_t shade, uint32_t u, uint32_t v) const {
+    FillSpanInRow<W, T, kMayStartLeft>(r, row, xStart, xEnd, depth, shade, u, v, colour);
   }
 };
 
