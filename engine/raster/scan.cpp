@@ -101,6 +101,7 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
   // The row's first pixel steps with the row.
   uint32_t* row = r.backBuffer + y * kRowPixels;
   uint32_t* const rowsEnd = r.backBuffer + yEnd * kRowPixels;
+  const bool shaded = r.stepShade != 0;  // the same for every span of the triangle
   for (; row < rowsEnd; row += kRowPixels) {
     int32_t xStart = leftX >> 16;
     int32_t xEnd = rightX >> 16;
@@ -111,10 +112,10 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
     // two expected branches. A row that starts left of it is clipped.
     if (__builtin_expect(static_cast<uint32_t>(xStart) < static_cast<uint32_t>(kRowPixels), 1)) {
       if (__builtin_expect(xStart < xEnd, 1)) {
-        fill.template Fill<false>(r, row, xStart, xEnd, a0, a1, a2, a3);
+        fill.template Fill<false>(r, row, xStart, xEnd, a0, a1, a2, a3, shaded);
       }
     } else if (xStart < 0 && xEnd > 0) {
-      fill.template Fill<true>(r, row, xStart, xEnd, a0, a1, a2, a3);
+      fill.template Fill<true>(r, row, xStart, xEnd, a0, a1, a2, a3, shaded);
     }
     leftX = AddWrap(leftX, left.xStep16);
     rightX = AddWrap(rightX, right.xStep16);

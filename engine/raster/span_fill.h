@@ -349,8 +349,10 @@ __attribute__((noinline)) void FillShort(const Rasterizer& r, const SpanWalk& w,
 constexpr int32_t kLongSpan = 16;
 
 // One clipped span: the loop for its length and shading.
+// shaded: r.stepShade != 0, which textured spans take from their walker
+// (colour spans read it themselves: their walker is short of registers).
 template <Write W, Texel T>
-inline void FillWalk(const Rasterizer& r, const SpanWalk& w, uint32_t colour) {
+inline void FillWalk(const Rasterizer& r, const SpanWalk& w, uint32_t colour, bool shaded) {
   if (kVectorUnit && w.count >= kLongSpan) {
     FillLong<W, T>(r, w, colour);
   } else if (T == Texel::kColour) {
@@ -360,7 +362,7 @@ inline void FillWalk(const Rasterizer& r, const SpanWalk& w, uint32_t colour) {
     } else {
       FillLoop<W, T, false, true>(r, w, colour);
     }
-  } else if (r.stepShade == 0) {
+  } else if (!shaded) {
     FillShort<W, T, false>(r, w, colour);
   } else {
     FillShort<W, T, true>(r, w, colour);
@@ -372,7 +374,7 @@ template <Write W, Texel T>
 inline void FillSpan(Rasterizer& r, uint32_t colour) {
   SpanWalk w = StartSpan(r);
   if (w.count <= 0) return;
-  FillWalk<W, T>(r, w, colour);
+  FillWalk<W, T>(r, w, colour, r.stepShade != 0);
 }
 
 // One span of an edge walker, handed over in registers rather than through
@@ -381,9 +383,9 @@ inline void FillSpan(Rasterizer& r, uint32_t colour) {
 template <Write W, Texel T, bool kMayStartLeft>
 inline void FillSpanInRow(const Rasterizer& r, uint32_t* row, int32_t xStart, int32_t xEnd,
                           uint32_t depth, uint32_t shade, uint32_t u, uint32_t v,
-                          uint32_t colour) {
+                          uint32_t colour, bool shaded) {
   FillWalk<W, T>(r, StartSpanInRow<kMayStartLeft>(r, row, xStart, xEnd, depth, shade, u, v),
-                 colour);
+                 colour, shaded);
 }
 
 // The same as a function object, the form the edge walkers take.
@@ -392,8 +394,8 @@ struct SpanAt {
   uint32_t colour;
   template <bool kMayStartLeft>
   void Fill(const Rasterizer& r, uint32_t* row, int32_t xStart, int32_t xEnd, uint32_t depth,
-            uint32_t shade, uint32_t u, uint32_t v) const {
-    FillSpanInRow<W, T, kMayStartLeft>(r, row, xStart, xEnd, depth, shade, u, v, colour);
+            uint32_t shade, uint32_t u, uint32_t v, bool shaded) const {
+    FillSpanInRow<W, T, kMayStartLeft>(r, row, xStart, xEnd, depth, shade, u, v, colour, shaded);
   }
 };
 
