@@ -234,7 +234,18 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
 // kLong: the span is long enough for the vector unit to take most of it.
 // kShaded: the shade steps across the span; otherwise its bits are worked
 // out once (unlit and flat-shaded triangles).
-template <Write W, Texel T, bool kLong, bool kShaded = true>
+// kReread: the steps and masks are read from r at every use instead of
+// being held in registers. A write to a pixel may alias them, so the
+// compiler reads them as operands of the instructions that use them: no
+// more instructions, five fewer registers to save around a short loop.
+// Only where instructions take memory operands; elsewhere each read would
+// be an instruction of its own.
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool kMemoryOperands = true;
+#else
+constexpr bool kMemoryOperands = false;
+#endif
+template <Write W, Texel T, bool kLong, bool kShaded = true, bool kReread = false>
 __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWalk w,
                                                     uint32_t colour) {
   const uint32_t stepDepth = static_cast<uint32_t>(r.stepDepth);
@@ -244,6 +255,10 @@ __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWal
   const uint8_t* texels = r.texPixels;
   const uint32_t uMask = r.texUMask;
   const uint32_t vMask = r.texVMask;
+  // The values the pixel loop uses, held or read again.
+  auto held = [&](uint32_t value, const auto& field) __attribute__((always_inline)) {
+    return kReread && kMemoryOperands ? static_cast<uint32_t>(field) : value;
+  };
   const uint32_t* reciprocal = ReciprocalTable;
   uint32_t* p = w.pixel;
   uint32_t* const end = p + w.count;
@@ -257,12 +272,14 @@ __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWal
       uint32_t index = colour;
       uint32_t inverseDepth = depth & 0xFFFF0000u;
       if constexpr (T == Texel::kAffine) {
-        index = texels[((u & uMask) | (v & vMask)) >> 12];
+        index = texels[((u & held(uMask, r.texUMask)) | (v & held(vMask, r.texVMask))) >> 12];
       } else if constexpr (T == Texel::kPerspective) {
         // The 13-bit inverse depth gives z (about 8 x depth); z x (u / iz) is u.
         uint32_t z = reciprocal[(depth >> 16) & 0x1FFF];
-        uint32_t column = (z * static_cast<uint32_t>(static_cast<int32_t>(u) >> 13)) & uMask;
-        uint32_t row = (z * static_cast<uint32_t>(static_cast<int32_t>(v) >> 7)) & vMask;
+        uint32_t column =
+            (z * static_cast<uint32_t>(static_cast<int32_t>(u) >> 13)) & held(uMask, r.texUMask);
+        uint32_t row =
+            (z * static_cast<uint32_t>(static_cast<int32_t>(v) >> 7)) & held(vMask, r.texVMask);
         index = texels[(column | row) >> 16];
         inverseDepth = depth & 0x1FFF0000u;
       }
@@ -279,11 +296,11 @@ __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWal
         *q = (stored & 0xFFFF0000u) | low;
       }
     }
-    depth += stepDepth;
-    if constexpr (kShaded) shade += stepShade;
+    depth += held(stepDepth, r.stepDepth);
+    if constexpr (kShaded) shade += held(stepShade, r.stepShade);
     if constexpr (T != Texel::kColour) {
-      u += stepU;
-      v += stepV;
+      u += held(stepU, r.stepU);
+      v += held(stepV, r.stepV);
     }
   };
   if constexpr (kLong) {
@@ -341,7 +358,7 @@ __attribute__((noinline)) void FillLong(const Rasterizer& r, SpanWalk w, uint32_
 template <Write W, Texel T, bool kShaded>
 __attribute__((noinline)) void FillShort(const Rasterizer& r, const SpanWalk& w,
                                          uint32_t colour) {
-  FillLoop<W, T, false, kShaded>(r, w, colour);
+  FillLoop<W, T, false, kShaded, true>(r, w, colour);
 }
 
 // Spans from this length on take the vector loop: below it, setting up its
