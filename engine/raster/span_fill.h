@@ -344,10 +344,12 @@ __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWal
 }
 
 // Out of line, so that short spans (most of a small triangle's) do not pay
-// for the registers and constants of the groups.
+// for the registers and constants of the groups. Textured spans reread
+// their steps and masks in the single pixels around the groups (fewer
+// registers to save); for colour spans that measured no better.
 template <Write W, Texel T>
 __attribute__((noinline)) void FillLong(const Rasterizer& r, SpanWalk w, uint32_t colour) {
-  FillLoop<W, T, true>(r, w, colour);
+  FillLoop<W, T, true, true, T != Texel::kColour>(r, w, colour);
 }
 
 // Short textured spans out of line too: their loop needs more registers
