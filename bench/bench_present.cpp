@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bare_present_loop.h"
 #include "engine/render/render_context.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
@@ -37,15 +38,7 @@ Setup& S() {
   return s;
 }
 
-// The reference: one pixel per step, the full low 16 bits as the index.
-__attribute__((noinline)) void BareLoop(const uint16_t* table, uint32_t* back, uint16_t* frame,
-                                        uint32_t clear) {
-  for (int32_t i = 0; i < kScreenPixels; ++i) {
-    const uint32_t w = back[i];
-    frame[i] = table[w & 0xFFFF];
-    back[i] = clear;
-  }
-}
+using bench::BareLoop;
 
 // The same with the index kept inside the table.
 __attribute__((noinline)) void BareLoopMasked(const uint16_t* table, uint32_t* back,

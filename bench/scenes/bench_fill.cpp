@@ -18,21 +18,14 @@
 
 #include "bench/scenes/bench_armlet.h"
 #include "demo/demos.h"
+#include "bench/bare_present_loop.h"
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
 #include "platform/png_file.h"
 
 namespace {
 
-// The reference loop of the present: one pixel per step.
-__attribute__((noinline)) void BareLoop(const uint16_t* table, uint32_t* back, uint16_t* frame,
-                                        uint32_t clear) {
-  for (int32_t i = 0; i < kScreenPixels; ++i) {
-    const uint32_t w = back[i];
-    frame[i] = table[w & 0xFFFF];
-    back[i] = clear;
-  }
-}
+using bench::BareLoop;
 
 __attribute__((noinline)) void CopyFrame(void* dst, const void* src) {
   std::memcpy(dst, src, kScreenPixels * 2);
