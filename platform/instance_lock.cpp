@@ -3,6 +3,7 @@
 #include "platform/instance_lock.h"
 
 #include "platform/device_folder.h"
+#include "platform/quit_signal.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace platform {
 
@@ -21,19 +21,10 @@ volatile sig_atomic_t g_foregroundRequested = 0;
 
 void OnForegroundRequest(int) { g_foregroundRequested = 1; }
 
-void InstallHandler() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnForegroundRequest;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGUSR1, &action, nullptr);
-}
-
 }  // namespace
 
 int AcquireInstanceLock(const std::string& root, InstanceLock& lock, pid_t& holder) {
-  InstallHandler();
+  InstallSignalHandler(SIGUSR1, OnForegroundRequest);
   holder = 0;
   // Never through a link that leads out of the device folder.
   const int fd = OpenBeneath(root, "instance.lock", O_RDWR | O_CREAT, 0644);

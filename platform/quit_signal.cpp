@@ -28,13 +28,17 @@ void InstallQuitSignals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  InstallSignalHandler(SIGINT, OnQuitSignal);
+  InstallSignalHandler(SIGTERM, OnQuitSignal);
+}
+
+void InstallSignalHandler(int number, void (*handler)(int)) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnQuitSignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  sigaction(number, &action, nullptr);
 }
 
 int QuitSignal() { return g_quitSignal; }

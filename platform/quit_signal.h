@@ -10,5 +10,8 @@ namespace platform {
 void InstallQuitSignals();
 // The first quit signal received, 0 when none.
 int QuitSignal();
+// Runs `handler` on `number`, interrupted system calls restarted: the one
+// way the platform layer installs a signal handler.
+void InstallSignalHandler(int number, void (*handler)(int));
 
 }  // namespace platform
