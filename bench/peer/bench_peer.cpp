@@ -40,6 +40,7 @@
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
 #include "platform/png_file.h"
+#include "tools/common/arguments.h"
 
 namespace {
 
@@ -495,30 +496,38 @@ struct StandardScene : Scene {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
+  const auto usage = [] {
     std::fprintf(stderr,
-                 "usage: bench_peer SCENE FRAMES [--pak FILE] [--shot-frame K --png OUT "
-                 "[--beside OURS.png]]\n");
+                 "usage: bench_peer SCENE FRAMES [--pak FILE] [--warmup K] [--count-all] "
+                 "[--shot-frame K --png OUT [--beside OURS.png]]\n");
     return 2;
-  }
+  };
+  if (argc < 3) return usage();
   const std::string sceneName = argv[1];
   const int frames = std::max(1, std::atoi(argv[2]));
-  std::string pakPath = "device/Program Files/Tessalo/Data.pak", pngPath, besidePath;
+  std::string pakPath = "device/Program Files/Tessalo/Data.pak", pngPath, besidePath, value;
   int shotFrame = 0, warmup = 30;
   bool countAll = false;
-  for (int i = 3; i < argc; i += 2) {
-    const std::string o = argv[i];
-    if (o == "--count-all") {
+  Arguments args(argc, argv, 3);
+  while (args.More()) {
+    if (args.Is("--count-all")) {
       countAll = true;
-      --i;
-      continue;
+    } else if (args.Is("--warmup")) {
+      if (!args.Value(value)) return usage();
+      warmup = std::max(0, std::atoi(value.c_str()));
+    } else if (args.Is("--pak")) {
+      if (!args.Value(pakPath)) return usage();
+    } else if (args.Is("--png")) {
+      if (!args.Value(pngPath)) return usage();
+    } else if (args.Is("--beside")) {
+      if (!args.Value(besidePath)) return usage();
+    } else if (args.Is("--shot-frame")) {
+      if (!args.Value(value)) return usage();
+      shotFrame = std::atoi(value.c_str());
+    } else {
+      std::fprintf(stderr, "bench_peer: unknown option %s\n", args.Take().c_str());
+      return usage();
     }
-    if (i + 1 >= argc) break;
-    if (o == "--warmup") warmup = std::max(0, std::atoi(argv[i + 1]));
-    if (o == "--pak") pakPath = argv[i + 1];
-    if (o == "--png") pngPath = argv[i + 1];
-    if (o == "--beside") besidePath = argv[i + 1];
-    if (o == "--shot-frame") shotFrame = std::atoi(argv[i + 1]);
   }
 
   // A 16-bit colour buffer where Mesa offers one, else 32 bits.

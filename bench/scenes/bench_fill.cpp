@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_present_loop.h"
 #include "bench/scenes/bench_armlet.h"
 #include "demo/demos.h"
-#include "bench/bare_present_loop.h"
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
 #include "platform/png_file.h"
+#include "tools/common/arguments.h"
 
 namespace {
 
@@ -52,16 +53,24 @@ int32_t CoveredPixels(const RenderContext& ctx) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
+  const auto usage = [] {
     std::fprintf(stderr, "usage: bench_fill MODE FRAMES [--pak FILE] [--png FILE]\n");
     return 2;
-  }
+  };
+  if (argc < 3) return usage();
   const std::string mode = argv[1];
   const int frames = std::max(1, std::atoi(argv[2]));
   std::string pakPath = "device/Program Files/Tessalo/Data.pak", pngPath;
-  for (int i = 3; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--pak") == 0) pakPath = argv[i + 1];
-    if (std::strcmp(argv[i], "--png") == 0) pngPath = argv[i + 1];
+  Arguments args(argc, argv, 3);
+  while (args.More()) {
+    if (args.Is("--pak")) {
+      if (!args.Value(pakPath)) return usage();
+    } else if (args.Is("--png")) {
+      if (!args.Value(pngPath)) return usage();
+    } else {
+      std::fprintf(stderr, "bench_fill: unknown option %s\n", args.Take().c_str());
+      return usage();
+    }
   }
   const bool quad = mode == "flat" || mode == "affine" || mode == "perspective";
   if (!quad && mode != "memcpy" && mode != "bareloop" && mode != "present") {

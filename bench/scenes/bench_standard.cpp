@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "engine/render/texture.h"
 #include "platform/low_memory.h"
 #include "platform/png_file.h"
+#include "tools/common/arguments.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
 namespace {
@@ -45,14 +45,17 @@ int main(int argc, char** argv) {
   const int frames = std::max(1, std::atoi(argv[2]));
   int warmup = 30, shotFrame = -1;
   std::string pngPath;
-  for (int i = 3; i < argc; i += 2) {
-    if (i + 1 >= argc) return Usage();
-    if (std::strcmp(argv[i], "--warmup") == 0) {
-      warmup = std::max(0, std::atoi(argv[i + 1]));
-    } else if (std::strcmp(argv[i], "--png") == 0) {
-      pngPath = argv[i + 1];
-    } else if (std::strcmp(argv[i], "--shot-frame") == 0) {
-      shotFrame = std::atoi(argv[i + 1]);
+  std::string value;
+  Arguments args(argc, argv, 3);
+  while (args.More()) {
+    if (args.Is("--warmup")) {
+      if (!args.Value(value)) return Usage();
+      warmup = std::max(0, std::atoi(value.c_str()));
+    } else if (args.Is("--png")) {
+      if (!args.Value(pngPath)) return Usage();
+    } else if (args.Is("--shot-frame")) {
+      if (!args.Value(value)) return Usage();
+      shotFrame = std::atoi(value.c_str());
     } else {
       return Usage();
     }
