@@ -5,8 +5,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -15,6 +13,7 @@
 #include "platform/output_file.h"
 #include "platform/wide_text.h"
 #include "tools/appmgr/sha256.h"
+#include "tools/common/file_bytes.h"
 
 namespace appmgr {
 
@@ -67,11 +66,13 @@ bool SameKey(const std::string& a, const std::string& b) {
   return a.size() == b.size() && StartsWithNoCase(a, b);
 }
 
+// The bytes of a regular file as text (the tools' one whole-file reader).
 bool ReadWhole(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::vector<uint8_t> data;
+  std::string error;
+  if (!ReadFileBytes(path.string(), data, error)) return false;
+  bytes.assign(data.begin(), data.end());
+  return true;
 }
 
 // The registry file with `entries` set: a line with the same key (letter
