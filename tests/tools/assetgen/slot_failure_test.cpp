@@ -76,7 +76,9 @@ TEST_F(AppOverData, DemoThatCannotStartNamesTheFile) {
   }
 }
 
-// A failure a status byte already names keeps the spec's quit code beside it.
+// A failure that a status byte already names (here the files status of a
+// missing file) keeps the plain quit code 13 rather than status 17, "failed
+// to start demo", which is for failures no status byte names.
 TEST_F(AppOverData, FileMissingKeepsItsOwnStatus) {
   std::vector<PakInput> inputs;
   for (assetgen::OutputFile& f : assetgen::MakeAllFiles())
