@@ -36,19 +36,12 @@ int64_t RawDivideSigned64(int64_t n, int64_t d, int64_t* remainder);
 
 namespace {
 
-// Restoring division from the highest quotient bit that can be set.
-uint32_t Divide32(uint32_t n, uint32_t d, uint32_t& remainder) {
-  if (d == 0) {
-    remainder = n;
-    return n == 0 ? 0 : UINT32_MAX;
-  }
-  if (n < d) {
-    remainder = n;
-    return 0;
-  }
-  const int shift = __builtin_clz(d) - __builtin_clz(n);
-  uint32_t divisor = d << shift;
-  uint32_t quotient = 0;
+// Restoring division of n >= d > 0, `shift` the position of the highest
+// quotient bit that can be set (the difference of their leading zeros).
+template <typename Unsigned>
+Unsigned ShiftSubtract(Unsigned n, Unsigned d, int shift, Unsigned& remainder) {
+  Unsigned divisor = d << shift;
+  Unsigned quotient = 0;
   for (int i = 0; i <= shift; ++i) {
     quotient <<= 1;
     if (n >= divisor) {
@@ -59,6 +52,18 @@ uint32_t Divide32(uint32_t n, uint32_t d, uint32_t& remainder) {
   }
   remainder = n;
   return quotient;
+}
+
+uint32_t Divide32(uint32_t n, uint32_t d, uint32_t& remainder) {
+  if (d == 0) {
+    remainder = n;
+    return n == 0 ? 0 : UINT32_MAX;
+  }
+  if (n < d) {
+    remainder = n;
+    return 0;
+  }
+  return ShiftSubtract(n, d, __builtin_clz(d) - __builtin_clz(n), remainder);
 }
 
 uint64_t Divide64(uint64_t n, uint64_t d, uint64_t& remainder) {
@@ -76,19 +81,7 @@ uint64_t Divide64(uint64_t n, uint64_t d, uint64_t& remainder) {
     remainder = r;
     return q;
   }
-  const int shift = __builtin_clzll(d) - __builtin_clzll(n);
-  uint64_t divisor = d << shift;
-  uint64_t quotient = 0;
-  for (int i = 0; i <= shift; ++i) {
-    quotient <<= 1;
-    if (n >= divisor) {
-      n -= divisor;
-      quotient |= 1;
-    }
-    divisor >>= 1;
-  }
-  remainder = n;
-  return quotient;
+  return ShiftSubtract(n, d, __builtin_clzll(d) - __builtin_clzll(n), remainder);
 }
 
 // Magnitudes in unsigned arithmetic, so that INT_MIN needs no negation.
