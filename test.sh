@@ -2,8 +2,21 @@
 # Quick start, step 2: installs what is missing, builds and runs every test,
 # in a normal build (build/) and with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/). Exits non-zero on any failure.
+#
+#   ./test.sh            everything (what CI runs)
+#   ./test.sh --quick    build/ and its tests only, for the edit-test loop
+#                        (QUICK=1 ./test.sh does the same)
 set -euo pipefail
 cd "$(dirname "$0")"
+
+quick=${QUICK:-0}
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  -h | --help) sed -n 2,9p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "$0: unknown option $1 (--quick, or none for everything)" >&2; exit 2 ;;
+esac
+[ "$quick" = 0 ] || [ "$quick" = 1 ] || { echo "$0: QUICK is 0 or 1, not $quick" >&2; exit 2; }
 
 jobs=${JOBS:-$(nproc)}
 run_tree() {
@@ -29,6 +42,10 @@ readme_build() {
 
 scripts/install-deps.sh build test
 readme_build
+if [ "$quick" = 1 ]; then
+  echo "Quick run: build/ built and its tests passed (./test.sh without --quick runs everything)."
+  exit 0
+fi
 # The engine installed from build/ into a staging folder and the template
 # application built against it from outside the tree (a few seconds).
 JOBS=$jobs scripts/test-installed.sh build
