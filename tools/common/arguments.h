@@ -7,12 +7,20 @@
 //     std::string v;
 //     if (args.Is("--help")) ...
 //     else if (args.Is("--size")) { if (!args.Value(v)) return Fail("--size needs a value"); }
-//     else if (args.AtOption()) return Fail("unknown option " + args.Take());
-//     else files.push_back(args.Take());
+//     else if (!args.TakeOperand({&in, &out}, kHelp, "one input and one output", error))
+//       return ToolFailure("tool", error);
 //   }
 #pragma once
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+
+// A tool's failure: "TOOL: MESSAGE" on standard error; returns exit status 1.
+inline int ToolFailure(const char* tool, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
+  return 1;
+}
 
 class Arguments {
  public:
@@ -40,6 +48,27 @@ class Arguments {
   // Takes the current argument as it is (a file name, or an unknown option
   // to report).
   std::string Take() { return More() ? std::string(argv_[next_++]) : std::string(); }
+
+  // The tail of a tool's option loop, for an argument that no option took:
+  // an unknown option prints `usage` on standard error and is refused; a
+  // file name goes into the first empty one of `operands`, and one more
+  // than they hold is refused as `tooMany`. False with the message in `error`.
+  bool TakeOperand(std::initializer_list<std::string*> operands, const char* usage,
+                   const char* tooMany, std::string& error) {
+    if (AtOption()) {
+      std::fputs(usage, stderr);
+      error = "unknown option " + Take();
+      return false;
+    }
+    for (std::string* operand : operands) {
+      if (operand->empty()) {
+        *operand = Take();
+        return true;
+      }
+    }
+    error = tooMany;
+    return false;
+  }
 
  private:
   int argc_;

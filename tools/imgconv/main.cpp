@@ -24,10 +24,7 @@ const char kHelp[] =
     "                    (through the palette and the shade table at full light)\n"
     "  --help            this text\n";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "imgconv: %s\n", message.c_str());
-  return 1;
-}
+int Fail(const std::string& message) { return ToolFailure("imgconv", message); }
 
 }  // namespace
 
@@ -53,15 +50,8 @@ int main(int argc, char** argv) {
       options.hasKey = true;
     } else if (args.Is("--preview")) {
       if (!args.Value(preview)) return Fail("--preview needs a file name");
-    } else if (args.AtOption()) {
-      std::fputs(kHelp, stderr);
-      return Fail("unknown option " + args.Take());
-    } else if (in.empty()) {
-      in = args.Take();
-    } else if (out.empty()) {
-      out = args.Take();
-    } else {
-      return Fail("more than one input and one output given");
+    } else if (!args.TakeOperand({&in, &out}, kHelp, "more than one input and one output given", error)) {
+      return Fail(error);
     }
   }
   if (in.empty() || out.empty()) {

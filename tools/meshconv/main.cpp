@@ -40,10 +40,7 @@ const char kHelp[] =
     "                    mesh needs when loaded\n"
     "  --help            this text\n";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "meshconv: %s\n", message.c_str());
-  return 1;
-}
+int Fail(const std::string& message) { return ToolFailure("meshconv", message); }
 
 void PrintSummary(const MeshFileSummary& s, const FitReport& fit) {
   std::printf("formats: vertex %d, face %d\n", s.vertexFormat, s.faceFormat);
@@ -107,15 +104,8 @@ int main(int argc, char** argv) {
       options.shades = value == "normals"   ? ShadeSource::kNormals
                        : value == "colours" ? ShadeSource::kColours
                                             : ShadeSource::kAuto;
-    } else if (args.AtOption()) {
-      std::fputs(kHelp, stderr);
-      return Fail("unknown option " + args.Take());
-    } else if (in.empty()) {
-      in = args.Take();
-    } else if (out.empty()) {
-      out = args.Take();
-    } else {
-      return Fail("more than one input and one output given");
+    } else if (!args.TakeOperand({&in, &out}, kHelp, "more than one input and one output given", error)) {
+      return Fail(error);
     }
   }
   if (in.empty() || (out.empty() && !info)) {

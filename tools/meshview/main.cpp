@@ -31,10 +31,7 @@ const char kHelp[] =
     "  --frames N        a turntable of N frames, PATH/frame_000.png onwards\n"
     "  --help            this text\n";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "meshview: %s\n", message.c_str());
-  return 1;
-}
+int Fail(const std::string& message) { return ToolFailure("meshview", message); }
 
 std::vector<uint8_t> Checker() {
   std::vector<uint8_t> rgb(16 * 16 * 3);
@@ -88,13 +85,8 @@ int main(int argc, char** argv) {
       out = value;
     } else if (args.Is("--frames")) {
       if (!next() || !ParseNumber(value, 1, 720, frames)) return Fail("--frames wants 1 to 720");
-    } else if (args.AtOption()) {
-      std::fputs(kHelp, stderr);
-      return Fail("unknown option " + args.Take());
-    } else if (file.empty()) {
-      file = args.Take();
-    } else {
-      return Fail("one mesh at a time");
+    } else if (!args.TakeOperand({&file}, kHelp, "one mesh at a time", error)) {
+      return Fail(error);
     }
   }
   if (file.empty()) {
