@@ -4,12 +4,12 @@
 #include "host/command_line.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "platform/desktop_paths.h"
 #include "platform/input_script.h"
+#include "platform/parse_number.h"
 
 namespace host {
 
@@ -48,20 +48,6 @@ void MenuButtonCentre(int button, int& x, int& y) {
   y = 75 + 23 * (button % 8) + 9;
 }
 
-namespace {
-
-bool Number(const std::string& text, long long low, long long high, long long& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != 0 || v < low || v > high) return false;
-  out = v;
-  return true;
-}
-
-}  // namespace
-
 bool ParseCommandLine(int argc, const char* const* argv, const std::string& defaultRoot,
                       CommandLine& out, std::string& error) {
   platform::DesktopConfig& c = out.desktop;
@@ -79,17 +65,17 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
       v = argv[++i];
       return true;
     };
-    auto number = [&](long long low, long long high, long long& v) {
+    auto number = [&](int64_t low, int64_t high, int64_t& v) {
       std::string text;
       if (!value(text)) return false;
-      if (!Number(text, low, high, v)) {
+      if (!platform::ParseNumber(text, low, high, v)) {
         error = option + " takes a number from " + std::to_string(low) + " to " +
                 std::to_string(high) + ", not '" + text + "'";
         return false;
       }
       return true;
     };
-    long long n = 0;
+    int64_t n = 0;
     if (option == "--root") {
       if (!value(c.root)) return false;
     } else if (option == "--headless") {

@@ -2,28 +2,15 @@
 // layer: text only, no system calls.
 #include "platform/input_script.h"
 
+#include "platform/parse_number.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace platform {
-
-namespace {
-
-bool ParseNumber(const std::string& word, int64_t low, int64_t high, int64_t& out) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(word.c_str(), &end, 10);
-  if (errno != 0 || *end != 0 || v < low || v > high) return false;
-  out = v;
-  return true;
-}
-
-}  // namespace
 
 bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& events,
                       std::string& error) {

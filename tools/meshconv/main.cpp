@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/parse_number.h"
 #include "tools/common/arguments.h"
-#include "tools/common/parse_number.h"
 #include "tools/imgconv/image_io.h"
 #include "tools/imgconv/imgconv.h"
 #include "tools/meshconv/fit.h"
 #include "tools/meshconv/meshconv.h"
+
+using platform::ParseNumber;
 
 namespace {
 
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
   Arguments args(argc, argv);
   while (args.More()) {
     auto next = [&]() { return args.Value(value); };
-    long n = 0;
+    int64_t n = 0;
     if (args.Is("--help") || args.Is("-h")) {
       std::fputs(kHelp, stdout);
       return 0;

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "platform/png_file.h"
+#include "platform/parse_number.h"
 #include "tools/common/arguments.h"
-#include "tools/common/parse_number.h"
 #include "tools/imgconv/image_io.h"
 #include "tools/meshview/engine_view.h"
+
+using platform::ParseNumber;
 
 namespace {
 
@@ -47,11 +49,11 @@ std::vector<uint8_t> Checker() {
 int main(int argc, char** argv) {
   std::string file, pakPath, textureDir, out, error, value;
   ViewSettings settings;
-  long frames = 0;
+  int64_t frames = 0;
   Arguments args(argc, argv);
   while (args.More()) {
     auto next = [&]() { return args.Value(value); };
-    long n = 0;
+    int64_t n = 0;
     if (args.Is("--help") || args.Is("-h")) {
       std::fputs(kHelp, stdout);
       return 0;
