@@ -90,6 +90,12 @@ inline SpanWalk StartSpan(Rasterizer& r) {
   return w;
 }
 
+// The low 16 bits of a pixel word (shade and colour) as a store of their own.
+typedef uint16_t PixelHalf __attribute__((may_alias));
+inline PixelHalf& LowHalf(uint32_t* pixel) {
+  return reinterpret_cast<PixelHalf*>(pixel)[kLowHalf];
+}
+
 inline uint32_t ShadeBits(uint32_t shade) {
   return static_cast<uint32_t>(static_cast<int32_t>(shade) >> 7) & kShadeFieldMask;
 }
@@ -284,16 +290,27 @@ __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWal
         inverseDepth = depth & 0x1FFF0000u;
       }
       const uint32_t shadeBits = kShaded ? ShadeBits(shade) : flatShadeBits;
+      // Affine and colour pixels store the whole accumulator and then the
+      // low half over it: its upper half is the word's inverse depth, and
+      // the mask and merge are saved. Perspective pixels keep 13 bits of it.
+      auto write = [&]() __attribute__((always_inline)) {
+        if constexpr (T == Texel::kPerspective) {
+          *q = inverseDepth | shadeBits | index;
+        } else {
+          *q = depth;
+          LowHalf(q) = static_cast<uint16_t>(shadeBits | index);
+        }
+      };
       if constexpr (W == Write::kFull) {
-        *q = inverseDepth | shadeBits | index;
+        write();
       } else if constexpr (W == Write::kKeyed) {
-        if (index != 0) *q = inverseDepth | shadeBits | index;
+        if (index != 0) write();
       } else {
         // Only the low half is blended: the stored depth stays, so a blended
         // pixel never hides what is drawn behind it later.
         const uint32_t blendBits = kShaded ? ShadeBlendBits(shade) : flatShadeBlendBits;
-        uint32_t low = (((index & BlendMask) | blendBits) + (stored & BlendMask)) >> 1;
-        *q = (stored & 0xFFFF0000u) | low;
+        LowHalf(q) =
+            static_cast<uint16_t>((((index & BlendMask) | blendBits) + (stored & BlendMask)) >> 1);
       }
     }
     depth += held(stepDepth, r.stepDepth);
