@@ -12,7 +12,7 @@ namespace bench {
 
 __attribute__((noinline)) inline void BareLoop(const uint16_t* table, uint32_t* back,
                                                uint16_t* frame, uint32_t clear) {
-  for (int32_t i = 0; i < kScreenPixels; ++i) {
+  for (int32_t i = 0; i < tessalo::kScreenPixels; ++i) {
     const uint32_t w = back[i];
     frame[i] = table[w & 0xFFFF];
     back[i] = clear;

@@ -13,6 +13,8 @@
 #include "runtime/heap.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
+using namespace tessalo;
+
 namespace {
 
 constexpr int kRing = 32;  // segments around the tube and around the ring

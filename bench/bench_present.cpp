@@ -15,6 +15,8 @@
 #include "engine/render/render_context.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
+using namespace tessalo;
+
 namespace {
 
 struct Setup {

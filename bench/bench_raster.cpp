@@ -41,6 +41,8 @@
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
 
+using namespace tessalo;
+
 namespace {
 
 struct Scene {

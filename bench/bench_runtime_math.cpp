@@ -10,6 +10,8 @@
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
+using namespace tessalo;
+
 namespace {
 
 constexpr int32_t kHeapBytes = 618496;

@@ -48,6 +48,9 @@ add_custom_command(OUTPUT ${staged_headers}
   DEPENDS ${source_headers} ${CMAKE_CURRENT_LIST_DIR}/stage_headers.cmake
   COMMENT "Public headers in include/tessalo" VERBATIM)
 add_custom_target(tessalo_public_headers ALL DEPENDS ${staged_headers})
+# The umbrella header <tessalo/tessalo.h>: every public header and the
+# version of the project.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tessalo.h.in ${TESSALO_STAGED_INCLUDE}/tessalo/tessalo.h @ONLY)
 
 # Every public header compiles alone, with the armlet's options and nothing
 # on the include path but the staged folder.
@@ -60,6 +63,9 @@ foreach(h IN LISTS public_headers)
        CONTENT "// The public header ${h} included alone.\n#include <tessalo/${h}>\n" @ONLY)
   list(APPEND check_sources ${check})
 endforeach()
+# The umbrella header too, and an application whose own global names match
+# the engine's (Mesh, Random, Free, ...): nothing leaks out of the namespace.
+list(APPEND check_sources ${PROJECT_SOURCE_DIR}/tests/armlet/namespace_clash.cpp)
 add_library(tessalo_public_header_check OBJECT ${check_sources})
 target_include_directories(tessalo_public_header_check PRIVATE ${TESSALO_STAGED_INCLUDE})
 target_compile_options(tessalo_public_header_check PRIVATE ${ARMLET_FLAGS} -ffreestanding)

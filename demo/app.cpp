@@ -15,6 +15,8 @@
 #include "resources/sortz.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 char g_failedLoad[24];  // what the starting slot could not load, when it says
@@ -318,3 +320,5 @@ void AppShutdown() {
   g_logoNormals = nullptr;
   RenderContextFree(g_context);
 }
+
+}  // namespace tessalo

@@ -5,6 +5,8 @@
 
 #include "engine/math/fixed_math.h"
 
+namespace tessalo {
+
 struct RenderContext;
 
 struct MenuButton {
@@ -71,3 +73,5 @@ const MenuButton* MenuButtons();
 int32_t ActiveSlot();
 int32_t LastSlot();
 Angle LogoAngle();
+
+}  // namespace tessalo

@@ -7,6 +7,8 @@
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 static void FirstCall(ArmletEnv* env) {
   g_env = env;
   env->firstCall = 0;
@@ -18,7 +20,10 @@ static void FirstCall(ArmletEnv* env) {
   if (!AppInit()) env->statusArmlet = kStatusGameFailed;
 }
 
-int32_t ArmletMain(ArmletEnv* env) {
+}  // namespace tessalo
+
+int32_t ArmletMain(tessalo::ArmletEnv* env) {
+  using namespace tessalo;
   if (env->firstCall) {
     FirstCall(env);
     return 0;

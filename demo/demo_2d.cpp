@@ -7,6 +7,8 @@
 #include "runtime/armlet_env.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 int CreateContext() { return RenderContextCreate(AppContext(), -64, -4095, 60); }
@@ -299,3 +301,5 @@ void ScaledSpriteDemoSlot(DemoSlot& slot) {
 void DepthSpriteDemoSlot(DemoSlot& slot) {
   slot = {DepthStart, DepthFrame, DemoPresent, PeopleStop};
 }
+
+}  // namespace tessalo

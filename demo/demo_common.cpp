@@ -8,6 +8,8 @@
 #include "runtime/armlet_env.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 int ActionPressed(int32_t action) {
   ArmletEnv& env = *g_env;
   const uint8_t code = env.settings.keyMap[action];
@@ -67,3 +69,5 @@ void InstallDemoSlot(int32_t index, DemoSlot& slot) {
     default: KeyScreenSlot(slot); break;  // slot 15
   }
 }
+
+}  // namespace tessalo

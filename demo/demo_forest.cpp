@@ -14,6 +14,8 @@
 #include "runtime/armlet_env.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 constexpr int32_t kPathPoints = kForestPathPoints;
@@ -258,3 +260,5 @@ int32_t LandHeight(const Mesh& mesh, int32_t x, int32_t z) {
 void ForestDemoSlot(DemoSlot& slot) {
   slot = {ForestStart, ForestFrame, DemoPresent, ForestStop};
 }
+
+}  // namespace tessalo

@@ -7,6 +7,8 @@
 #include "engine/math/fixed_math.h"
 #include "engine/math/transform.h"
 
+namespace tessalo {
+
 struct Mesh;
 
 constexpr int32_t kForestPathPoints = 512;
@@ -47,3 +49,5 @@ void ForestStep(const ForestPathPoint path[kForestPathPoints], int32_t& position
 
 // A tree's transform within view.
 void ForestTreeView(const Transform& view, const ForestTree& tree, Transform& treeView);
+
+}  // namespace tessalo

@@ -12,6 +12,8 @@
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 // ---- Shared state of the running lit demo ------------------------------------
@@ -525,3 +527,5 @@ void HouseDemoSlot(DemoSlot& slot) {
 void CarDemoSlot(DemoSlot& slot) {
   slot = {CarStart, CarFrame, DemoPresent, StopLit};
 }
+
+}  // namespace tessalo

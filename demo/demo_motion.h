@@ -8,6 +8,8 @@
 #include "engine/math/fixed_math.h"
 #include "engine/math/transform.h"
 
+namespace tessalo {
+
 struct Mesh;
 
 // Shade of the first `count` normals (three Q14 values each) lit from the
@@ -52,3 +54,5 @@ void KnotLight(Mesh& mesh, const int16_t* normals, const Transform& object);
 void HouseMotion(Transform& object, Angle& yaw);
 // The house's light, on the normals of its first 88 vertices.
 void HouseLight(Mesh& mesh, const int16_t* normals, const Transform& object);
+
+}  // namespace tessalo

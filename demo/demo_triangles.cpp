@@ -9,6 +9,8 @@
 #include "engine/render/texture.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 int CreateContext() { return RenderContextCreate(AppContext(), -64, -4095, 70); }
@@ -215,3 +217,5 @@ void TexturedCubeDemoSlot(DemoSlot& slot) {
 void TriangleListDemoSlot(DemoSlot& slot) {
   slot = {ListCubeStart, ListCubeFrame, DemoPresent, ListCubeStop};
 }
+
+}  // namespace tessalo

@@ -5,6 +5,8 @@
 
 #include "demo/app.h"
 
+namespace tessalo {
+
 // Fills slot `index` (0..15) with its four callbacks.
 void InstallDemoSlot(int32_t index, DemoSlot& slot);
 
@@ -60,3 +62,5 @@ void FreeDemoTextures(Texture* textures, int32_t count);
 inline int32_t Turn(int32_t angle, int32_t step) { return (angle + step) & 8191; }
 // Random() as an unsigned value, for the demos' remainders.
 uint32_t RandomBits();
+
+}  // namespace tessalo

@@ -7,6 +7,8 @@
 #include "runtime/armlet_env.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 constexpr int32_t kRowTop = 100;
@@ -132,3 +134,5 @@ void KeyScreenSlot(DemoSlot& slot) {
   slot.Present = DemoPresent;
   slot.Stop = KeyScreenStop;
 }
+
+}  // namespace tessalo

@@ -6,6 +6,8 @@
 // holes, 113 outline points per cap, 105 triangles per cap.
 #include "demo/logo_data.h"
 
+namespace tessalo {
+
 const int16_t LogoVertices[kLogoVertexCount * 3] = {
     -276, -17, 57, -254, -17, 57, -254, -17, -43, -215, -17, -43,
     -215, -17, 57, -147, -17, 57, -147, -17, 35, -193, -17, 35,
@@ -156,3 +158,5 @@ const uint16_t LogoFaces[kLogoFaceCount * 3] = {
     110, 111, 224, 110, 224, 223, 111, 112, 225, 111, 225, 224, 112, 105, 218,
     112, 218, 225,
 };
+
+}  // namespace tessalo

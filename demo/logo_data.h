@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 constexpr int32_t kLogoVertexCount = 226;
 constexpr int32_t kLogoFaceCount = 436;
 
@@ -9,3 +11,5 @@ constexpr int32_t kLogoFaceCount = 436;
 extern const int16_t LogoVertices[kLogoVertexCount * 3];
 // Three vertex indices per face, outward by the right-hand rule.
 extern const uint16_t LogoFaces[kLogoFaceCount * 3];
+
+}  // namespace tessalo

@@ -8,6 +8,8 @@
 
 #include "host/report.h"
 
+using namespace tessalo;
+
 namespace host {
 
 using namespace platform;

@@ -43,7 +43,7 @@ struct Host {
   platform::Window window = nullptr;
   void* block = nullptr;          // the data block, null until allocated
   size_t blockSize = 0;
-  ArmletEnv* env = nullptr;       // inside the block, null until the data load succeeded
+  tessalo::ArmletEnv* env = nullptr;       // inside the block, null until the data load succeeded
   bool displayOpen = false;       // display and input open: the frame loop runs
 
   // How the run ended, for the exit status.
@@ -88,14 +88,14 @@ void BuildInstallFolder(Host& host);
 platform::File OpenInstallFile(Host& host, const char16_t* name, const char* mode);
 void LoadSettings(Host& host);
 void SaveSettings(Host& host);
-void WriteDefaultSettings(Settings& settings);
+void WriteDefaultSettings(tessalo::Settings& settings);
 intptr_t WindowProcedure(void* context, platform::Window window, uint32_t message,
                          uintptr_t wParam, intptr_t lParam);
 // One frame by the per-frame protocol. false when begin-draw gave no usable address.
 bool RunFrame(Host& host);
 // Places ArmletEnv at the first 4-byte boundary at or after `at`, zeroes it
 // and returns it.
-ArmletEnv* PlaceArmletEnv(void* at);
+tessalo::ArmletEnv* PlaceArmletEnv(void* at);
 // true when [p, p + size) lies below 4 GiB, as the 32-bit address fields need.
 bool FitsAddressField(const void* p, size_t size);
 

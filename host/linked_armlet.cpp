@@ -5,6 +5,8 @@
 
 #include "host/report.h"
 
+using namespace tessalo;
+
 namespace host {
 
 namespace {

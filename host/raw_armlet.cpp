@@ -10,6 +10,8 @@
 #include "host/raw_trailer.h"
 #include "host/report.h"
 
+using namespace tessalo;
+
 namespace host {
 
 using namespace platform;

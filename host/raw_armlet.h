@@ -36,6 +36,6 @@ void ReleaseVirtualBlock(Host& host);
 
 // The call routine: calls the code at `entry` with `entry` itself as first
 // argument and `env` as second, and hands back its result.
-int32_t CallImageEntry(uintptr_t entry, ArmletEnv* env);
+int32_t CallImageEntry(uintptr_t entry, tessalo::ArmletEnv* env);
 
 }  // namespace host

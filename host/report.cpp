@@ -7,6 +7,8 @@
 
 #include "host/host.h"
 
+using namespace tessalo;
+
 namespace host {
 
 const char* EngineDemoHostErrorText(int32_t code) {

@@ -21,7 +21,7 @@ const char* EngineDemoHostErrorText(int32_t code);
 int32_t WidenInPlace(uint8_t* buffer);
 
 // The report's text as the message box receives it.
-std::u16string ArmletReportText(const ArmletEnv& env);
+std::u16string ArmletReportText(const tessalo::ArmletEnv& env);
 std::u16string HostErrorReportText(const Host& host);
 
 // Shows the report for the host's state; returns the message box result.

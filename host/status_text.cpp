@@ -4,6 +4,8 @@
 
 #include "runtime/armlet_env.h"
 
+using namespace tessalo;
+
 namespace host {
 
 const char* ArmletStatusText(uint8_t value) {

@@ -24,6 +24,8 @@
 #include "host/linked_armlet.h"
 #include "platform/web_platform.h"
 
+using namespace tessalo;
+
 namespace {
 
 constexpr char kProgram[] = "enginedemo";

@@ -12,6 +12,8 @@
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 Pak g_pak = {};
@@ -398,3 +400,5 @@ int32_t PakTell(PakFile* file) {
   ReportFiles(pak);
   return result;
 }
+
+}  // namespace tessalo

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 struct SortzState;
 
 // Files status codes (statusFiles).
@@ -55,3 +57,5 @@ int32_t PakRead(Pak& pak, void* buffer, int32_t elementSize, int32_t count, PakF
 int32_t PakClose(Pak& pak, PakFile* file);
 int32_t PakSeek(Pak& pak, PakFile* file, int32_t offset, int32_t whence);
 int32_t PakTell(Pak& pak, PakFile* file);
+
+}  // namespace tessalo

@@ -1,5 +1,7 @@
 #include "resources/pak_manifest.h"
 
+namespace tessalo {
+
 namespace {
 
 struct CrcTable {
@@ -51,3 +53,5 @@ bool PakManifestEntry(const uint8_t* body, uint32_t length, uint32_t count, uint
   crc = Read32(body + 8 + 4 * k);
   return true;
 }
+
+}  // namespace tessalo

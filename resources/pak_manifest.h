@@ -19,6 +19,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 constexpr uint8_t kPakManifestMagic[4] = {'P', 'K', 'M', 'F'};
 
 constexpr uint32_t PakManifestBytes(uint32_t count) { return 12 + 4 * count; }
@@ -38,3 +40,5 @@ bool PakManifestWhole(const uint8_t* body, uint32_t length, uint32_t count);
 // covering `count` entries (PakManifestWhole). False otherwise.
 bool PakManifestEntry(const uint8_t* body, uint32_t length, uint32_t count, uint32_t k,
                       uint32_t& crc);
+
+}  // namespace tessalo

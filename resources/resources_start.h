@@ -3,7 +3,11 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 // Sets up the system archive over pakData (no archive when it is null or
 // pakLength is not positive), tied to the system decoder state, and takes
 // back any work block lent to the decoder before.
 void ResourcesStart(const void* pakData, int32_t pakLength);
+
+}  // namespace tessalo

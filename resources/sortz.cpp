@@ -11,6 +11,8 @@
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 SortzState g_sortz = {};
@@ -302,3 +304,5 @@ uint32_t SortzDecodeSized(SortzState& state, const uint8_t* stream, uint32_t ava
   }
   return h.length;
 }
+
+}  // namespace tessalo

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 // Status codes (statusSortz).
 enum : int32_t {
   kSortzOk = 0,
@@ -38,3 +40,5 @@ int SortzSetWorkBlock(void* block, uint32_t size);
 uint32_t SortzWorkBlockNeeded();
 void SortzClearWorkBlock();  // no lent work area
 uint32_t SortzChecksum(const uint8_t* bytes, uint32_t count);
+
+}  // namespace tessalo

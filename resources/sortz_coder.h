@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 // Each byte bit-reversed, so that the input can be kept as one word with the
 // next bit at the top and taken several bits at a time.
 struct SortzBitReversal {
@@ -174,3 +176,5 @@ inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upp
   const uint32_t range = d.high - d.low + 1;
   SortzArithNarrow(d, range * lower, range * upper, total);
 }
+
+}  // namespace tessalo

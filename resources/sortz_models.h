@@ -10,6 +10,8 @@
 
 #include "resources/sortz_state.h"
 
+namespace tessalo {
+
 // ---- Stage A -------------------------------------------------------------
 
 // Context 9 x s3 + 3 x s2 + s1 to model.
@@ -258,3 +260,5 @@ inline void SortzModelUpdate2(SortzModel& model, uint32_t j) {
   }
   SortzAddToCum(model.cum, 0, h, 2);
 }
+
+}  // namespace tessalo

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 // Stage A: three letters (rank 0, rank 1, escape) coded in 27 contexts that
 // share 14 models.
 constexpr int kSortzLetterModels = 14;
@@ -49,3 +51,5 @@ struct SortzState {
   uint32_t counts[256];
   uint64_t mtf[32];   // the move-to-front table: 256 byte values, eight a word
 };
+
+}  // namespace tessalo

@@ -3,6 +3,8 @@
 
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 // MTF-1: a rank r >= 2 moves its value to position 1, not 0; a rank 1 moves
 // its value to the front only when the previous rank was not 0.
 //
@@ -94,3 +96,5 @@ void SortzInverseBlockTransform(SortzState& state, uint8_t* bytes, uint32_t coun
     p = w & 0xFFFFFF;
   }
 }
+
+}  // namespace tessalo

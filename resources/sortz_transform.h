@@ -5,6 +5,8 @@
 
 #include "resources/sortz_state.h"
 
+namespace tessalo {
+
 // Replaces the M ranks in bytes by the values they stand for.
 void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count);
 
@@ -13,3 +15,5 @@ void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count);
 // position is counted last among the positions holding its byte.
 void SortzInverseBlockTransform(SortzState& state, uint8_t* bytes, uint32_t count,
                                 uint32_t primary, uint32_t* words);
+
+}  // namespace tessalo

@@ -5,6 +5,8 @@
 #include "resources/pak.h"
 #include "runtime/heap.h"
 
+namespace tessalo {
+
 namespace {
 
 constexpr uint32_t kHeaderBytes = 18;
@@ -80,3 +82,5 @@ void FlipRows(uint8_t* data, int32_t rowBytes, int32_t rowCount) {
     }
   }
 }
+
+}  // namespace tessalo

@@ -4,4 +4,8 @@
 // armlet library for its archive reader gets no entry point and no demo.
 #include "runtime/armlet_env.h"
 
+namespace tessalo {
+
 ArmletEnv* g_env = nullptr;
+
+}  // namespace tessalo

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tessalo {
+
 // Persisted settings: stored byte for byte as "Tessalo.cfg".
 struct Settings {
   uint8_t dirty;          // 1 = changed, save at exit; always stored as 0
@@ -130,5 +132,8 @@ constexpr int32_t kDataBlockExtra = 619136;
 // The armlet's stored pointer to the block, set on its first call.
 extern ArmletEnv* g_env;
 
+}  // namespace tessalo
+
 // The armlet entry: called once per frame by the host. Always returns 0.
-int32_t ArmletMain(ArmletEnv* env);
+// Global, since the host and the raw image's start call it by name.
+int32_t ArmletMain(tessalo::ArmletEnv* env);

@@ -13,6 +13,8 @@
 #include "runtime/armlet_env.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 // Header words are read and written in place; base is 4-byte aligned and
@@ -298,3 +300,5 @@ void HeapErrorHandler(int32_t code) {
     g_env->statusMalloc = static_cast<uint8_t>(code);
   }
 }
+
+}  // namespace tessalo

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 using HeapErrorFunction = void (*)(int32_t code);
 
 // Error codes passed to the handler (the same numbers as statusMalloc).
@@ -44,3 +46,5 @@ const Heap& HeapStatistics();  // read-only view for inspection
 
 // Installed by RuntimeStart: records codes 1 and 3 in statusMalloc.
 void HeapErrorHandler(int32_t code);
+
+}  // namespace tessalo

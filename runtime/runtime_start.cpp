@@ -5,6 +5,8 @@
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 int RuntimeStart(void* workMemory, int32_t heapSize) {
   if (!HeapInit(SystemHeap(), workMemory, heapSize, HeapErrorHandler)) {
     if (g_env != nullptr) g_env->statusArmlet = kStatusStdlibFailed;
@@ -13,3 +15,5 @@ int RuntimeStart(void* workMemory, int32_t heapSize) {
   SetRandomSeed(1280);
   return 1;
 }
+
+}  // namespace tessalo

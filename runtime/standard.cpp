@@ -3,6 +3,8 @@
 // The armlet links no C library, so these are the only ones it has.
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 uint32_t g_randomSeed = 1280;
 }
@@ -147,3 +149,5 @@ uint32_t NameHash(const char* name) {
   }
   return h;
 }
+
+}  // namespace tessalo

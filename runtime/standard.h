@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 void MemSet(void* buffer, int32_t value, int32_t n);
 void MemCopy(void* destination, const void* source, int32_t n);
 int32_t StrLen(const char* text);
@@ -19,3 +21,5 @@ uint32_t NameHash(const char* name);
 // Brings the system heap to life over workMemory and seeds the random
 // generator, on the armlet's first call. Returns 1, or 0 with statusArmlet 14.
 int RuntimeStart(void* workMemory, int32_t heapSize);
+
+}  // namespace tessalo

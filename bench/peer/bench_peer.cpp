@@ -42,6 +42,8 @@
 #include "platform/png_file.h"
 #include "tools/common/arguments.h"
 
+using namespace tessalo;
+
 namespace {
 
 // ---- Textures: palette indices to RGBA, once at start ------------------------------

@@ -24,6 +24,8 @@
 #include "platform/png_file.h"
 #include "tools/common/arguments.h"
 
+using namespace tessalo;
+
 namespace {
 
 using bench::BareLoop;

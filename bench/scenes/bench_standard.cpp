@@ -25,6 +25,8 @@
 #include "tools/common/arguments.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
+using namespace tessalo;
+
 namespace {
 
 using standard_scenes::Scene;

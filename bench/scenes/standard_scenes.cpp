@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+using namespace tessalo;
+
 namespace standard_scenes {
 
 namespace {

@@ -54,6 +54,6 @@ Geometry SceneGeometry(Scene scene);
 std::vector<uint8_t> CheckerTexture();
 
 // The model-to-view transform of frame f (0 for the first frame drawn).
-Transform FrameTransform(Scene scene, int32_t frame);
+tessalo::Transform FrameTransform(Scene scene, int32_t frame);
 
 }  // namespace standard_scenes

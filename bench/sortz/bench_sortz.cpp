@@ -22,6 +22,8 @@
 #include "tools/common/file_bytes.h"
 #include "tools/sortz/sortz_encoder.h"
 
+using namespace tessalo;
+
 namespace fs = std::filesystem;
 
 namespace {

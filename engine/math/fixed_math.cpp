@@ -3,6 +3,8 @@
 // coordinate rebasing. The constant tables are in math_tables.cpp.
 #include "engine/math/fixed_math.h"
 
+namespace tessalo {
+
 uint32_t* ReciprocalTable = nullptr;
 
 void ReciprocalTableFill(uint32_t* table) {
@@ -132,3 +134,5 @@ void RebaseTexCoords(int16_t uv[6]) {
   Rebase(uv[0], uv[2], uv[4]);
   Rebase(uv[1], uv[3], uv[5]);
 }
+
+}  // namespace tessalo

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 using Angle = int32_t;
 
 struct Vec3 {
@@ -49,3 +51,5 @@ int32_t Log2(int32_t n);               // floor(log2 n); 0 for n <= 1
 void FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c, Vec3& out);
 void Normalize(Vec3& v);               // to length 16384
 void RebaseTexCoords(int16_t uv[6]);   // ua, va, ub, vb, uc, vc
+
+}  // namespace tessalo

@@ -112,12 +112,15 @@ def main():
     print("//   python3 engine/math/make_tables.py > engine/math/math_tables.cpp")
     print('#include "engine/math/fixed_math.h"')
     print()
+    print("namespace tessalo {")
+    print()
     emit("int16_t", "SinTable", sin_table(),
          "// trunc(16384 sin(i pi / 4096)): a quarter wave, 0 at 0, 16384 at 2048.")
     emit("uint16_t", "AtanTable", atan_table(),
          "// trunc(4096 / pi atan(i / 1024)); entry 1024 holds 1023, not 1024.")
     emit("uint16_t", "SqrtTable", sqrt_table(),
          "// Nearest integer to 1024 sqrt(i).")
+    print("}  // namespace tessalo")
 
 
 if __name__ == "__main__":

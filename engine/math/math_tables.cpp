@@ -2,6 +2,8 @@
 //   python3 engine/math/make_tables.py > engine/math/math_tables.cpp
 #include "engine/math/fixed_math.h"
 
+namespace tessalo {
+
 // trunc(16384 sin(i pi / 4096)): a quarter wave, 0 at 0, 16384 at 2048.
 const int16_t SinTable[2049] = {
     0, 12, 25, 37, 50, 62, 75, 87, 100, 113, 125, 138,
@@ -613,3 +615,4 @@ const uint16_t SqrtTable[4096] = {
     65504, 65512, 65520, 65528,
 };
 
+}  // namespace tessalo

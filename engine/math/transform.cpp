@@ -4,6 +4,8 @@
 // 32-bit products and then shifts once.
 #include "engine/math/transform.h"
 
+namespace tessalo {
+
 namespace {
 
 // (a0 b0 + a1 b1 + a2 b2) >> 14, the products and sum wrapping modulo 2^32.
@@ -83,3 +85,5 @@ Transform& TransformScale(Transform& t, int32_t s) {
   for (int32_t& m : t.m) m = MulWrap(s, m) >> 8;
   return t;
 }
+
+}  // namespace tessalo

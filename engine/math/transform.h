@@ -3,6 +3,8 @@
 #pragma once
 #include "engine/math/fixed_math.h"
 
+namespace tessalo {
+
 struct Transform {
   int32_t m[9];  // m0..m2 local x axis, m3..m5 local y, m6..m8 local z (Q14)
   int32_t tx, ty, tz;
@@ -18,3 +20,5 @@ Transform& TransformRotateX(Transform& t, Angle angle);
 Transform& TransformRotateY(Transform& t, Angle angle);
 Transform& TransformRotateZ(Transform& t, Angle angle);
 Transform& TransformScale(Transform& t, int32_t s);  // s / 256
+
+}  // namespace tessalo

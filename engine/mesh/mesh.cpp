@@ -7,6 +7,8 @@
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 // Allocates n bytes; a request for nothing succeeds with null.
@@ -433,3 +435,5 @@ int MeshBuildTriangleLists(Mesh& mesh, const uint16_t* faceTextures, int32_t tex
   mesh.listCount = runs;
   return 1;
 }
+
+}  // namespace tessalo

@@ -7,6 +7,8 @@
 
 #include "engine/math/fixed_math.h"
 
+namespace tessalo {
+
 struct RenderContext;
 struct TextureList;
 
@@ -119,3 +121,5 @@ int LoadMesh(MeshFile& file, const char* name, Mesh& mesh, int32_t vertexFormat,
 int MeshFileRead(MeshFile& file, const char* name);
 int MeshFileFill(MeshFile& file, Mesh& mesh, int32_t vertexFormat, int32_t faceFormat,
                  int32_t scale);
+
+}  // namespace tessalo

@@ -8,6 +8,8 @@
 #include "engine/math/transform.h"
 #include "engine/render/render_context.h"
 
+namespace tessalo {
+
 namespace {
 
 struct RunSetup {
@@ -284,3 +286,5 @@ int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList
   }
   return 0;
 }
+
+}  // namespace tessalo

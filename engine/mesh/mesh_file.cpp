@@ -10,6 +10,8 @@
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 constexpr int32_t kHeaderBytes = 64;
@@ -297,3 +299,5 @@ int LoadMesh(MeshFile& file, const char* name, Mesh& mesh, int32_t vertexFormat,
   }
   return 1;
 }
+
+}  // namespace tessalo

@@ -7,6 +7,8 @@
 #include "engine/raster/raster_internal.h"
 #include "engine/render/render_context.h"
 
+namespace tessalo {
+
 namespace {
 
 // p + (q - p) x t with t in 16.16; the product takes 64 bits because view
@@ -56,3 +58,5 @@ void ClipNearTwoInside(Rasterizer& r, ScreenVertex* a, ScreenVertex* b, ScreenVe
   extra->vertex = NearPoint(*b, *c, n, nearScale);
   *c = NearPoint(*a, *c, n, nearScale);
 }
+
+}  // namespace tessalo

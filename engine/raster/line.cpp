@@ -7,6 +7,8 @@
 #include "engine/raster/raster_internal.h"
 #include "engine/render/render_context.h"
 
+namespace tessalo {
+
 namespace {
 
 inline uint32_t LinePixelLow(const Rasterizer& r) {
@@ -99,3 +101,5 @@ void RasterizeTriangleOutline(Rasterizer& r, const ScreenVertex* a, const Screen
   RasterizeLine(r, b->x, b->y, b->depth, c->x, c->y, c->depth);
   RasterizeLine(r, c->x, c->y, c->depth, a->x, a->y, a->depth);
 }
+
+}  // namespace tessalo

@@ -16,6 +16,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 struct RenderContext;
 struct Texture;
 struct ViewVertex;
@@ -126,3 +128,5 @@ void ClipNearOneInside(Rasterizer& r, ScreenVertex* a, ScreenVertex* b, ScreenVe
                        int32_t nearScale);
 void ClipNearTwoInside(Rasterizer& r, ScreenVertex* a, ScreenVertex* b, ScreenVertex* c,
                        ClipExtraTriangle* extra, int32_t nearScale);
+
+}  // namespace tessalo

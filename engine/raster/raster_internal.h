@@ -8,6 +8,8 @@
 #include "engine/math/fixed_math.h"
 #include "engine/raster/raster.h"
 
+namespace tessalo {
+
 // Applied to the low half of a PackedPixel, clears the lowest bit of shade,
 // red and green so that (a & mask) + (b & mask) >> 1 averages every field
 // without a carry from one into the next. Blue keeps its low bit: it is
@@ -50,3 +52,5 @@ void RasterizeLineX(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32
                     int32_t depth1);
 void RasterizeLineY(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
                     int32_t depth1);
+
+}  // namespace tessalo

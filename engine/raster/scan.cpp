@@ -30,6 +30,8 @@
 #include "engine/raster/span_fill.h"
 #include "engine/render/texture.h"
 
+namespace tessalo {
+
 using raster_span::ChooseColourWrite;
 using raster_span::ChooseTexturedWrite;
 using raster_span::SpanAt;
@@ -290,3 +292,5 @@ void ScanPerspectiveTriangle(Rasterizer& r, const ScreenVertex* top, const Scree
   q.stepShift[2] = q.stepShift[3] = 12;
   WalkTextured<Texel::kPerspective>(r, top, mid, bottom, q);
 }
+
+}  // namespace tessalo

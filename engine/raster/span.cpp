@@ -6,6 +6,8 @@
 // make that choice once per span.
 #include "engine/raster/span_fill.h"
 
+namespace tessalo {
+
 using raster_span::ChooseColourWrite;
 using raster_span::ChooseTexturedWrite;
 using raster_span::FillSpan;
@@ -28,3 +30,5 @@ void FillPerspectiveSpan(Rasterizer& r) {
     FillSpan<decltype(write)::kWrite, Texel::kPerspective>(r, 0);
   });
 }
+
+}  // namespace tessalo

@@ -12,6 +12,8 @@
 #include "engine/raster/span_fill_sse2.h"
 #endif
 
+namespace tessalo {
+
 namespace raster_span {
 
 enum class Write { kFull, kKeyed, kBlend };
@@ -466,3 +468,5 @@ inline void ChooseColourWrite(int32_t blend, Choose choose) {
 }
 
 }  // namespace raster_span
+
+}  // namespace tessalo

@@ -6,6 +6,8 @@
 
 #include "engine/raster/span_lanes.h"
 
+namespace tessalo {
+
 namespace raster_span::sse2 {
 
 // Column and row bits of perspective texels. SSE2 multiplies lanes 0 and 2
@@ -61,3 +63,5 @@ inline void StoreWritten(uint32_t* q, Lanes /*at*/, Lanes /*pass*/, Lanes nd, La
 }
 
 }  // namespace raster_span::sse2
+
+}  // namespace tessalo

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 namespace raster_span {
 
 // Four pixels at a time in the compiler's generic vectors (SSE2, NEON, or
@@ -60,3 +62,5 @@ inline Lanes ArithmeticShift(Lanes x, int shift) {
 typedef uint32_t AlignedLanes __attribute__((vector_size(16), aligned(16)));
 
 }  // namespace raster_span
+
+}  // namespace tessalo

@@ -14,6 +14,8 @@
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
 
+namespace tessalo {
+
 namespace {
 
 // One sprite's rectangle after clipping: screen columns x0..x1-1 and rows
@@ -145,3 +147,5 @@ void DrawDepthSprite(RenderContext& ctx, const Texture* texture, const Vec3* top
   uint32_t depthWord = (ReciprocalTable[depth] & ~7u) << 13;
   DrawRectInMode<true>(ctx, t, s, depthWord);
 }
+
+}  // namespace tessalo

@@ -7,6 +7,8 @@
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
 
+namespace tessalo {
+
 namespace {
 
 constexpr int32_t kSurfaceHalfwords = 2;
@@ -187,3 +189,5 @@ void DrawSortedTriangles(Rasterizer& r) {
   r.sortUsed = 4;
   r.sortTextureCount = 0;
 }
+
+}  // namespace tessalo

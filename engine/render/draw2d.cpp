@@ -4,6 +4,8 @@
 #include "runtime/armlet_env.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 constexpr int32_t kGlyphRows = 11;
@@ -74,3 +76,5 @@ void ClearBackBuffer(RenderContext& ctx, int32_t colourIndex) {
   PackedPixel* const end = p + kScreenPixels;
   while (p != end) *p++ = value;
 }
+
+}  // namespace tessalo

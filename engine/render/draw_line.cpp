@@ -2,6 +2,10 @@
 // drawn in the context's lineColour and lineShade.
 #include "engine/render/render_context.h"
 
+namespace tessalo {
+
 void DrawLine(RenderContext& ctx, const Vec3& a, const Vec3& b) {
   RasterizeLine(ctx.rasterizer, a.x, a.y, a.z, b.x, b.y, b.z);
 }
+
+}  // namespace tessalo

@@ -143,12 +143,16 @@ def main():
     print("// column. Written by engine/render/make_font.py; edit the drawings there.")
     print('#include "engine/render/render_context.h"')
     print()
+    print("namespace tessalo {")
+    print()
     print("const uint8_t FontTable[96 * 11] = {")
     for code, rows in zip(range(32, 128), table()):
         ch = chr(code)
         name = {"\\": "backslash", "\x7f": "127", " ": "space"}.get(ch, ch)
         print("    " + ", ".join("0x%02X" % b for b in rows) + ",  // " + name)
     print("};")
+    print()
+    print("}  // namespace tessalo")
 
 
 if __name__ == "__main__":

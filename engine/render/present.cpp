@@ -16,6 +16,8 @@
 #include "engine/render/render_context.h"
 #include "runtime/armlet_env.h"
 
+namespace tessalo {
+
 namespace {
 
 constexpr uint32_t kLinearBlocks = 0x12C0;  // 32-byte output blocks: 76,800 / 16
@@ -136,3 +138,5 @@ void PresentBackBuffer(RenderContext& ctx, int32_t colourIndex) {
       break;
   }
 }
+
+}  // namespace tessalo

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 // Every way indexes the shade table with the low 13 bits of a back-buffer
 // word (shade level x 256 + colour index), so that stray bits never read
 // past its 8192 entries.
@@ -21,3 +23,5 @@ void CopyLinearVector(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t
 void CopyLinearSse2(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
                     uint32_t countAndClear);
 #endif
+
+}  // namespace tessalo

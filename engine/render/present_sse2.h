@@ -8,6 +8,8 @@
 
 #include "engine/render/present_paths.h"
 
+namespace tessalo {
+
 namespace present_sse2 {
 
 // Each group of four pixels is put together
@@ -48,3 +50,5 @@ inline void CopyLinearSse2(const uint16_t* shadeTable, uint32_t* backBuffer,
 }
 
 }  // namespace present_sse2
+
+}  // namespace tessalo

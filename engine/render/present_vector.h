@@ -6,6 +6,8 @@
 
 #include "engine/render/present_paths.h"
 
+namespace tessalo {
+
 namespace present_vector {
 
 // Two loads and two clearing stores of four words, the eight indexes masked at
@@ -40,3 +42,5 @@ inline void CopyLinearVector(const uint16_t* shadeTable, uint32_t* backBuffer,
 }
 
 }  // namespace present_vector
+
+}  // namespace tessalo

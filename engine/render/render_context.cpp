@@ -8,6 +8,8 @@
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 constexpr int32_t kNearest = -64;   // nearest allowed near limit (view z)
@@ -176,3 +178,5 @@ int BoxVisible(const RenderContext& ctx, const Vec3 corners[8]) {
   }
   return 0;
 }
+
+}  // namespace tessalo

@@ -10,6 +10,8 @@
 #include "engine/raster/raster.h"
 #include "engine/render/texture.h"
 
+namespace tessalo {
+
 // PackedPixel: bits 31..16 inverse depth (0 = cleared), 15..8 shade level
 // 0..31, 7..0 colour index RRGGGBBB.
 using PackedPixel = uint32_t;
@@ -126,3 +128,5 @@ void DrawTriangle(RenderContext& ctx, const ScreenVertex& a, const ScreenVertex&
 int SetRenderBuffers(RenderContext& ctx, int32_t maxVertices, int32_t maxSorted);
 void ResetSortedTriangles(RenderContext& ctx);
 void FlushSortedTriangles(RenderContext& ctx);
+
+}  // namespace tessalo

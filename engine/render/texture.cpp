@@ -7,6 +7,8 @@
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
+namespace tessalo {
+
 namespace {
 
 constexpr uint8_t kDefaultAverageColour = 91;
@@ -79,3 +81,5 @@ Texture* TextureListFind(TextureList& list, const char* name, int32_t* indexOut)
   }
   return nullptr;
 }
+
+}  // namespace tessalo

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace tessalo {
+
 // Texture arrays come from the armlet heap, whose blocks are 4-byte aligned
 // (as on the handheld); the record is packed to that alignment so that a
 // 64-bit host never reads its pointer from a misaligned slot.
@@ -33,3 +35,5 @@ int TextureListInit(TextureList& list, int32_t capacity);
 void TextureListFree(TextureList& list);
 Texture* TextureListFind(TextureList& list, const char* name, int32_t* indexOut);
 int TextureListLoad(TextureList& list, const char* name, int32_t* indexOut);
+
+}  // namespace tessalo

@@ -5,6 +5,8 @@
 #include "resources/tga.h"
 #include "runtime/heap.h"
 
+namespace tessalo {
+
 int TextureListLoad(TextureList& list, const char* name, int32_t* indexOut) {
   int32_t index = 0;
   if (TextureListFind(list, name, &index) != nullptr) {
@@ -28,3 +30,5 @@ int TextureListLoad(TextureList& list, const char* name, int32_t* indexOut) {
   list.count += 1;
   return 1;
 }
+
+}  // namespace tessalo

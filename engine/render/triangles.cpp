@@ -5,6 +5,8 @@
 #include "engine/render/render_context.h"
 #include "runtime/heap.h"
 
+namespace tessalo {
+
 namespace {
 
 void DrawScreenTriangle(RenderContext& ctx, const ScreenVertex& a, const ScreenVertex& b,
@@ -65,3 +67,5 @@ int SetRenderBuffers(RenderContext& ctx, int32_t maxVertices, int32_t maxSorted)
 void ResetSortedTriangles(RenderContext& ctx) { ResetSortBuffer(ctx.rasterizer); }
 
 void FlushSortedTriangles(RenderContext& ctx) { DrawSortedTriangles(ctx.rasterizer); }
+
+}  // namespace tessalo

@@ -8,15 +8,9 @@
 // ArmletEnv block that the host hands to ArmletMain once per frame.
 #include <cstdint>
 
-#include <tessalo/engine/math/fixed_math.h>
-#include <tessalo/engine/math/transform.h>
-#include <tessalo/engine/mesh/mesh.h>
-#include <tessalo/engine/render/render_context.h>
-#include <tessalo/engine/render/texture.h>
-#include <tessalo/resources/resources_start.h>
-#include <tessalo/runtime/armlet_env.h>
-#include <tessalo/runtime/heap.h>
-#include <tessalo/runtime/standard.h>
+#include <tessalo/tessalo.h>
+
+using namespace tessalo;
 
 namespace {
 

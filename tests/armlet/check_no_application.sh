@@ -26,16 +26,16 @@ demo_symbols=$("$nm" -A --defined-only -g -P "$lib" 2>/dev/null |
       name = $1; sub(/:$/, "", name); sub(/^.*\[/, "", name); sub(/\]$/, "", name)
       if ((name in member) && $3 ~ /^[TDBR]$/) print $2
     }' | sort -u)
-printf '%s\n' "$demo_symbols" | grep -qx '_Z7AppInitv' ||
+printf '%s\n' "$demo_symbols" | grep -qx '_ZN7tessalo7AppInitEv' ||
   { echo "FAIL: AppInit not found among the demo objects of $lib"; exit 1; }
-printf '%s\n' "$demo_symbols" | grep -qx '_Z10ArmletMainP9ArmletEnv' ||
+printf '%s\n' "$demo_symbols" | grep -qx '_Z10ArmletMainPN7tessalo9ArmletEnvE' ||
   { echo "FAIL: ArmletMain not found among the demo objects of $lib"; exit 1; }
 
 for program in "$@"; do
   [ -f "$program" ] || { fail "$program not built"; continue; }
   defined=$("$nm" --defined-only -P "$program" 2>/dev/null | awk '{print $1}' | sort -u)
   # The program does use the armlet: its archive reader is in it.
-  printf '%s\n' "$defined" | grep -q '^_Z7PakOpen' ||
+  printf '%s\n' "$defined" | grep -q '^_ZN7tessalo7PakOpen' ||
     fail "$program holds no PakOpen: it does not link the armlet's reader"
   leaked=$(comm -12 <(printf '%s\n' "$defined") <(printf '%s\n' "$demo_symbols") | sed '/^$/d')
   if [ -n "$leaked" ]; then

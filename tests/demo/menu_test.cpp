@@ -11,6 +11,8 @@
 #include "demo/demos.h"
 #include "demo/logo_data.h"
 
+using namespace tessalo;
+
 namespace {
 
 TEST(ButtonHit, AllFourBoundsAreStrict) {

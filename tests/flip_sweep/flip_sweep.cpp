@@ -33,6 +33,8 @@
 #include "tools/pak/pak_writer.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
+using namespace tessalo;
+
 namespace {
 
 struct Stream {

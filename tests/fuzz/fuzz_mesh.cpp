@@ -15,6 +15,8 @@
 #include "runtime/heap.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace tessalo;
+
 namespace {
 
 struct Load {

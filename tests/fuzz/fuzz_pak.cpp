@@ -13,6 +13,8 @@
 #include "runtime/heap.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace tessalo;
+
 namespace {
 
 bool DocumentedOpenStatus(int32_t s) {

@@ -15,6 +15,8 @@
 #include "tools/pak/pak_armlet.h"
 #include "tools/pak/pak_writer.h"
 
+using namespace tessalo;
+
 namespace {
 
 std::string Folded(const std::string& path) {

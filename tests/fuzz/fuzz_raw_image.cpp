@@ -15,6 +15,8 @@
 #include "host/raw_trailer.h"
 #include "platform/recording_platform.h"
 
+using namespace tessalo;
+
 namespace {
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "fuzz check failed: %s\n", what);

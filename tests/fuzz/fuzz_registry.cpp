@@ -10,6 +10,8 @@
 #include "platform/device_folder.h"
 #include "tests/fuzz/device_folder_fixture.h"
 
+using namespace tessalo;
+
 namespace {
 host::HostProgram g_program{};
 [[noreturn]] void Fail(const char* what) {

@@ -14,6 +14,8 @@
 #include "tools/pak/pak_writer.h"
 #include "tools/sortz/sortz_encoder.h"
 
+using namespace tessalo;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::ArmletRuntime runtime(8 << 20);
   if (size == 0 || size > 65537) return 0;

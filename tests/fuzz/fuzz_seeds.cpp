@@ -21,6 +21,8 @@
 #include "tools/assetgen/assets.h"
 #endif
 
+using namespace tessalo;
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 

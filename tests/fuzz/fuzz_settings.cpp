@@ -9,6 +9,8 @@
 #include "host/host.h"
 #include "tests/fuzz/device_folder_fixture.h"
 
+using namespace tessalo;
+
 namespace {
 host::HostProgram g_program{};
 [[noreturn]] void Fail(const char* what) {

@@ -13,6 +13,8 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/assetgen/assets.h"
 
+using namespace tessalo;
+
 namespace {
 
 struct DemoData {

@@ -12,6 +12,8 @@
 #include "runtime/heap.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace tessalo;
+
 namespace {
 
 constexpr uint32_t kLentBlock = 307200;  // the render context's back buffer

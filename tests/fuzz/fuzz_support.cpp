@@ -9,6 +9,8 @@
 #include "tools/common/image_files.h"
 #include "tools/pak/pak_writer.h"
 
+using namespace tessalo;
+
 namespace fuzz {
 
 ArmletRuntime::ArmletRuntime(int32_t heapBytes) : heapBytes_(heapBytes) { Reset(); }

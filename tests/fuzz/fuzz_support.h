@@ -32,7 +32,7 @@ class ArmletRuntime {
   int32_t InUse() const;
   // The heap has not found its chain damaged.
   bool HeapSound() const;
-  ArmletEnv& env() { return sandbox_.Env(); }
+  tessalo::ArmletEnv& env() { return sandbox_.Env(); }
 
  private:
   ArmletSandbox sandbox_;

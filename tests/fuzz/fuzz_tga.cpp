@@ -11,6 +11,8 @@
 #include "runtime/heap.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace tessalo;
+
 namespace {
 uint8_t Index(uint32_t red, uint32_t green, uint32_t blue) {
   return uint8_t((red & 0xC0) | ((green >> 5) << 3) | (blue >> 5));

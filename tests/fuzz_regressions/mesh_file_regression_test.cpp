@@ -12,6 +12,8 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz_regressions/harnesses.h"
 
+using namespace tessalo;
+
 namespace {
 
 struct Counts {

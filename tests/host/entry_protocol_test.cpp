@@ -9,6 +9,8 @@
 #include "host/linked_armlet.h"
 #include "host_fixture.h"
 
+using namespace tessalo;
+
 using namespace platform;
 
 namespace {

@@ -24,7 +24,7 @@ struct HostRun {
   host::HostProgram program{};
   host::Host shell{platform, program};
   // Called instead of the armlet; default: quit after the first call.
-  std::function<void(ArmletEnv&)> armlet = [](ArmletEnv& env) { env.statusArmlet = kStatusQuit; };
+  std::function<void(tessalo::ArmletEnv&)> armlet = [](tessalo::ArmletEnv& env) { env.statusArmlet = tessalo::kStatusQuit; };
 
   HostRun() {
     program = {host::LoadLinkedData, &HostRun::Call, host::ReleaseMallocBlock,

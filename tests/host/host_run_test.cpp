@@ -8,6 +8,8 @@
 #include "host_fixture.h"
 #include "platform/frame_layout.h"
 
+using namespace tessalo;
+
 using namespace platform;
 using host_test::HostRun;
 using host_test::kPakPath;

@@ -11,6 +11,8 @@
 #include "host/command_line.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
+using namespace tessalo;
+
 namespace {
 
 // One menu frame with the stylus event the host's script delivers.

@@ -7,6 +7,8 @@
 #include "host/report.h"
 #include "host_fixture.h"
 
+using namespace tessalo;
+
 namespace {
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }

@@ -6,6 +6,8 @@
 #include "host/host.h"
 #include "platform/recording_platform.h"
 
+using namespace tessalo;
+
 using namespace platform;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "runtime/standard.h"
 #include "tools/pak/pak_writer.h"
 
+using namespace tessalo;
+
 namespace {
 
 std::vector<PakInput> SampleInputs() {

@@ -21,29 +21,29 @@ class ResourcesTest : public ::testing::Test {
 
   void SetUp() override {
     env_ = {};
-    g_env = &env_;
+    tessalo::g_env = &env_;
     heapMemory_.assign(kHeapBytes / 8, 0);
-    ASSERT_TRUE(HeapInit(SystemHeap(), heapMemory_.data(), kHeapBytes, HeapErrorHandler));
-    SortzClearWorkBlock();
-    PakSetup(PakSystem(), &SortzSystemState(), nullptr, 0);
+    ASSERT_TRUE(tessalo::HeapInit(tessalo::SystemHeap(), heapMemory_.data(), kHeapBytes, tessalo::HeapErrorHandler));
+    tessalo::SortzClearWorkBlock();
+    tessalo::PakSetup(tessalo::PakSystem(), &tessalo::SortzSystemState(), nullptr, 0);
   }
   void TearDown() override {
-    SortzClearWorkBlock();
-    PakSetup(PakSystem(), &SortzSystemState(), nullptr, 0);
-    g_env = nullptr;
+    tessalo::SortzClearWorkBlock();
+    tessalo::PakSetup(tessalo::PakSystem(), &tessalo::SortzSystemState(), nullptr, 0);
+    tessalo::g_env = nullptr;
   }
   // A smaller heap, for running out of memory.
   void ShrinkHeap(int32_t bytes) {
-    ASSERT_TRUE(HeapInit(SystemHeap(), heapMemory_.data(), bytes, HeapErrorHandler));
+    ASSERT_TRUE(tessalo::HeapInit(tessalo::SystemHeap(), heapMemory_.data(), bytes, tessalo::HeapErrorHandler));
   }
   void UseArchive(const std::vector<uint8_t>& archive) {
     archive_ = archive;
-    PakSetup(PakSystem(), &SortzSystemState(), archive_.data(),
+    tessalo::PakSetup(tessalo::PakSystem(), &tessalo::SortzSystemState(), archive_.data(),
              static_cast<uint32_t>(archive_.size()));
   }
-  int32_t InUse() const { return HeapStatistics().bytesInUse; }
+  int32_t InUse() const { return tessalo::HeapStatistics().bytesInUse; }
 
-  ArmletEnv env_;
+  tessalo::ArmletEnv env_;
   std::vector<uint64_t> heapMemory_;
   std::vector<uint8_t> archive_;
 };

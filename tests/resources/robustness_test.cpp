@@ -10,6 +10,8 @@
 #include "tools/pak/pak_writer.h"
 #include "tools/sortz/sortz_encoder.h"
 
+using namespace tessalo;
+
 namespace {
 
 class Mutator {

@@ -11,6 +11,8 @@
 #include "resources_fixture.h"
 #include "tools/sortz/sortz_encoder.h"
 
+using namespace tessalo;
+
 namespace {
 
 class SortzTest : public ResourcesTest {

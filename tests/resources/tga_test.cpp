@@ -6,6 +6,8 @@
 #include "resources_fixture.h"
 #include "tools/pak/pak_writer.h"
 
+using namespace tessalo;
+
 namespace {
 
 struct Bgr {

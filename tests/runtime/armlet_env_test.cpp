@@ -2,6 +2,8 @@
 
 #include "runtime/armlet_env.h"
 
+using namespace tessalo;
+
 TEST(ArmletEnv, StatusWordIsLittleEndian) {
   ArmletEnv env{};
   env.statusArmlet = 13;

@@ -17,7 +17,7 @@ struct ChainBlock {
   int32_t tag;
 };
 
-inline int32_t HeaderWord(const Heap& heap, int32_t offset, int word) {
+inline int32_t HeaderWord(const tessalo::Heap& heap, int32_t offset, int word) {
   int32_t v;
   std::memcpy(&v, heap.base + offset + 4 * word, 4);
   return v;
@@ -25,7 +25,7 @@ inline int32_t HeaderWord(const Heap& heap, int32_t offset, int word) {
 
 // The blocks of the chain, end marker included; fails the test and returns
 // what it has when the chain is broken.
-inline std::vector<ChainBlock> WalkChain(const Heap& heap) {
+inline std::vector<ChainBlock> WalkChain(const tessalo::Heap& heap) {
   std::vector<ChainBlock> blocks;
   int64_t o = 0;
   int32_t previous = 0;

@@ -12,6 +12,8 @@
 #include "heap_chain.h"
 #include "runtime/heap.h"
 
+using namespace tessalo;
+
 namespace {
 
 struct Live {

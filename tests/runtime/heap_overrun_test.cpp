@@ -13,6 +13,8 @@
 
 #include "runtime/heap.h"
 
+using namespace tessalo;
+
 namespace {
 
 int g_reports = 0;

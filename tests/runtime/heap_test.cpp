@@ -7,6 +7,8 @@
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
 
+using namespace tessalo;
+
 namespace {
 
 std::vector<int32_t> g_codes;

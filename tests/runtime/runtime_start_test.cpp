@@ -6,6 +6,8 @@
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
+using namespace tessalo;
+
 namespace {
 
 class RuntimeStartTest : public ::testing::Test {

@@ -8,6 +8,8 @@
 
 #include "runtime/standard.h"
 
+using namespace tessalo;
+
 namespace {
 
 TEST(MemSetTest, WritesTheLowByteAndNothingForNonPositiveCounts) {

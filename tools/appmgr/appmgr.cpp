@@ -15,6 +15,8 @@
 #include "tools/appmgr/sha256.h"
 #include "tools/common/file_bytes.h"
 
+using namespace tessalo;
+
 namespace appmgr {
 
 namespace fs = std::filesystem;

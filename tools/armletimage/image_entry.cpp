@@ -10,6 +10,8 @@
 
 #include "runtime/armlet_env.h"
 
+using namespace tessalo;
+
 namespace {
 
 #if defined(__arm__)

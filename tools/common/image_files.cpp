@@ -6,6 +6,8 @@
 
 #include "engine/render/render_context.h"
 
+using namespace tessalo;
+
 std::vector<uint8_t> EncodeTga24(int width, int height, const std::vector<uint8_t>& rgb) {
   std::vector<uint8_t> out(18 + size_t(width) * height * 3, 0);
   out[2] = 2;  // uncompressed true-colour

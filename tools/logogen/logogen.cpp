@@ -336,7 +336,8 @@ int main(int argc, char** argv) {
                "// The menu logo: the word mark \"TESSALO\" extruded along y (-17..17),\n"
                "// lying in the x-z plane (x -303..307, z -65..57); %d polygons with %d\n"
                "// holes, %d outline points per cap, %d triangles per cap.\n"
-               "#include \"demo/logo_data.h\"\n\n",
+               "#include \"demo/logo_data.h\"\n\n"
+               "namespace tessalo {\n\n",
                polygons, holes, n, capTriangles);
   std::fprintf(out, "const int16_t LogoVertices[kLogoVertexCount * 3] = {\n");
   for (size_t i = 0; i < vertices.size(); ++i)
@@ -346,7 +347,7 @@ int main(int argc, char** argv) {
   for (int f = 0; f < kFaceCount; ++f)
     std::fprintf(out, "%s%d, %d, %d,%s", f % 5 == 0 ? "    " : " ", faces[3 * f],
                  faces[3 * f + 1], faces[3 * f + 2], f % 5 == 4 || f + 1 == kFaceCount ? "\n" : "");
-  std::fprintf(out, "};\n");
+  std::fprintf(out, "};\n\n}  // namespace tessalo\n");
   if (!file.Commit()) Fail(file.error().c_str());
   std::printf("logogen: %d vertices, %d faces (%d polygons, %d holes)\n", kVertexCount,
               kFaceCount, polygons, holes);

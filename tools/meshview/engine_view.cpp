@@ -14,6 +14,8 @@
 #include "runtime/heap.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
+using namespace tessalo;
+
 namespace {
 
 static_assert(kHeapBytes == kArmletHeapSize);

@@ -21,6 +21,8 @@
 #include "tools/pak/pak_armlet.h"
 #include "tools/pak/pak_writer.h"
 
+using namespace tessalo;
+
 namespace fs = std::filesystem;
 
 namespace {

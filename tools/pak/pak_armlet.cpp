@@ -8,6 +8,8 @@
 #include "tools/pak/pak_writer.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
+using namespace tessalo;
+
 PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const std::string& name,
                                    int32_t heapBytes) {
   PakArmletRead result;

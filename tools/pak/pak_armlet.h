@@ -25,7 +25,7 @@ struct PakArmletRead {
 // (the device's by default: what the archive claims never sizes it, so a
 // damaged size field cannot ask the host for gigabytes).
 PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const std::string& name,
-                                   int32_t heapBytes = kArmletHeapSize);
+                                   int32_t heapBytes = tessalo::kArmletHeapSize);
 
 // The status texts of statusFiles and statusSortz are the error report's:
 // host::FilesStatusText and host::SortzStatusText (host/status_text.h).

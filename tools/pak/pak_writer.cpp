@@ -8,6 +8,8 @@
 #include "resources/pak_manifest.h"
 #include "tools/sortz/sortz_encoder.h"
 
+using namespace tessalo;
+
 namespace {
 
 constexpr uint8_t kTagCompressedLast = 0x5A;

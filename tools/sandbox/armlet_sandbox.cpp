@@ -11,6 +11,8 @@
 #include "runtime/standard.h"
 #include "tools/common/image_files.h"
 
+using namespace tessalo;
+
 ArmletSandbox::~ArmletSandbox() {
   if (!borrowed_) return;
   SortzClearWorkBlock();

@@ -28,7 +28,7 @@ class ArmletSandbox {
   // last start is kept) and a copy of archive (no archive when it is empty).
   // Returns 1, or 0 with statusArmlet set when the heap cannot be set up.
   // Starting again starts over; what was borrowed is given back only once.
-  int Start(const std::vector<uint8_t>& archive, int32_t heapBytes = kArmletHeapSize,
+  int Start(const std::vector<uint8_t>& archive, int32_t heapBytes = tessalo::kArmletHeapSize,
             bool clearHeap = true);
 
   // Replaces the archive with a copy of size bytes at data, sized exactly so
@@ -46,19 +46,19 @@ class ArmletSandbox {
   // be had.
   uint16_t* FrameBuffer();
 
-  ArmletEnv& Env() { return env_; }
-  const ArmletEnv& Env() const { return env_; }
+  tessalo::ArmletEnv& Env() { return env_; }
+  const tessalo::ArmletEnv& Env() const { return env_; }
 
  private:
-  ArmletEnv env_{};
+  tessalo::ArmletEnv env_{};
   platform::LowBlock heap_;
   platform::LowBlock frame_;
   std::vector<uint8_t> lent_;  // exactly the lent size, for the address sanitizer
   std::vector<uint8_t> archive_;
   bool borrowed_ = false;
-  ArmletEnv* savedEnv_ = nullptr;
-  Heap savedHeap_{};
-  Pak savedPak_{};
+  tessalo::ArmletEnv* savedEnv_ = nullptr;
+  tessalo::Heap savedHeap_{};
+  tessalo::Pak savedPak_{};
 };
 
 // An RGB565 colour as 8-bit red, green and blue; the top bits are repeated
@@ -68,7 +68,7 @@ void Rgb565ToRgb(uint16_t colour, uint8_t* rgb);
 // The back buffer as the screen shows it: every pixel's colour and shade
 // through the context's shade table, kScreenWidth x kScreenHeight RGB
 // pixels, row 0 at the top.
-std::vector<uint8_t> BackBufferRgb(const RenderContext& ctx);
+std::vector<uint8_t> BackBufferRgb(const tessalo::RenderContext& ctx);
 
 // The shade (90 facing away to 255 facing it) that a Q14 normal gets from
 // the fixed light from the upper left front the tools draw meshes with.

@@ -13,6 +13,8 @@
 #include "resources/sortz_models.h"
 #include "resources/sortz_state.h"
 
+using namespace tessalo;
+
 namespace {
 
 class BitOutput {

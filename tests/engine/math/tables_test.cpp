@@ -8,6 +8,8 @@
 
 #include "engine/math/fixed_math.h"
 
+using namespace tessalo;
+
 namespace {
 
 const long double kPi = std::acos(-1.0L);

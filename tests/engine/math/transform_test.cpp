@@ -6,6 +6,8 @@
 
 #include "engine/math/transform.h"
 
+using namespace tessalo;
+
 namespace {
 
 void ExpectVec(const Vec3& v, int32_t x, int32_t y, int32_t z) {

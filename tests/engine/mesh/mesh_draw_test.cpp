@@ -8,6 +8,8 @@
 #include "engine/mesh/mesh_test_support.h"
 #include "engine/render/render_context.h"
 
+using namespace tessalo;
+
 namespace {
 
 using meshtest::ArmletFixture;

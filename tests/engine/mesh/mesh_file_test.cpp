@@ -11,6 +11,8 @@
 #include "engine/mesh/mesh_test_support.h"
 #include "tools/meshfile/mesh_writer.h"
 
+using namespace tessalo;
+
 namespace {
 
 using meshtest::ArmletFixture;

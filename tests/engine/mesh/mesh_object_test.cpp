@@ -7,6 +7,8 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_test_support.h"
 
+using namespace tessalo;
+
 namespace {
 
 using meshtest::ArmletFixture;

@@ -80,10 +80,10 @@ class ArmletFixture : public ::testing::Test {
     const std::vector<uint8_t> archive = BuildArchive(files);
     sandbox_.UseArchive(archive.data(), archive.size());
   }
-  int32_t BytesInUse() const { return HeapStatistics().bytesInUse; }
+  int32_t BytesInUse() const { return tessalo::HeapStatistics().bytesInUse; }
 
   ArmletSandbox sandbox_;
-  ArmletEnv& env_ = sandbox_.Env();
+  tessalo::ArmletEnv& env_ = sandbox_.Env();
 };
 
 }  // namespace meshtest

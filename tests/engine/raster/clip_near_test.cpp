@@ -3,6 +3,8 @@
 // or far to the side.
 #include "raster_fixture.h"
 
+using namespace tessalo;
+
 namespace {
 
 class ClipTest : public RasterTest {

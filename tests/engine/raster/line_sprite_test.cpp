@@ -1,6 +1,8 @@
 // Depth-buffered lines and the three sprite operations.
 #include "raster_fixture.h"
 
+using namespace tessalo;
+
 namespace {
 
 std::vector<std::pair<int32_t, int32_t>> Lit(const std::vector<uint32_t>& back,

@@ -15,21 +15,21 @@
 #include "engine/render/texture.h"
 #include "runtime/heap.h"
 
-inline ScreenVertex Vertex(int32_t x, int32_t y, int32_t depth = 100, int32_t shade = 255,
+inline tessalo::ScreenVertex Vertex(int32_t x, int32_t y, int32_t depth = 100, int32_t shade = 255,
                            int32_t u = 0, int32_t v = 0) {
-  return ScreenVertex{x, y, depth, 0, shade, u, v};
+  return tessalo::ScreenVertex{x, y, depth, 0, shade, u, v};
 }
 
 struct Tri {
-  ScreenVertex a, b, c;
+  tessalo::ScreenVertex a, b, c;
 };
 
 class RasterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::memset(&ctx_, 0, sizeof ctx_);
-    ReciprocalTableFill(reciprocal_.data());
-    ReciprocalTable = reciprocal_.data();
+    tessalo::ReciprocalTableFill(reciprocal_.data());
+    tessalo::ReciprocalTable = reciprocal_.data();
     ctx_.backBuffer = back_.data();
     ctx_.rasterizer.backBuffer = back_.data();
     ctx_.rasterizer.owner = &ctx_;
@@ -38,11 +38,11 @@ class RasterTest : public ::testing::Test {
     ctx_.spriteShade = 255;
     ctx_.near = -64;
     ctx_.far = -4095;
-    ASSERT_TRUE(HeapInit(SystemHeap(), heapMemory_.data(), static_cast<int32_t>(heapMemory_.size()),
+    ASSERT_TRUE(tessalo::HeapInit(tessalo::SystemHeap(), heapMemory_.data(), static_cast<int32_t>(heapMemory_.size()),
                          nullptr));
   }
 
-  Rasterizer& R() { return ctx_.rasterizer; }
+  tessalo::Rasterizer& R() { return ctx_.rasterizer; }
   uint32_t& At(int32_t x, int32_t y) { return back_[y * 240 + x]; }
   void Clear(uint32_t word = 0) { std::fill(back_.begin(), back_.end(), word); }
   int32_t CountWritten(uint32_t background = 0) const {
@@ -51,14 +51,14 @@ class RasterTest : public ::testing::Test {
     return n;
   }
 
-  void Draw(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-            Surface surface = 7, int32_t alpha = 0) {
-    RasterizeTriangle(R(), &a, &b, &c, surface, alpha);
+  void Draw(const tessalo::ScreenVertex& a, const tessalo::ScreenVertex& b, const tessalo::ScreenVertex& c,
+            tessalo::Surface surface = 7, int32_t alpha = 0) {
+    tessalo::RasterizeTriangle(R(), &a, &b, &c, surface, alpha);
   }
 
   // Marks the pixels one triangle writes, on a cleared buffer.
-  std::vector<uint8_t> Coverage(const ScreenVertex& a, const ScreenVertex& b,
-                                const ScreenVertex& c) {
+  std::vector<uint8_t> Coverage(const tessalo::ScreenVertex& a, const tessalo::ScreenVertex& b,
+                                const tessalo::ScreenVertex& c) {
     Clear();
     Draw(a, b, c);
     std::vector<uint8_t> covered(back_.size());
@@ -66,16 +66,16 @@ class RasterTest : public ::testing::Test {
     return covered;
   }
 
-  RenderContext ctx_;
+  tessalo::RenderContext ctx_;
   std::vector<uint32_t> back_ = std::vector<uint32_t>(240 * 320, 0);
   std::vector<uint32_t> reciprocal_ = std::vector<uint32_t>(8192, 0);
   std::vector<uint8_t> heapMemory_ = std::vector<uint8_t>(1 << 20, 0);
 };
 
 // A texture over caller-owned texels.
-inline Texture MakeTexture(std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+inline tessalo::Texture MakeTexture(std::vector<uint8_t>& pixels, int32_t width, int32_t height,
                            uint8_t drawMode = 0) {
-  Texture t{};
+  tessalo::Texture t{};
   t.width = width;
   t.height = height;
   t.pixels = pixels.data();

@@ -2,6 +2,8 @@
 // render buffers and the render context's DrawTriangle entry points.
 #include "raster_fixture.h"
 
+using namespace tessalo;
+
 namespace {
 
 class SortTest : public RasterTest {

@@ -2,6 +2,8 @@
 // blended writes, colour keying and the perspective filler's 13-bit depth.
 #include "raster_fixture.h"
 
+using namespace tessalo;
+
 namespace {
 
 class SpanTest : public RasterTest {

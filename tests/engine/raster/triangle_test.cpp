@@ -3,6 +3,8 @@
 // choice of walker and the texels of textured triangles.
 #include "raster_fixture.h"
 
+using namespace tessalo;
+
 namespace {
 
 // Checks the pixels of one triangle against its exact outline: in every row

@@ -5,6 +5,8 @@
 
 #include "render_fixture.h"
 
+using namespace tessalo;
+
 namespace {
 
 constexpr PackedPixel kBackground = 0x00001F02;

@@ -9,6 +9,8 @@
 
 #include "engine/render/present_paths.h"
 
+using namespace tessalo;
+
 namespace {
 
 using CopyFn = void (*)(const uint16_t*, uint32_t*, uint16_t*, uint32_t);

@@ -3,6 +3,8 @@
 
 #include "render_fixture.h"
 
+using namespace tessalo;
+
 namespace {
 
 constexpr int32_t kFramePixels = kScreenPixels;

@@ -6,6 +6,8 @@
 #include "resources/sortz.h"
 #include "resources/sortz_state.h"
 
+using namespace tessalo;
+
 namespace {
 
 uint16_t Rgb565(int r, int g, int b) {

@@ -20,10 +20,10 @@ class HeapAndEnv : public ::testing::Test {
   static constexpr int32_t kHeapBytes = 1 << 20;
 
   void SetUp() override { ASSERT_EQ(sandbox_.Start({}, kHeapBytes), 1); }
-  void TearDown() override { ReciprocalTable = nullptr; }
+  void TearDown() override { tessalo::ReciprocalTable = nullptr; }
 
   ArmletSandbox sandbox_;
-  ArmletEnv& env_ = sandbox_.Env();
+  tessalo::ArmletEnv& env_ = sandbox_.Env();
 };
 
 // A context created with the demos' values (near -64, far -4095, 60 degrees).
@@ -31,13 +31,13 @@ class ContextTest : public HeapAndEnv {
  protected:
   void SetUp() override {
     HeapAndEnv::SetUp();
-    ASSERT_EQ(RenderContextCreate(ctx_, -64, -4095, 60), 1);
+    ASSERT_EQ(tessalo::RenderContextCreate(ctx_, -64, -4095, 60), 1);
   }
   void TearDown() override {
-    RenderContextFree(ctx_);
+    tessalo::RenderContextFree(ctx_);
     HeapAndEnv::TearDown();
   }
-  PackedPixel& At(int32_t x, int32_t y) { return ctx_.backBuffer[y * kScreenWidth + x]; }
+  tessalo::PackedPixel& At(int32_t x, int32_t y) { return ctx_.backBuffer[y * tessalo::kScreenWidth + x]; }
 
-  RenderContext ctx_;
+  tessalo::RenderContext ctx_;
 };

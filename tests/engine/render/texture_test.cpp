@@ -10,6 +10,8 @@
 #include "tools/pak/pak_writer.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
+using namespace tessalo;
+
 namespace {
 
 class TextureListTest : public HeapAndEnv {

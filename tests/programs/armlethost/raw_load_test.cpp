@@ -5,6 +5,8 @@
 #include "host/raw_trailer.h"
 #include "tests/programs/armlethost/raw_support.h"
 
+using namespace tessalo;
+
 namespace {
 
 using raw_test::kFolder;

@@ -7,6 +7,8 @@
 #include "host/report.h"
 #include "tests/programs/program_runner.h"
 
+using namespace tessalo;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,8 @@
 #include "engine/render/render_context.h"
 #include "platform/png_file.h"
 
+using namespace tessalo;
+
 namespace {
 
 constexpr int kWidth = 240;

@@ -14,6 +14,8 @@
 #include "platform/sdl_platform.h"
 #include "tests/programs/enginedemo/program_support.h"
 
+using namespace tessalo;
+
 namespace fs = std::filesystem;
 using namespace platform;
 

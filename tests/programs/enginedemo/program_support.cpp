@@ -9,6 +9,8 @@
 #include "engine/render/render_context.h"
 #include "platform/png_file.h"
 
+using namespace tessalo;
+
 namespace fs = std::filesystem;
 
 namespace app_test {

@@ -21,6 +21,8 @@
 #include "tools/pak/pak_writer.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
+using namespace tessalo;
+
 namespace {
 
 const std::vector<uint8_t>& Archive() {

@@ -13,6 +13,8 @@
 #include "tools/pak/pak_writer.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
+using namespace tessalo;
+
 namespace {
 
 // The demo data, with `edit` applied to the file named `name`.

@@ -14,6 +14,8 @@
 #include "tools/imgconv/imgconv.h"
 #include "tools/meshview/engine_view.h"
 
+using namespace tessalo;
+
 namespace {
 
 

@@ -6,6 +6,8 @@
 
 #include "runtime/armlet_env.h"
 
+using namespace tessalo;
+
 extern "C" __attribute__((section(".text.armlet_entry"), used))
 int32_t ArmletImageEntry(uintptr_t image, ArmletEnv* env) {
   const uint64_t self = image;

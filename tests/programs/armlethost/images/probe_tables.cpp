@@ -8,6 +8,8 @@
 
 #include "runtime/armlet_env.h"
 
+using namespace tessalo;
+
 namespace {
 
 int32_t Seven() { return 7; }
@@ -20,7 +22,7 @@ const char* g_texts[2] = {kFirst, kSecond};
 
 }  // namespace
 
-ArmletEnv* g_env = nullptr;
+ArmletEnv* tessalo::g_env = nullptr;
 
 int32_t ArmletMain(ArmletEnv* env) {
   g_env = env;
