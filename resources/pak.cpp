@@ -24,7 +24,6 @@ constexpr uint8_t kTagStoredLast = 0x55;
 constexpr uint8_t kTagStoredMore = 0xA5;
 
 constexpr uint32_t kHeaderBytes = 12;    // fileCount, dirCount, where the manifest is
-constexpr uint32_t kManifestAtField = 8;
 constexpr uint32_t kTrailerBytes = 4;    // the work-block size
 constexpr uint32_t kEntryFixedBytes = 8; // name length, check, directory, size
 constexpr uint32_t kChunkFixedBytes = 5; // tag, body length
@@ -132,23 +131,6 @@ int32_t Assemble(Pak& pak, Cursor c, uint8_t* buffer, uint32_t size) {
   return filled == size ? kPakOk : kPakDamaged;
 }
 
-enum class Manifest { kNone, kFound, kDamaged };
-
-// The CRC-32 that the archive's manifest records for entry `index`. The
-// header's third word gives where the manifest's body starts; archives
-// without a manifest (the word 0, or not pointing at one) read unchecked.
-Manifest FindManifestCrc(const Pak& pak, uint32_t fileCount, uint32_t index, uint32_t& crc) {
-  const uint32_t at = Read32(pak.data + kManifestAtField);
-  if (at == 0 || at >= pak.length) return Manifest::kNone;
-  const uint8_t* body = pak.data + at;
-  const uint32_t available = pak.length - at;
-  if (!PakManifestMarked(body, available)) return Manifest::kNone;
-  if (fileCount == 0 || available < 12 || fileCount - 1 > (available - 12) / 4) return Manifest::kDamaged;
-  const uint32_t length = PakManifestBytes(fileCount - 1);
-  return PakManifestEntry(body, length, fileCount - 1, index, crc) ? Manifest::kFound
-                                                                   : Manifest::kDamaged;
-}
-
 }  // namespace
 
 Pak& PakSystem() { return g_pak; }
@@ -215,6 +197,7 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
 
   // Directory names: the first equal one gives the wanted index.
   uint32_t wanted = 0;
+  const uint8_t* wantedText = nullptr;
   for (uint32_t k = 0; k < dirCount; ++k) {
     const uint8_t* n = Take(c, 1);
     if (n == nullptr) return Refuse(pak, kPakDamaged);
@@ -222,6 +205,7 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
     if (text == nullptr) return Refuse(pak, kPakDamaged);
     if (dirLength != 0 && wanted == 0 && n[0] == dirLength && NamesEqual(text, name, dirLength)) {
       wanted = k + 1;
+      wantedText = text;
     }
   }
   if (dirLength != 0 && wanted == 0) return Refuse(pak, kPakNotFound);
@@ -229,6 +213,7 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
   // File entries, each checked by its position, until the name matches.
   uint32_t size = 0;
   uint32_t index = 0;
+  const uint8_t* entryName = nullptr;
   bool found = false;
   for (uint32_t k = 0; k < fileCount && !found; ++k) {
     const uint8_t* entry = Take(c, kEntryFixedBytes);
@@ -240,6 +225,7 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
     if (n == fileLength && Read16(entry + 2) == wanted && NamesEqual(text, filePart, n)) {
       found = true;
       index = k;
+      entryName = text;
     } else if (size != 0) {
       Chunk chunk;
       do {
@@ -248,6 +234,10 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
     }
   }
   if (!found) return Refuse(pak, kPakNotFound);
+  // A manifest that does not check, or that the header disagrees with,
+  // makes the archive damaged before any work is spent on the file.
+  const PakManifestView manifest = PakFindManifest(pak.data, pak.length);
+  if (manifest.kind == PakManifestView::kDamaged) return Refuse(pak, kPakDamaged);
 
   file->size = size;
   file->position = 0;
@@ -275,11 +265,11 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
       file->data = buffer;
     }
   }
-  // The bytes must be the ones the manifest recorded when it was built.
-  uint32_t crc = 0;
-  const Manifest manifest = FindManifestCrc(pak, fileCount, index, crc);
-  if (manifest == Manifest::kDamaged ||
-      (manifest == Manifest::kFound && PakCrc32(file->data, size) != crc)) {
+  // The name and bytes must be the ones the manifest recorded when it was
+  // built.
+  if (manifest.kind != PakManifestView::kNone &&
+      !PakManifestMatches(manifest, index, wantedText, dirLength, entryName, fileLength,
+                          file->data, size)) {
     if (file->owned) Free(const_cast<uint8_t*>(file->data));
     file->owned = 0;
     file->data = nullptr;

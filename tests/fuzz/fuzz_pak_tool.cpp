@@ -84,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const PakEntryInfo& e = listing.entries[k];
     fuzz::Check(r.bytes.size() == e.size, "size differs from the listing");
     if (listing.hasManifest) {
-      fuzz::Check(PakCrc32(r.bytes.data(), uint32_t(r.bytes.size())) == listing.manifest[k],
-                  "bytes the manifest does not record");
+      const uint32_t crc = listing.manifestNamesBound
+                               ? PakInputCrc({e.directory, e.name, r.bytes})
+                               : PakCrc32(r.bytes.data(), uint32_t(r.bytes.size()));
+      fuzz::Check(crc == listing.manifest[k], "a name or bytes the manifest does not record");
     }
   }
   return 0;

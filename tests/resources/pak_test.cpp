@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "resources/pak_manifest.h"
 #include "resources/resources_start.h"
 #include "resources_fixture.h"
 #include "runtime/standard.h"
@@ -451,11 +452,14 @@ TEST_F(PakTest, ManifestItselfDamaged) {
     int32_t expected;  // for every file
   };
   const Case cases[] = {
-      {"a recorded CRC-32", 8 + 4 * 3 + 1, kPakBadCrc},
-      {"its own CRC-32", 12 + 4 * inputs_.size() - 2, kPakBadCrc},
-      {"its count", 4, kPakBadCrc},
-      // No magic: an archive without a manifest, read as before.
-      {"its magic", 0, kPakOk},
+      // A recorded CRC-32, its count or its magic changed: the manifest
+      // fails its own CRC-32, and the archive is damaged.
+      {"a recorded CRC-32", 8 + 4 * 3 + 1, kPakDamaged},
+      {"its own CRC-32", 12 + 4 * inputs_.size() - 2, kPakDamaged},
+      {"its count", 4, kPakDamaged},
+      // The manifest's entry is still there: no magic is no way out of
+      // the check.
+      {"its magic", 0, kPakDamaged},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> damaged = good_;
@@ -475,7 +479,7 @@ TEST_F(PakTest, ManifestItselfDamaged) {
   std::vector<uint8_t> recounted = good_;
   Set32(recounted, 0, Get32(good_, 0) - 1);
   UseArchive(recounted);
-  EXPECT_EQ(OpenWhole(env_, "Tga24/Bird.tga").files, kPakBadCrc);
+  EXPECT_EQ(OpenWhole(env_, "Tga24/Bird.tga").files, kPakDamaged);
 }
 
 // The Sortz checksum is blind to rearrangements that keep each byte's place
@@ -510,4 +514,187 @@ TEST_F(PakTest, ManifestCatchesWhatTheStreamChecksumMisses) {
     EXPECT_EQ(InUse(), 0);
   }
   EXPECT_GT(missed, 0) << "the fixture no longer shows the stream checksum's blind spot";
+}
+
+namespace {
+
+// Offset of entry k's name inside a well-formed archive.
+size_t NameOffset(const std::vector<uint8_t>& a, uint32_t k) { return EntryOffset(a, k) + 8; }
+
+// The archive with its manifest rewritten as archives were written before
+// the names were bound: magic "PKMF", a CRC-32 of each file's bytes alone.
+std::vector<uint8_t> WithBytesOnlyManifest(std::vector<uint8_t> a,
+                                           const std::vector<PakInput>& inputs) {
+  const size_t at = Get32(a, 8);
+  const uint8_t magic[4] = {'P', 'K', 'M', 'F'};
+  std::copy(magic, magic + 4, a.begin() + long(at));
+  for (size_t k = 0; k < inputs.size(); ++k)
+    Set32(a, at + 8 + 4 * k,
+          PakCrc32(inputs[k].bytes.data(), static_cast<uint32_t>(inputs[k].bytes.size())));
+  const size_t own = at + 8 + 4 * inputs.size();
+  Set32(a, own, PakCrc32(a.data() + at, static_cast<uint32_t>(own - at)));
+  return a;
+}
+
+}  // namespace
+
+// One flipped bit in a name turns it into the next file's name: People0
+// becomes People1, and opening People1 finds the flipped entry first. The
+// manifest binds each CRC-32 to the names, so the open is refused instead
+// of giving People0's bytes; the same for a directory's name and an entry's
+// directory index.
+TEST_F(PakTest, ManifestBindsEachFileToItsName) {
+  const std::vector<PakInput> inputs = {
+      {"Tga24", "People0.tga", RandomBytes(400, 11)},  // stored
+      {"Tga24", "People1.tga", RandomBytes(400, 12)},
+      {"Tga25", "People0.tga", TextBytes(3000, 13)},   // compressed
+      {"", "Top0.tga", TextBytes(2000, 14)},
+      {"", "Top1.tga", RandomBytes(300, 15)},
+  };
+  struct Case {
+    const char* what;
+    size_t (*at)(const std::vector<uint8_t>&);
+    uint8_t mask;
+    const char* opened;  // the name that would give another file's bytes
+    size_t other;        // the file whose bytes it would give
+  };
+  const Case cases[] = {
+      {"a file name", [](const std::vector<uint8_t>& a) { return NameOffset(a, 0) + 6; }, 0x01,
+       "Tga24/People1.tga", 0},
+      {"a root file name", [](const std::vector<uint8_t>& a) { return NameOffset(a, 3) + 3; },
+       0x01, "Top1.tga", 3},
+      {"a directory name", [](const std::vector<uint8_t>&) { return size_t(12 + 5); }, 0x01,
+       "Tga25/People0.tga", 0},
+      {"a directory index", [](const std::vector<uint8_t>& a) { return EntryOffset(a, 2) + 2; },
+       0x02, "People0.tga", 2},
+  };
+  for (const bool manifest : {false, true}) {
+    const PakBuildResult built = PakBuild(inputs, PakMode::kAuto, 1000, manifest);
+    ASSERT_TRUE(built.error.empty());
+    for (const Case& c : cases) {
+      std::vector<uint8_t> damaged = built.archive;
+      damaged[c.at(damaged)] ^= c.mask;
+      UseArchive(damaged);
+      const Opened r = OpenWhole(env_, c.opened);
+      if (manifest) {
+        EXPECT_EQ(r.files, kPakBadCrc) << c.what;
+        EXPECT_TRUE(r.bytes.empty()) << c.what;
+      } else {
+        // What the fixture shows: without the manifest the flip reads as
+        // another file's bytes.
+        EXPECT_EQ(r.files, kPakOk) << c.what;
+        EXPECT_EQ(r.bytes, inputs[c.other].bytes) << c.what;
+      }
+      EXPECT_EQ(InUse(), 0);
+    }
+  }
+}
+
+// The manifest is known by its entry (the last, nameless, its magic, its own
+// CRC-32) and by the header word together: one flip of either, or of the
+// entry count that says where the last entry is, makes the archive damaged,
+// and a second flip that the stream checksum misses then still cannot read
+// as success.
+TEST_F(PakTest, OneFlipNeverSwitchesTheManifestOff) {
+  std::vector<uint8_t> periodic;
+  for (int i = 0; i < 4000; ++i) periodic.push_back(static_cast<uint8_t>("wood"[i % 4] + i / 400));
+  const std::vector<PakInput> inputs = {{"Tga24", "Wood.tga", periodic}, {"", "a.bin", Bytes("a")}};
+  const std::vector<uint8_t> good = PakBuild(inputs, PakMode::kCompress, 0, true).archive;
+  const size_t body = Get32(good, 8);
+  ASSERT_EQ(body, good.size() - 4 - (12 + 4 * inputs.size()));
+  // A flip of the stream's primary index that the stream checksum misses.
+  const size_t index = FirstChunkOffset(good, 0) + 5 + 18;
+  std::vector<int> missed;
+  for (int bit = 0; bit < 32; ++bit) {
+    std::vector<uint8_t> a = good;
+    a[index + bit / 8] ^= static_cast<uint8_t>(1 << (bit % 8));
+    UseArchive(a);
+    const Opened r = OpenWhole(env_, "Tga24/Wood.tga");
+    if (r.sortz == 0 && r.files == kPakBadCrc) missed.push_back(bit);
+  }
+  ASSERT_FALSE(missed.empty()) << "the fixture no longer shows the stream checksum's blind spot";
+
+  struct Region {
+    const char* what;
+    size_t from, bytes;
+  };
+  const Region regions[] = {
+      {"the entry count", 0, 4},
+      {"the header word", 8, 4},
+      {"the manifest's entry", body - 14, 14},
+      {"the manifest", body, 12 + 4 * inputs.size()},
+  };
+  for (const Region& region : regions) {
+    for (size_t bit = 0; bit < region.bytes * 8; ++bit) {
+      const size_t at = region.from + bit / 8;
+      if (at == body - 6) continue;  // the terminator, which nothing reads
+      for (const int second : {-1, missed.front()}) {
+        std::vector<uint8_t> a = good;
+        a[at] ^= static_cast<uint8_t>(1 << (bit % 8));
+        if (second >= 0) a[index + second / 8] ^= static_cast<uint8_t>(1 << (second % 8));
+        UseArchive(a);
+        for (size_t k = 0; k < inputs.size(); ++k) {
+          const std::string name = inputs[k].directory.empty()
+                                       ? inputs[k].name
+                                       : inputs[k].directory + "/" + inputs[k].name;
+          const Opened r = OpenWhole(env_, name.c_str());
+          EXPECT_NE(r.files, kPakOk) << region.what << " bit " << bit << " " << name;
+        }
+        EXPECT_EQ(InUse(), 0);
+      }
+    }
+  }
+}
+
+// Archives from other writers may hold anything in the third header word:
+// without a manifest entry they read as before, even when the word leads
+// to a stored file that begins with a manifest's magic.
+TEST_F(PakTest, HeaderWordOfOtherWritersIsNoManifest) {
+  std::vector<uint8_t> looksLikeOne = Bytes("PKM2");
+  looksLikeOne.resize(40, 7);
+  std::vector<uint8_t> looksLikeAnOldOne = Bytes("PKMF");
+  looksLikeAnOldOne.resize(40, 8);
+  const std::vector<PakInput> inputs = {
+      {"", "m.bin", looksLikeOne}, {"Tga24", "old.bin", looksLikeAnOldOne},
+      {"Data", "text.txt", TextBytes(5000, 3)}, {"", "z.bin", looksLikeOne}};
+  const std::vector<uint8_t> plain = PakBuild(inputs, PakMode::kAuto, 1000, false).archive;
+  const uint32_t words[] = {
+      0, 1, 0xFFFFFFFFu, 0x12345678u, static_cast<uint32_t>(plain.size() - 4),
+      static_cast<uint32_t>(FirstChunkOffset(plain, 0) + 5),  // a body with the magic
+      static_cast<uint32_t>(FirstChunkOffset(plain, 1) + 5),  // with the older magic
+      static_cast<uint32_t>(FirstChunkOffset(plain, 3) + 5),  // the last entry's, so
+  };
+  for (const uint32_t word : words) {
+    std::vector<uint8_t> a = plain;
+    Set32(a, 8, word);
+    UseArchive(a);
+    for (const PakInput& in : inputs) {
+      const std::string name = in.directory.empty() ? in.name : in.directory + "/" + in.name;
+      const Opened r = OpenWhole(env_, name.c_str());
+      EXPECT_EQ(r.files, kPakOk) << word << " " << name;
+      EXPECT_EQ(r.bytes, in.bytes) << word << " " << name;
+    }
+    EXPECT_TRUE(PakList(a).error.empty()) << word;
+    EXPECT_FALSE(PakList(a).hasManifest) << word;
+  }
+}
+
+// Archives written before the names were bound keep reading, and keep
+// their check of the bytes.
+TEST_F(PakTest, OlderManifestStillChecksTheBytes) {
+  const std::vector<uint8_t> old = WithBytesOnlyManifest(good_, inputs_);
+  UseArchive(old);
+  for (const PakInput& in : inputs_) {
+    const std::string name = in.directory.empty() ? in.name : in.directory + "/" + in.name;
+    const Opened r = OpenWhole(env_, name.c_str());
+    EXPECT_EQ(r.files, kPakOk) << name;
+    EXPECT_EQ(r.bytes, in.bytes) << name;
+  }
+  const PakListing listing = PakList(old);
+  EXPECT_TRUE(listing.hasManifest);
+  EXPECT_FALSE(listing.manifestNamesBound);
+  std::vector<uint8_t> damaged = old;
+  damaged[FirstChunkOffset(damaged, 0) + 5 + 77] ^= 0x10;
+  UseArchive(damaged);
+  EXPECT_EQ(OpenWhole(env_, "Tga24/Bird.tga").files, kPakBadCrc);
 }

@@ -60,6 +60,14 @@ std::vector<Piece> Split(const std::vector<uint8_t>& bytes, PakMode mode, uint32
 
 }  // namespace
 
+uint32_t PakInputCrc(const PakInput& in) {
+  return PakEntryCrc(reinterpret_cast<const uint8_t*>(in.directory.data()),
+                     static_cast<uint32_t>(in.directory.size()),
+                     reinterpret_cast<const uint8_t*>(in.name.data()),
+                     static_cast<uint32_t>(in.name.size()), in.bytes.data(),
+                     static_cast<uint32_t>(in.bytes.size()));
+}
+
 PakInput PakInputFromPath(const std::string& path, std::vector<uint8_t> bytes) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {"", path, std::move(bytes)};
@@ -140,8 +148,7 @@ PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode, uint3
     // The last entry: nameless, in the root, one stored chunk.
     std::vector<uint8_t> body(kPakManifestMagic, kPakManifestMagic + 4);
     Put32(body, static_cast<uint32_t>(inputs.size()));
-    for (const PakInput& in : inputs)
-      Put32(body, PakCrc32(in.bytes.data(), static_cast<uint32_t>(in.bytes.size())));
+    for (const PakInput& in : inputs) Put32(body, PakInputCrc(in));
     Put32(body, PakCrc32(body.data(), static_cast<uint32_t>(body.size())));
     out.push_back(0);
     out.push_back(static_cast<uint8_t>(inputs.size() & 0xFF));
@@ -164,8 +171,9 @@ PakListing PakList(const std::vector<uint8_t>& archive) {
   size_t at = 0;
   const size_t size = archive.size();
   auto need = [&](size_t n) { return n <= size - at; };
-  if (size < 16) {
-    listing.error = "shorter than the smallest archive (16 bytes)";
+  if (size < 16 || size > 0xFFFFFFFFu) {
+    listing.error = size < 16 ? "shorter than the smallest archive (16 bytes)"
+                              : "larger than an archive can be (4 GiB)";
     return listing;
   }
   listing.workBlock = Get32(p + size - 4);
@@ -226,21 +234,18 @@ PakListing PakList(const std::vector<uint8_t>& archive) {
         if (c.tag == kTagCompressedLast || c.tag == kTagStoredLast) break;
       }
     }
-    const bool last = k + 1 == fileCount;
-    if (last && e.name.empty() && e.directory.empty() && e.chunks.size() == 1 &&
-        e.chunks[0].tag == kTagStoredLast &&
-        PakManifestMarked(p + at - e.chunks[0].bodyLength, e.chunks[0].bodyLength)) {
-      const uint8_t* body = p + at - e.chunks[0].bodyLength;
-      if (e.size != e.chunks[0].bodyLength || !PakManifestWhole(body, e.size, k) ||
-          Get32(p + 8) != at - e.chunks[0].bodyLength) {
-        listing.error = "the manifest (last entry) is damaged";
-        return listing;
-      }
-      listing.hasManifest = true;
-      for (uint32_t i = 0; i < k; ++i) listing.manifest.push_back(Get32(body + 8 + 4 * i));
-      break;
-    }
     listing.entries.push_back(std::move(e));
+  }
+  // The last entry is the manifest when the archive has one.
+  const PakManifestView manifest = PakFindManifest(p, static_cast<uint32_t>(size));
+  if (manifest.kind == PakManifestView::kDamaged) {
+    listing.error = "the manifest (last entry) is damaged or disagrees with the header";
+  } else if (manifest.kind != PakManifestView::kNone && !listing.entries.empty()) {
+    listing.entries.pop_back();
+    listing.hasManifest = true;
+    listing.manifestNamesBound = manifest.kind == PakManifestView::kNamed;
+    for (uint32_t k = 0; k < manifest.count; ++k)
+      listing.manifest.push_back(PakManifestCrc(manifest, k));
   }
   return listing;
 }

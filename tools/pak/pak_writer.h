@@ -14,6 +14,9 @@ struct PakInput {
   std::vector<uint8_t> bytes;
 };
 
+// The CRC-32 a manifest records for the file (resources/pak_manifest.h).
+uint32_t PakInputCrc(const PakInput& in);
+
 // A file given by its full name inside the archive ("Tga24/Duck.tga"): the
 // folder is what stands before the last slash, the root when there is none.
 PakInput PakInputFromPath(const std::string& path, std::vector<uint8_t> bytes);
@@ -56,8 +59,10 @@ struct PakListing {
   std::vector<PakEntryInfo> entries;
   uint32_t workBlock = 0;
   // The manifest entry, when the archive ends with one: not among entries,
-  // its CRC-32 of every entry here.
+  // its CRC-32 of every entry here, of its names and bytes (or of its bytes
+  // alone in older archives).
   bool hasManifest = false;
+  bool manifestNamesBound = false;
   std::vector<uint32_t> manifest;
   std::string error;  // non-empty when the image does not parse
 };
