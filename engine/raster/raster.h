@@ -51,8 +51,10 @@ inline Surface TextureSurface(const Texture* t) { return reinterpret_cast<uintpt
 // at most kMaxSortedTriangles (2979) items.
 constexpr int32_t kSortItemHalfwords = 2 + 18 + 2;
 constexpr int32_t kMaxSortedTriangles = (65535 - 4) / kSortItemHalfwords + 1;
-// Distinct textures the deferred triangles of one sort may use.
-constexpr int32_t kSortTextures = 256;
+// Distinct textures the deferred triangles of one sort may use: each item
+// brings at most one new one, so a table as long as the largest buffer can
+// never run out before the buffer does.
+constexpr int32_t kSortTextures = kMaxSortedTriangles;
 
 struct Rasterizer {
   SortBucket buckets[256];   // transparent-triangle sort, index 0 nearest

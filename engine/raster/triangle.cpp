@@ -19,11 +19,13 @@ constexpr uint32_t kDepthLimit = 8192;  // entries of the reciprocal table
 static_assert(4 + (kMaxSortedTriangles - 1) * kSortItemHalfwords <= 0xFFFF);
 static_assert(4 + kMaxSortedTriangles * kSortItemHalfwords > 0xFFFF);
 static_assert(kSortItemHalfwords == 22 && kMaxSortedTriangles == 2979);
+// A texture slot for every item: the items, not the table, bound a sort.
+static_assert(kSortTextures >= kMaxSortedTriangles);
 
 // The item's 32-bit reference for a surface: a colour index as it is, a
 // texture as 256 + its slot among the sort's textures (the last one used is
-// tried first: consecutive triangles mostly share it). 0xFFFFFFFF when every
-// slot holds another texture.
+// tried first: consecutive triangles mostly share it). The table has a slot
+// for every item the buffer can hold, so there is always room for one more.
 uint32_t SurfaceReference(Rasterizer& r, Surface surface) {
   if (surface <= 255) return static_cast<uint32_t>(surface);
   const Texture* texture = reinterpret_cast<const Texture*>(surface);
@@ -31,7 +33,6 @@ uint32_t SurfaceReference(Rasterizer& r, Surface surface) {
   if (n > 0 && r.sortTextures[n - 1] == texture) return 256 + static_cast<uint32_t>(n - 1);
   for (int32_t i = 0; i < n; ++i)
     if (r.sortTextures[i] == texture) return 256 + static_cast<uint32_t>(i);
-  if (n == kSortTextures) return 0xFFFFFFFFu;
   r.sortTextures[n] = texture;
   r.sortTextureCount = n + 1;
   return 256 + static_cast<uint32_t>(n);
@@ -121,7 +122,6 @@ void DeferTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
     return;
   }
   const uint32_t reference = SurfaceReference(r, surface);
-  if (reference == 0xFFFFFFFFu) return;
   // About the mean depth / 16: 3..254 for depths in the context's range.
   // Depths outside it are kept to the first and last bucket.
   int64_t sum = static_cast<int64_t>(a->depth) + b->depth + c->depth;

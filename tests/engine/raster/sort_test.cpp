@@ -124,14 +124,15 @@ TEST_F(SortTest, LargestBufferKeepsEveryOffsetWithinSixteenBits) {
 }
 
 // Deferred textured triangles come back with their own textures, however
-// they interleave; a sort with more distinct textures than it has slots
-// drops the triangles that would need one more.
+// they interleave, and however many distinct textures one sort holds: only
+// a full buffer drops a triangle.
 TEST_F(SortTest, TexturesComeBackThroughTheirReferences) {
-  ASSERT_EQ(SetRenderBuffers(ctx_, 0, kSortTextures + 8), 1);
+  constexpr int kDistinct = 300;  // more than the 256 slots the table once had
+  ASSERT_EQ(SetRenderBuffers(ctx_, 0, kDistinct + 8), 1);
   std::vector<std::vector<uint8_t>> texels;
   std::vector<Texture> textures;
-  for (int i = 0; i < kSortTextures + 1; ++i) texels.push_back(std::vector<uint8_t>(64 * 64, uint8_t(20 + i % 200)));
-  for (int i = 0; i < kSortTextures + 1; ++i) textures.push_back(MakeTexture(texels[i], 64, 64));
+  for (int i = 0; i < kDistinct; ++i) texels.push_back(std::vector<uint8_t>(64 * 64, uint8_t(20 + i % 200)));
+  for (int i = 0; i < kDistinct; ++i) textures.push_back(MakeTexture(texels[i], 64, 64));
   struct Case {
     int x;        // a 10-pixel triangle at (x, 10)
     int texture;  // -1: white, blended over the cleared buffer
@@ -148,21 +149,25 @@ TEST_F(SortTest, TexturesComeBackThroughTheirReferences) {
       EXPECT_EQ(At(c.x + 2, 12) & 0xFF, uint32_t(20 + c.texture)) << c.x;
     }
   }
-  // Every slot taken: the one texture more is not drawn, colours still are.
+  // 300 triangles, each with a texture of its own, and a colour one: all
+  // are drawn, each with its own texture.
   Clear();
-  for (int i = 0; i < kSortTextures + 1; ++i) {
-    const int x = i % 12 * 20, y = 40 + i / 12 * 12;
+  for (int i = 0; i < kDistinct; ++i) {
+    const int x = i % 24 * 10, y = 40 + i / 24 * 12;
     Tri t{Vertex(x, y, 500, 255), Vertex(x, y + 10, 500, 255), Vertex(x + 10, y, 500, 255)};
     Defer(t, TextureSurface(&textures[size_t(i)]));
   }
   Tri colour{Vertex(200, 300, 500, 255), Vertex(200, 310, 500, 255), Vertex(210, 300, 500, 255)};
   Defer(colour, 0xFF);
+  EXPECT_EQ(R().sortTextureCount, kDistinct);
   FlushSortedTriangles(ctx_);
-  EXPECT_EQ(At(1, 41) & 0xFF, 20u);
-  const int full = kSortTextures - 1;  // the last texture that gets a slot
-  EXPECT_EQ(At(full % 12 * 20 + 1, 40 + full / 12 * 12 + 1) & 0xFF, uint32_t(20 + full % 200));
-  const int last = kSortTextures;
-  EXPECT_EQ(At(last % 12 * 20 + 1, 40 + last / 12 * 12 + 1), 0u) << "one texture more than slots";
+  int drawn = 0;
+  for (int i = 0; i < kDistinct; ++i) {
+    const uint32_t pixel = At(i % 24 * 10 + 1, 40 + i / 24 * 12 + 1);
+    EXPECT_EQ(pixel & 0xFF, uint32_t(20 + i % 200)) << "triangle " << i;
+    drawn += pixel != 0 && (pixel & 0xFF) == uint32_t(20 + i % 200);
+  }
+  EXPECT_EQ(drawn, kDistinct);
   EXPECT_NE(At(201, 301), 0u);
   EXPECT_EQ(R().sortTextureCount, 0);
 }
