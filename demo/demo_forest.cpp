@@ -3,6 +3,7 @@
 // after 500 frames the average frame rate and the benchmark score stay on
 // screen.
 #include "demo/demo_forest.h"
+#include "demo/demo_meshes.h"
 
 #include "demo/app.h"
 
@@ -86,25 +87,15 @@ int ForestStart() {
   RenderContext& ctx = AppContext();
   if (!RenderContextCreate(ctx, -64, -4095, 60)) return 0;
   if (!TextureListInit(f.textures, 3)) return 0;
-  if (!LoadMesh(f.file, "Mesh/Tree.msh", f.tree, kFormatShade, kFormatTexCoords, 255,
-                &f.textures, 1))
-    return 0;
-
-  ForestBoundingBox(f.tree, f.treeBox);
   // The leaves are colour-keyed and seen from both sides; a tree without
   // them is not the tree this benchmark was made for.
-  Texture* leaves = TextureListFind(f.textures, "Tga24/Feuil2.tga", nullptr);
-  if (leaves == nullptr) {
-    AppNoteFailedLoad("Tga24/Feuil2.tga");
+  const char* missing = nullptr;
+  if (!LoadDemoMesh(f.file, kTreeMesh, f.tree, &f.textures, &missing)) {
+    if (missing != nullptr) AppNoteFailedLoad(missing);
     return 0;
   }
-  TextureSetKey(*leaves, 0);
-  leaves->drawMode = 1;
-  leaves->twoSided = 1;
-
-  if (!LoadMesh(f.file, "Mesh/Land.msh", f.land, kFormatShade, kFormatTexCoords, 255,
-                &f.textures, 1))
-    return 0;
+  ForestBoundingBox(f.tree, f.treeBox);
+  if (!LoadDemoMesh(f.file, kLandMesh, f.land, &f.textures)) return 0;
   ForestBuildPath(f.land, f.path);
   f.height = f.path[0].y;
   f.position = 0;

@@ -2,6 +2,7 @@
 // Two spheres (one lighting the other), the torus knot with its eight display
 // modes, the spindle with six textures, the house with transparent windows
 // sorted by depth, and the car cut by a movable clipping plane.
+#include "demo/demo_meshes.h"
 #include "demo/demo_motion.h"
 #include "demo/demos.h"
 #include "engine/math/transform.h"
@@ -150,9 +151,7 @@ int32_t g_litFaces;  // faces of sphere A with a normal (at most 180)
 
 int SpheresStart() {
   if (!BeginStart(70, 2)) return 0;
-  if (!LoadMesh(g_file, "Mesh/Sph180.msh", g_mesh, 0, kFormatShade | kFormatTexCoords, 200,
-                &g_textures, 0))
-    return 0;
+  if (!LoadDemoMesh(g_file, kLitSphereMesh, g_mesh, &g_textures)) return 0;
   g_normals = static_cast<int16_t*>(Malloc(g_mesh.faceCount * 6));
   if (g_normals == nullptr) return 0;
   g_litFaces = Min(180, g_mesh.faceCount);
@@ -167,9 +166,7 @@ int SpheresStart() {
     out[1] = int16_t(n.y);
     out[2] = int16_t(n.z);
   }
-  if (!LoadMesh(g_file, "Mesh/Sph80.msh", g_second, kFormatShade, kFormatTexCoords, 60,
-                &g_textures, 0))
-    return 0;
+  if (!LoadDemoMesh(g_file, kLightSphereMesh, g_second, &g_textures)) return 0;
   const int32_t most =
       g_mesh.vertexCount > g_second.vertexCount ? g_mesh.vertexCount : g_second.vertexCount;
   if (!SetRenderBuffers(AppContext(), most, 0)) return 0;
@@ -290,9 +287,7 @@ void ApplyEightModes(RenderContext& ctx) {
 
 int KnotStart() {
   if (!BeginStart(70, 1)) return 0;
-  if (!LoadMesh(g_file, "Mesh/TKnot2000.msh", g_mesh, kFormatShade, kFormatTexCoords, 320,
-                &g_textures, 0))
-    return 0;
+  if (!LoadDemoMesh(g_file, kKnotMesh, g_mesh, &g_textures)) return 0;
   if (!VertexNormals(g_mesh)) return 0;
   RenderContext& ctx = AppContext();
   if (!SetRenderBuffers(ctx, g_mesh.vertexCount, 0)) return 0;
@@ -322,9 +317,7 @@ int KnotFrame() {
 
 int SpindleStart() {
   if (!BeginStart(70, 6)) return 0;
-  if (!LoadMesh(g_file, "Mesh/Spindle.msh", g_mesh, kFormatShade, kFormatTexCoords, 200,
-                &g_textures, 1))
-    return 0;
+  if (!LoadDemoMesh(g_file, kSpindleMesh, g_mesh, &g_textures)) return 0;
   if (!VertexNormals(g_mesh)) return 0;
   RenderContext& ctx = AppContext();
   if (!SetRenderBuffers(ctx, g_mesh.vertexCount, 0)) return 0;
@@ -356,18 +349,9 @@ int SpindleFrame() {
 
 // ---- Slots 12 and 13: transparent textures sorted by depth ---------------------------
 
-// Draw modes and sidedness of the first textures of the list.
-void SetTextureModes(const uint8_t* modes, const uint8_t* twoSided, int32_t count) {
-  for (int32_t i = 0; i < count && i < g_textures.count; ++i) {
-    g_textures.items[i].drawMode = modes[i];
-    g_textures.items[i].twoSided = twoSided[i];
-  }
-}
-
-int SortedStart(const char* name, int32_t scale, int32_t listCapacity) {
-  if (!BeginStart(60, listCapacity)) return 0;
-  if (!LoadMesh(g_file, name, g_mesh, kFormatShade, kFormatTexCoords, scale, &g_textures, 1))
-    return 0;
+int SortedStart(const DemoMeshRecipe& recipe) {
+  if (!BeginStart(60, recipe.modeCount)) return 0;
+  if (!LoadDemoMesh(g_file, recipe, g_mesh, &g_textures)) return 0;
   return VertexNormals(g_mesh);
 }
 
@@ -395,10 +379,7 @@ void DrawSorted(RenderContext& ctx) {
 }
 
 int HouseStart() {
-  static constexpr uint8_t kModes[5] = {0, 2, 2, 1, 0};
-  static constexpr uint8_t kTwoSided[5] = {0, 1, 1, 1, 0};
-  if (!SortedStart("Mesh/Home0.msh", 300, 5)) return 0;
-  SetTextureModes(kModes, kTwoSided, 5);
+  if (!SortedStart(kHouseMesh)) return 0;
   ResetCycle(4, 0);
   return SortedFinishStart();
 }
@@ -424,10 +405,7 @@ int32_t g_clipDepth;
 int32_t g_spinStep;
 
 int CarStart() {
-  static constexpr uint8_t kModes[3] = {0, 2, 0};
-  static constexpr uint8_t kTwoSided[3] = {0, 1, 0};
-  if (!SortedStart("Mesh/Car0.msh", 160, 3)) return 0;
-  SetTextureModes(kModes, kTwoSided, 3);
+  if (!SortedStart(kCarMesh)) return 0;
   g_clipDepth = -64;
   g_spinStep = 40;
   return SortedFinishStart();

@@ -33,6 +33,7 @@
 #include "bench/scenes/bench_armlet.h"
 #include "bench/scenes/standard_scenes.h"
 #include "demo/demo_forest.h"
+#include "demo/demo_meshes.h"
 #include "demo/demo_motion.h"
 #include "demo/demos.h"
 #include "engine/math/transform.h"
@@ -258,8 +259,7 @@ struct KnotScene : Scene {
   Angle angle[3] = {0, 0, 0};
   bool Start(RenderContext& ctx) override {
     if (!RenderContextCreate(ctx, -64, -4095, 70) || !TextureListInit(list, 1)) return false;
-    if (!LoadMesh(file, "Mesh/TKnot2000.msh", mesh, kFormatShade, kFormatTexCoords, 320, &list, 0))
-      return false;
+    if (!LoadDemoMesh(file, kKnotMesh, mesh, &list)) return false;
     normals.resize(size_t(mesh.vertexCount) * 3);
     MeshVertexNormals(mesh, normals.data(), 3);
     SetProjection(ctx);
@@ -284,15 +284,9 @@ struct HouseScene : Scene {
   Angle yaw = 0;
   std::vector<Blended> blended;
   bool Start(RenderContext& ctx) override {
-    static constexpr uint8_t kModes[5] = {0, 2, 2, 1, 0};
-    static constexpr uint8_t kTwoSided[5] = {0, 1, 1, 1, 0};
-    if (!RenderContextCreate(ctx, -64, -4095, 60) || !TextureListInit(list, 5)) return false;
-    if (!LoadMesh(file, "Mesh/Home0.msh", mesh, kFormatShade, kFormatTexCoords, 300, &list, 1))
+    if (!RenderContextCreate(ctx, -64, -4095, 60) || !TextureListInit(list, kHouseMesh.modeCount))
       return false;
-    for (int32_t i = 0; i < list.count && i < 5; ++i) {
-      list.items[i].drawMode = kModes[i];
-      list.items[i].twoSided = kTwoSided[i];
-    }
+    if (!LoadDemoMesh(file, kHouseMesh, mesh, &list)) return false;
     normals.resize(size_t(mesh.vertexCount) * 3);
     MeshVertexNormals(mesh, normals.data(), 3);
     SetProjection(ctx);
@@ -366,16 +360,9 @@ struct ForestScene : Scene {
   bool Start(RenderContext& c) override {
     ctx = &c;
     if (!RenderContextCreate(c, -64, -4095, 60) || !TextureListInit(list, 3)) return false;
-    if (!LoadMesh(file, "Mesh/Tree.msh", tree, kFormatShade, kFormatTexCoords, 255, &list, 1))
-      return false;
+    if (!LoadDemoMesh(file, kTreeMesh, tree, &list)) return false;
     ForestBoundingBox(tree, box);
-    Texture* leaves = TextureListFind(list, "Tga24/Feuil2.tga", nullptr);
-    if (leaves == nullptr) return false;
-    TextureSetKey(*leaves, 0);
-    leaves->drawMode = 1;
-    leaves->twoSided = 1;
-    if (!LoadMesh(file, "Mesh/Land.msh", land, kFormatShade, kFormatTexCoords, 255, &list, 1))
-      return false;
+    if (!LoadDemoMesh(file, kLandMesh, land, &list)) return false;
     ForestBuildPath(land, path);
     height = path[0].y;
     ForestPlaceTrees(land, path, trees);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo_meshes.h"
 #include "engine/math/transform.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/render_context.h"
@@ -25,23 +26,15 @@ using namespace tessalo;
 
 namespace {
 
+// Each mesh as its demo loads it (demo/demo_meshes.h), from this pitch.
 struct Shot {
-  const char* name;
-  int32_t vertexFormat, faceFormat, scale, weld;
+  const DemoMeshRecipe& recipe;
   Angle pitch;
-  // Draw modes and two-sidedness the demo gives its textures, by list index.
-  std::vector<int> drawModes, twoSided;
 };
 
 const Shot kShots[] = {
-    {"Mesh/TKnot2000.msh", 1, 2, 320, 0, 600, {}, {}},
-    {"Mesh/Sph180.msh", 0, 3, 200, 0, 600, {}, {}},
-    {"Mesh/Sph80.msh", 1, 2, 60, 0, 600, {}, {}},
-    {"Mesh/Spindle.msh", 1, 2, 200, 1, 500, {}, {}},
-    {"Mesh/Home0.msh", 1, 2, 300, 1, 400, {0, 2, 2, 1, 0}, {0, 1, 1, 1, 0}},
-    {"Mesh/Car0.msh", 1, 2, 160, 1, 500, {0, 2, 0}, {0, 1, 0}},
-    {"Mesh/Tree.msh", 1, 2, 255, 1, 300, {0, 1}, {0, 1}},
-    {"Mesh/Land.msh", 1, 2, 255, 1, 900, {}, {}},
+    {kKnotMesh, 600},   {kLitSphereMesh, 600}, {kLightSphereMesh, 600}, {kSpindleMesh, 500},
+    {kHouseMesh, 400},  {kCarMesh, 500},       {kTreeMesh, 300},        {kLandMesh, 900},
 };
 
 std::vector<uint8_t> BuildArchive() {
@@ -65,17 +58,13 @@ bool DrawShot(const Shot& shot, const std::string& path) {
   TextureList list{};
   MeshFile file{};
   Mesh mesh{};
+  const DemoMeshRecipe& recipe = shot.recipe;
   if (!RenderContextCreate(ctx, -64, -4095, 60) || !TextureListInit(list, 6) ||
-      !LoadMesh(file, shot.name, mesh, shot.vertexFormat, shot.faceFormat, shot.scale, &list,
-                shot.weld)) {
-    std::fprintf(stderr, "assetshots: %s does not load (error %d)\n", shot.name, file.error);
+      !LoadDemoMesh(file, recipe, mesh, &list)) {
+    std::fprintf(stderr, "assetshots: %s does not load (error %d)\n", recipe.name, file.error);
     return false;
   }
-  for (size_t k = 0; k < shot.drawModes.size() && int32_t(k) < list.count; ++k) {
-    list.items[k].drawMode = uint8_t(shot.drawModes[k]);
-    list.items[k].twoSided = uint8_t(shot.twoSided[k]);
-  }
-  if (shot.vertexFormat & kFormatShade) LightVertices(mesh);
+  if (recipe.vertexFormat & kFormatShade) LightVertices(mesh);
   SetRenderBuffers(ctx, mesh.vertexCount, 0);
   ctx.perspectiveTexturing = 1;
 
@@ -126,7 +115,7 @@ int main(int argc, char** argv) {
   if (archive.empty() || !sandbox.Start(archive)) return 1;
   int failures = 0;
   for (const Shot& shot : kShots) {
-    std::string base = shot.name;
+    std::string base = shot.recipe.name;
     base = base.substr(base.rfind('/') + 1);
     base = base.substr(0, base.rfind('.'));
     const std::string path = std::string(argv[1]) + "/" + base + ".png";
