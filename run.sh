@@ -5,14 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# ./run.sh --web: the program in a web page instead, built into build-web/
-# and served on 127.0.0.1:8000 (PORT=N for another port) until Ctrl-C.
+# ./run.sh --web: the program in a web page instead, built into
+# build-web/site/ and only that folder served on 127.0.0.1:8000 (PORT=N for
+# another port) until Ctrl-C.
 if [ "${1:-}" = "--web" ]; then
   scripts/install-deps.sh build web
   scripts/build-web.sh
-  port=${PORT:-8000}
-  echo "Tessalo in a web page: http://127.0.0.1:$port/ (Ctrl-C stops the server)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web
+  exec python3 scripts/serve-web.py build-web/site "${PORT:-8000}"
 fi
 
 scripts/install-deps.sh build test

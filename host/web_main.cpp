@@ -9,6 +9,13 @@
 // those of the page: --uncapped, and --page-hashes (the frame hashes, as
 // --frame-hashes writes them, in Module.frameHashes). Given --tick-ms, the
 // tick advances by that fixed step per call, as in the headless runner.
+// Given --input, the script is the only input; --run-demo's tap is played
+// with the page's input as usual.
+//
+// What the page calls: enginedemo_page_key(code, down), a key of its
+// on-screen controls. What it is told: Module.onEnded(status) at the end of
+// a run, Module.onFailed(text) when the run cannot start (the command line
+// or the device folder refused, in the program's words).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
@@ -73,12 +80,18 @@ const char* OnBeforeUnload(int, const void*, void* data) {
   return nullptr;  // no question to the user
 }
 
-void Fail(const std::string& what, int status) {
+void Fail(const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", kProgram, what.c_str());
-  EM_ASM({ if (Module.onEnded) Module.onEnded($0); }, status);
+  EM_ASM({ if (Module.onFailed) Module.onFailed(UTF8ToString($0)); }, what.c_str());
 }
 
+WebRun theRun;
+
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void enginedemo_page_key(const char* code, int down) {
+  if (theRun.machine && !theRun.ended) theRun.machine->PageKey(code, down != 0);
+}
 
 int main(int argc, char** argv) {
   // Emscripten's file system starts with the mask 0777, under which the
@@ -87,6 +100,7 @@ int main(int argc, char** argv) {
   umask(022);
   bool uncapped = false;
   platform::WebConfig web;
+  bool scripted = false;
   std::vector<const char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--uncapped") == 0) {
@@ -95,6 +109,7 @@ int main(int argc, char** argv) {
       web.frameHashes = true;
     } else {
       if (std::strcmp(argv[i], "--tick-ms") == 0) web.fixedTick = true;
+      if (std::strcmp(argv[i], "--input") == 0) scripted = true;
       args.push_back(argv[i]);
     }
   }
@@ -103,15 +118,17 @@ int main(int argc, char** argv) {
   std::string error;
   if (!host::ParseCommandLine(static_cast<int>(args.size()), args.data(), "/device", options,
                               error)) {
-    Fail(error, 2);
+    Fail(error);
     return 2;
   }
-  web.scripted = !options.desktop.script.empty();
+  // --run-demo's tap is in the script too, but only --input replaces the
+  // page's own input.
+  web.scripted = scripted;
 
-  static WebRun run;
+  WebRun& run = theRun;
   run.machine = std::make_unique<platform::WebPlatform>(options.desktop, web);
   if (!run.machine->Start(error)) {
-    Fail(error, 2);
+    Fail(error);
     return 2;
   }
   run.shell = std::make_unique<host::Host>(*run.machine, host::kLinkedArmletProgram);

@@ -40,7 +40,7 @@ uint32_t DesktopPlatform::ElapsedSinceFirstCall() {
 }
 
 uint32_t DesktopPlatform::GetTickCount() {
-  const uint32_t now = (headless() && !config_.realClock) ? clock_ : ElapsedSinceFirstCall();
+  const uint32_t now = (fixedTick() && !config_.realClock) ? clock_ : ElapsedSinceFirstCall();
   tickRead_ = true;
   tickThisCall_ = now;
   return now;

@@ -60,7 +60,12 @@ class DesktopPlatform : public Platform {
   // (these, --shots or an F12 shot) could not be written; each failure has
   // been told on standard error.
   bool Finish();
+  // No window: the run is driven by its script and its frame count alone.
   virtual bool headless() const = 0;
+  // The tick advances by a fixed step per call (--tick-ms) instead of
+  // following the clock: the headless runner's way, also the web page's
+  // when it is given a tick.
+  virtual bool fixedTick() const { return headless(); }
   // The picture last shown (240 x 320 upright RGB565), empty before any.
   const std::vector<uint16_t>& picture() const { return picture_; }
   uint32_t calls() const { return calls_; }

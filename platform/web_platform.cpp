@@ -143,6 +143,12 @@ void WebPlatform::Key(const char* code, bool down, bool repeat, bool& handled) {
   }
 }
 
+void WebPlatform::PageKey(const char* code, bool down) {
+  if (web_.scripted) return;  // a replay takes no input of the page's
+  bool handled = false;
+  Key(code, down, false, handled);
+}
+
 void WebPlatform::PumpNativeEvents() {
   if (web_.scripted) return;
   if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;

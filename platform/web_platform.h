@@ -32,7 +32,10 @@ class WebPlatform : public DesktopPlatform {
  public:
   WebPlatform(const DesktopConfig& config, const WebConfig& web);
   ~WebPlatform() override;
-  bool headless() const override { return web_.fixedTick; }
+  // A page is a window, never headless (no "interrupt with Ctrl-C"
+  // notice); given a tick it advances by that step, as the headless runner.
+  bool headless() const override { return false; }
+  bool fixedTick() const override { return web_.fixedTick; }
 
   // The page is being closed: the quit message is queued.
   void PageClosing();
@@ -59,6 +62,9 @@ class WebPlatform : public DesktopPlatform {
  public:  // for the browser's event callbacks
   void Stylus(uint32_t message, double x, double y);
   void Key(const char* code, bool down, bool repeat, bool& handled);
+  // A key of the page's on-screen controls, by its KeyboardEvent.code:
+  // the same messages as the keyboard's key.
+  void PageKey(const char* code, bool down);
   void Focus(bool gained) { Deliver(gained ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0); }
   bool stylusHeld = false;
   int touchId = -1;

@@ -7,6 +7,7 @@ import { extname, join, normalize, sep } from 'node:path';
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.input': 'text/plain',
+  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
 };
 
 export async function serve(root, mounts = {}) {
@@ -36,5 +37,7 @@ export async function serve(root, mounts = {}) {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
-  return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r)) };
+  // Closing also ends the browser's kept-alive connections: the network is gone.
+  return { url: `http://127.0.0.1:${port}/`, port,
+           close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }) };
 }
