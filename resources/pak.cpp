@@ -9,6 +9,7 @@
 #include "resources/sortz.h"
 #include "resources/sortz_state.h"
 #include "runtime/armlet_env.h"
+#include "runtime/bytes.h"
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
@@ -29,27 +30,6 @@ constexpr uint32_t kEntryFixedBytes = 8; // name length, check, directory, size
 constexpr uint32_t kChunkFixedBytes = 5; // tag, body length
 constexpr uint32_t kSortzLengthAt = 10;  // decoded length inside a Sortz header
 
-uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Read32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// A read position inside the image that never passes its end.
-struct Cursor {
-  const uint8_t* at;
-  const uint8_t* end;
-};
-
-uint32_t Remaining(const Cursor& c) { return static_cast<uint32_t>(c.end - c.at); }
-
-// Hands out the next n bytes, or null (and no move) when fewer remain.
-const uint8_t* Take(Cursor& c, uint32_t n) {
-  if (n > Remaining(c)) return nullptr;
-  const uint8_t* p = c.at;
-  c.at += n;
-  return p;
-}
-
 bool IsTag(uint8_t tag) {
   return tag == kTagCompressedLast || tag == kTagCompressedMore || tag == kTagStoredLast ||
          tag == kTagStoredMore;
@@ -65,11 +45,11 @@ struct Chunk {
 
 // The chunk at the cursor: its tag must be known and its body must end inside
 // the image.
-bool NextChunk(Cursor& c, Chunk& chunk) {
+bool NextChunk(ByteCursor& c, Chunk& chunk) {
   const uint8_t* head = Take(c, kChunkFixedBytes);
   if (head == nullptr || !IsTag(head[0])) return false;
   chunk.tag = head[0];
-  chunk.length = Read32(head + 1);
+  chunk.length = ReadLe32(head + 1);
   chunk.body = Take(c, chunk.length);
   return chunk.body != nullptr;
 }
@@ -106,7 +86,7 @@ PakFile* Refuse(Pak& pak, int32_t status) {
 
 // Assembles every chunk of a file into buffer (size bytes). The chunks must
 // yield exactly size bytes.
-int32_t Assemble(Pak& pak, Cursor c, uint8_t* buffer, uint32_t size) {
+int32_t Assemble(Pak& pak, ByteCursor c, uint8_t* buffer, uint32_t size) {
   uint32_t filled = 0;
   for (;;) {
     Chunk chunk;
@@ -117,7 +97,7 @@ int32_t Assemble(Pak& pak, Cursor c, uint8_t* buffer, uint32_t size) {
       filled += chunk.length;
     } else {
       if (chunk.length >= kSortzLengthAt + 4 &&
-          Read32(chunk.body + kSortzLengthAt) > size - filled) {
+          ReadLe32(chunk.body + kSortzLengthAt) > size - filled) {
         return kPakDamaged;
       }
       if (pak.sortz == nullptr) return kPakDecodeFailed;
@@ -149,7 +129,7 @@ void PakSetup(Pak& pak, SortzState* sortz, const void* data, uint32_t length) {
 uint32_t SortzWorkBlockNeeded() {
   const Pak& pak = g_pak;
   if (pak.data == nullptr || pak.length < kTrailerBytes) return 0;
-  return Read32(pak.end - kTrailerBytes);
+  return ReadLe32(pak.end - kTrailerBytes);
 }
 
 PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
@@ -190,10 +170,10 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
 
   // The header and the trailing work-block word must both be there.
   if (pak.length < kHeaderBytes + kTrailerBytes) return Refuse(pak, kPakDamaged);
-  Cursor c = {pak.data, pak.end};
+  ByteCursor c = {pak.data, pak.end};
   const uint8_t* header = Take(c, kHeaderBytes);
-  const uint32_t fileCount = Read32(header);
-  const uint32_t dirCount = Read32(header + 4);
+  const uint32_t fileCount = ReadLe32(header);
+  const uint32_t dirCount = ReadLe32(header + 4);
 
   // Directory names: the first equal one gives the wanted index.
   uint32_t wanted = 0;
@@ -221,8 +201,8 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
     const uint32_t n = entry[0];
     const uint8_t* text = Take(c, n + 1);  // the name and its terminator
     if (text == nullptr) return Refuse(pak, kPakDamaged);
-    size = Read32(entry + 4);
-    if (n == fileLength && Read16(entry + 2) == wanted && NamesEqual(text, filePart, n)) {
+    size = ReadLe32(entry + 4);
+    if (n == fileLength && ReadLe16(entry + 2) == wanted && NamesEqual(text, filePart, n)) {
       found = true;
       index = k;
       entryName = text;
@@ -245,7 +225,7 @@ PakFile* PakOpen(Pak& pak, const char* name, const char* mode) {
   file->firstChunk = c.at;
   file->data = nullptr;
   if (size != 0) {
-    Cursor first = c;
+    ByteCursor first = c;
     Chunk chunk;
     if (!NextChunk(first, chunk)) return Refuse(pak, kPakDamaged);
     if (chunk.tag == kTagStoredLast) {

@@ -38,12 +38,6 @@ constexpr uint8_t kPakManifestMagicBytesOnly[4] = {'P', 'K', 'M', 'F'};
 
 constexpr uint32_t PakManifestBytes(uint32_t count) { return 12 + 4 * count; }
 
-// The CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320, register
-// starting at all ones, inverted at the end). A CRC of bytes that follow
-// others continues from the earlier result: PakCrc32(b, n, PakCrc32(a, m))
-// is the CRC-32 of a then b.
-uint32_t PakCrc32(const uint8_t* bytes, uint32_t count, uint32_t previous = 0);
-
 // The CRC-32 the manifest records for a file: directory name (empty for the
 // root), file name and bytes, each name with its length byte in front.
 uint32_t PakEntryCrc(const uint8_t* directory, uint32_t directoryLength, const uint8_t* name,

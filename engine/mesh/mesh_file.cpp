@@ -7,6 +7,7 @@
 
 #include "engine/render/texture.h"
 #include "resources/pak.h"
+#include "runtime/bytes.h"
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
@@ -16,19 +17,18 @@ namespace {
 
 constexpr int32_t kHeaderBytes = 64;
 
-inline uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-inline int32_t ReadSigned16(const uint8_t* p) { return int16_t(uint16_t(Read16(p))); }
+inline int32_t ReadSigned16(const uint8_t* p) { return int16_t(uint16_t(ReadLe16(p))); }
 
 void DecodeHeader(MeshFileHeader& h, const uint8_t* b) {
   for (int i = 0; i < 48; ++i) h.unused[i] = b[i];
-  h.vertexFormat = int16_t(uint16_t(Read16(b + 48)));
-  h.faceFormat = int16_t(uint16_t(Read16(b + 50)));
-  h.vertexCount = uint16_t(Read16(b + 52));
-  h.faceCount = uint16_t(Read16(b + 54));
-  h.texCoordCount = uint16_t(Read16(b + 56));
-  h.faceTextureCount = uint16_t(Read16(b + 58));
-  h.shadeCount = uint16_t(Read16(b + 60));
-  h.textureNameCount = uint16_t(Read16(b + 62));
+  h.vertexFormat = int16_t(uint16_t(ReadLe16(b + 48)));
+  h.faceFormat = int16_t(uint16_t(ReadLe16(b + 50)));
+  h.vertexCount = uint16_t(ReadLe16(b + 52));
+  h.faceCount = uint16_t(ReadLe16(b + 54));
+  h.texCoordCount = uint16_t(ReadLe16(b + 56));
+  h.faceTextureCount = uint16_t(ReadLe16(b + 58));
+  h.shadeCount = uint16_t(ReadLe16(b + 60));
+  h.textureNameCount = uint16_t(ReadLe16(b + 62));
 }
 
 void ReleasePayload(MeshFile& file) {
@@ -111,7 +111,7 @@ int MeshFileFill(MeshFile& file, Mesh& mesh, int32_t vertexFormat, int32_t faceF
   if (file.payload == nullptr || mesh.vertexCount != V || mesh.faceCount != F) return 0;
   // Every corner must name one of the file's vertices.
   for (int32_t j = 0; j < F * 3; ++j)
-    if (int32_t(Read16(file.faceData + j * 2)) >= V) return 0;
+    if (int32_t(ReadLe16(file.faceData + j * 2)) >= V) return 0;
 
   const int32_t s = scale & 0xFFFFFF;
   for (int32_t i = 0; i < V; ++i) {
@@ -136,7 +136,7 @@ int MeshFileFill(MeshFile& file, Mesh& mesh, int32_t vertexFormat, int32_t faceF
       MemSet(sums, 0, V * 8);
       for (int32_t j = 0; j < F; ++j) {
         for (int k = 0; k < 3; ++k) {
-          const int32_t v = int32_t(Read16(file.faceData + j * 6 + k * 2));
+          const int32_t v = int32_t(ReadLe16(file.faceData + j * 6 + k * 2));
           sums[v] += file.shadeData[j];
           uses[v] += 1;
         }
@@ -167,7 +167,7 @@ int MeshFileFill(MeshFile& file, Mesh& mesh, int32_t vertexFormat, int32_t faceF
 
   for (int32_t j = 0; j < F; ++j) {
     const uint8_t* f = file.faceData + j * 6;
-    MeshSetFace(mesh, j, int32_t(Read16(f)), int32_t(Read16(f + 2)), int32_t(Read16(f + 4)));
+    MeshSetFace(mesh, j, int32_t(ReadLe16(f)), int32_t(ReadLe16(f + 2)), int32_t(ReadLe16(f + 4)));
   }
 
   if (faceFormat & kFormatShade) {
@@ -178,8 +178,8 @@ int MeshFileFill(MeshFile& file, Mesh& mesh, int32_t vertexFormat, int32_t faceF
     } else if (S == V) {
       for (int32_t j = 0; j < F; ++j) {
         const uint8_t* f = file.faceData + j * 6;
-        const int32_t sum = file.shadeData[Read16(f)] + file.shadeData[Read16(f + 2)] +
-                            file.shadeData[Read16(f + 4)];
+        const int32_t sum = file.shadeData[ReadLe16(f)] + file.shadeData[ReadLe16(f + 2)] +
+                            file.shadeData[ReadLe16(f + 4)];
         MeshSetShade(mesh, j, (sum * 21845) >> 16);
       }
     } else {
@@ -235,7 +235,7 @@ int32_t LoadTexturesAndLists(MeshFile& file, Mesh& mesh, TextureList* textures) 
       break;
     }
     for (int32_t j = 0; j < F; ++j) {
-      if (int32_t(Read16(file.faceTextureData + j * 2)) == k) {
+      if (int32_t(ReadLe16(file.faceTextureData + j * 2)) == k) {
         listIndex[j] = uint16_t(index);
         resolved[j] = 1;
       }
@@ -256,7 +256,7 @@ int32_t BuildUntexturedLists(MeshFile& file, Mesh& mesh) {
   if (file.header.faceTextureCount == F && F > 0) {
     uint16_t* numbers = static_cast<uint16_t*>(Malloc(F * 2));
     if (numbers == nullptr) return kMeshFileNoMemory;
-    for (int32_t j = 0; j < F; ++j) numbers[j] = uint16_t(Read16(file.faceTextureData + j * 2));
+    for (int32_t j = 0; j < F; ++j) numbers[j] = uint16_t(ReadLe16(file.faceTextureData + j * 2));
     const int ok = MeshBuildTriangleLists(mesh, numbers, 0);
     Free(numbers);
     return ok ? 0 : kMeshFileListsFailed;

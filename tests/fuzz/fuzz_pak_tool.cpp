@@ -10,6 +10,7 @@
 
 #include "resources/pak.h"
 #include "resources/pak_manifest.h"
+#include "runtime/bytes.h"
 #include "resources/sortz.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/pak/pak_armlet.h"
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (listing.hasManifest) {
       const uint32_t crc = listing.manifestNamesBound
                                ? PakInputCrc({e.directory, e.name, r.bytes})
-                               : PakCrc32(r.bytes.data(), uint32_t(r.bytes.size()));
+                               : Crc32(r.bytes.data(), uint32_t(r.bytes.size()));
       fuzz::Check(crc == listing.manifest[k], "a name or bytes the manifest does not record");
     }
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "resources/pak_manifest.h"
+#include "runtime/bytes.h"
 #include "resources/resources_start.h"
 #include "resources_fixture.h"
 #include "runtime/standard.h"
@@ -530,9 +531,9 @@ std::vector<uint8_t> WithBytesOnlyManifest(std::vector<uint8_t> a,
   std::copy(magic, magic + 4, a.begin() + long(at));
   for (size_t k = 0; k < inputs.size(); ++k)
     Set32(a, at + 8 + 4 * k,
-          PakCrc32(inputs[k].bytes.data(), static_cast<uint32_t>(inputs[k].bytes.size())));
+          Crc32(inputs[k].bytes.data(), static_cast<uint32_t>(inputs[k].bytes.size())));
   const size_t own = at + 8 + 4 * inputs.size();
-  Set32(a, own, PakCrc32(a.data() + at, static_cast<uint32_t>(own - at)));
+  Set32(a, own, Crc32(a.data() + at, static_cast<uint32_t>(own - at)));
   return a;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "resources/pak_manifest.h"
+#include "runtime/bytes.h"
 #include "tools/sortz/sortz_encoder.h"
 
 using namespace tessalo;
@@ -149,7 +150,7 @@ PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode, uint3
     std::vector<uint8_t> body(kPakManifestMagic, kPakManifestMagic + 4);
     Put32(body, static_cast<uint32_t>(inputs.size()));
     for (const PakInput& in : inputs) Put32(body, PakInputCrc(in));
-    Put32(body, PakCrc32(body.data(), static_cast<uint32_t>(body.size())));
+    Put32(body, Crc32(body.data(), static_cast<uint32_t>(body.size())));
     out.push_back(0);
     out.push_back(static_cast<uint8_t>(inputs.size() & 0xFF));
     Put16(out, 0);
