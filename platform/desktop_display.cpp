@@ -4,6 +4,7 @@
 // --stats.
 #include "platform/desktop_platform.h"
 
+#include <cinttypes>
 #include <cstring>
 
 #include "platform/frame_layout.h"
@@ -15,7 +16,7 @@ namespace platform {
 void DesktopPlatform::SaveKeyShot() {
   if (picture_.empty()) return;
   char name[32];
-  std::snprintf(name, sizeof name, "shot-%05u.png", calls_);
+  std::snprintf(name, sizeof name, "shot-%05" PRIu32 ".png", calls_);
   const std::string dir = config_.shotsDir.empty() ? "." : config_.shotsDir;
   const std::string path = dir + "/" + name;
   std::string error;
@@ -139,12 +140,12 @@ void DesktopPlatform::AfterArmletCall() {
                 picture_.data());
     ShowPicture(picture_.data());
     if (frameHashes_.IsOpen())
-      std::fprintf(frameHashes_.stream(), "%05u %016llx\n", calls_,
+      std::fprintf(frameHashes_.stream(), "%05" PRIu32 " %016llx\n", calls_,
                    static_cast<unsigned long long>(PictureHash(picture_)));
     if (!config_.shotsDir.empty() && config_.every > 0 && calls_ % config_.every == 0 &&
         !shotsFailed_) {
       char name[32];
-      std::snprintf(name, sizeof name, "frame-%05u.png", calls_);
+      std::snprintf(name, sizeof name, "frame-%05" PRIu32 ".png", calls_);
       std::string error;
       if (!WritePng(config_.shotsDir + "/" + name, picture_.data(), kScreenWidth, kScreenHeight,
                     error)) {

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cinttypes>
+
 #include "platform/frame_layout.h"
 #include "platform/low_memory.h"
 #include "platform/png_file.h"
@@ -85,7 +87,8 @@ bool DesktopPlatform::Finish() {
   if (config_.stats) {
     const double fps = timedMs_ > 0 ? timedCalls_ * 1000.0 / timedMs_ : 0.0;
     const double mean = timedCalls_ > 0 ? timedMs_ / timedCalls_ : 0.0;
-    std::printf("timed %u frames in %.1f ms (%.1f fps), mean %.3f ms, worst %.3f ms per armlet call\n",
+    std::printf("timed %" PRIu32
+                " frames in %.1f ms (%.1f fps), mean %.3f ms, worst %.3f ms per armlet call\n",
                 timedCalls_, timedMs_, fps, mean, worstMs_);
     std::fflush(stdout);
   }

@@ -213,7 +213,7 @@ int32_t LoadTexturesAndLists(MeshFile& file, Mesh& mesh, TextureList* textures) 
     if (N != 1) return kMeshFileBadTextures;
     int32_t index = 0;
     if (!TextureListLoad(*textures, file.textureNames, &index)) return kMeshFileTextureFailed;
-    return MeshBuildTriangleLists(mesh, nullptr, index) ? 0 : kMeshFileListsFailed;
+    return MeshBuildTriangleLists(mesh, nullptr, index) ? int32_t{0} : kMeshFileListsFailed;
   }
 
   if (I != F) return kMeshFileBadTextures;
@@ -259,9 +259,9 @@ int32_t BuildUntexturedLists(MeshFile& file, Mesh& mesh) {
     for (int32_t j = 0; j < F; ++j) numbers[j] = uint16_t(ReadLe16(file.faceTextureData + j * 2));
     const int ok = MeshBuildTriangleLists(mesh, numbers, 0);
     Free(numbers);
-    return ok ? 0 : kMeshFileListsFailed;
+    return ok ? int32_t{0} : kMeshFileListsFailed;
   }
-  return MeshBuildTriangleLists(mesh, nullptr, 0) ? 0 : kMeshFileListsFailed;
+  return MeshBuildTriangleLists(mesh, nullptr, 0) ? int32_t{0} : kMeshFileListsFailed;
 }
 
 }  // namespace

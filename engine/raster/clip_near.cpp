@@ -34,8 +34,9 @@ ScreenVertex NearPoint(const ScreenVertex& p, const ScreenVertex& q, int32_t n, 
   out.shade = Lerp(p.shade, q.shade, t);
   out.u = Lerp(p.u, q.u, t);
   out.v = Lerp(p.v, q.v, t);
-  out.clipCode = (out.y >= kRows ? kClipBottom : 0) | (out.y < 0 ? kClipTop : 0) |
-                 (out.x < 0 ? kClipLeft : 0) | (out.x >= kRowPixels ? kClipRight : 0);
+  constexpr int32_t kNone = 0;
+  out.clipCode = (out.y >= kRows ? kClipBottom : kNone) | (out.y < 0 ? kClipTop : kNone) |
+                 (out.x < 0 ? kClipLeft : kNone) | (out.x >= kRowPixels ? kClipRight : kNone);
   return out;
 }
 

@@ -1,0 +1,71 @@
+// What the desktop machine asks of its operating system, on a board that
+// has none: one program runs, so the instance lock is always had; there are
+// no signals; every address fits a 32-bit field, so memory "below 4 GiB" is
+// the C library's heap; there is no PNG writer (shots are for the desktop);
+// a device-folder path opens as the file of that name, since the board's
+// files (the host's, through semihosting) have no links to leave the
+// folder by; the default device folder is "device".
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/desktop_paths.h"
+#include "platform/device_folder.h"
+#include "platform/instance_lock.h"
+#include "platform/low_memory.h"
+#include "platform/png_file.h"
+#include "platform/quit_signal.h"
+
+namespace platform {
+
+int AcquireInstanceLock(const std::string&, InstanceLock& lock, pid_t& holder) {
+  lock.fd = -1;
+  holder = 0;
+  return 1;
+}
+void ReleaseInstanceLock(InstanceLock&) {}
+void RequestForeground(pid_t) {}
+bool TakeForegroundRequest() { return false; }
+
+void InstallQuitSignals() {}
+int QuitSignal() { return 0; }
+void InstallSignalHandler(int, void (*)(int)) {}
+
+void* AllocateLow(size_t size, bool) { return std::calloc(1, size); }
+bool FreeLow(void* block) {
+  std::free(block);
+  return true;
+}
+
+namespace {
+bool NoPng(const std::string& path, std::string& error) {
+  error = "cannot write " + path + ": this board writes no PNG pictures";
+  return false;
+}
+}  // namespace
+
+bool WritePng(const std::string& path, const uint16_t*, int, int, std::string& error) {
+  return NoPng(path, error);
+}
+bool WritePng(OutputFile& file, const uint16_t*, int, int, std::string& error) {
+  file.Abandon();
+  return NoPng(file.path(), error);
+}
+
+int OpenBeneath(const std::string& root, const std::string& relative, int flags, int mode) {
+  return OpenWithoutLinks(root, relative, flags, mode);
+}
+int OpenWithoutLinks(const std::string& root, const std::string& relative, int flags, int mode) {
+  const std::string path = relative.empty() ? root : root + "/" + relative;
+  return ::open(path.c_str(), flags, mode);
+}
+bool WritableBeneath(const std::string&, const std::string&) { return true; }
+
+std::string DefaultDeviceFolder() { return "device"; }
+bool MakeFolders(const std::string& path, std::string& error) {
+  error = "cannot make the folder " + path + " on this board";
+  return false;
+}
+
+}  // namespace platform

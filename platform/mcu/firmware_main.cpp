@@ -1,0 +1,66 @@
+// enginedemo on the board: the desktop's main() (command line, machine, run,
+// exit status) with the bare-metal backend, and the armlet linked in,
+// reading Data.pak in place from flash as the device maps it. Without a
+// command line (a board with no debugger) it runs as on the handheld.
+#include <cstdint>
+
+#include "host/host_main.h"
+#include "host/report.h"
+#include "platform/mcu/board_platform.h"
+
+extern "C" const uint8_t __pak_start[], __pak_end[];
+
+using namespace tessalo;
+
+namespace platform {
+
+std::unique_ptr<DesktopPlatform> CreateDesktopPlatform(const DesktopConfig& config,
+                                                       Backend backend, std::string& note) {
+  note.clear();
+  if (backend == Backend::kWindow) {
+    note = "this board has no window backend";
+    return nullptr;
+  }
+  return std::make_unique<BoardPlatform>(config);
+}
+
+}  // namespace platform
+
+namespace {
+
+// The data load: the archive stays in flash (the armlet only reads it), the
+// block in RAM holds ArmletEnv and the armlet's heap. A firmware with no
+// archive linked in fails as a missing Data.pak does.
+int32_t LoadFlashData(host::Host& host) {
+  const size_t length = static_cast<size_t>(__pak_end - __pak_start);
+  if (length == 0) return 12;
+  void* block = host.platform.Malloc(kDataBlockExtra);
+  if (block == nullptr) return 1;
+  host.block = block;
+  host.blockSize = kDataBlockExtra;
+  ArmletEnv* env = host::PlaceArmletEnv(block);
+  env->pakData = EnvAddress(__pak_start);
+  env->pakSize = static_cast<int32_t>(length);
+  env->firstCall = 1;
+  env->workMemory = EnvAddress(env) + sizeof(ArmletEnv);
+  host.env = env;
+  return 0;
+}
+
+void CallLinkedArmlet(host::Host& host) { ArmletMain(host.env); }
+
+const host::HostProgram kFlashArmletProgram = {LoadFlashData, CallLinkedArmlet,
+                                               host::ReleaseMallocBlock,
+                                               host::EngineDemoHostErrorText, {12, 12}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static char name[] = "enginedemo";
+  static char* fallback[] = {name, nullptr};
+  if (argc == 0) {
+    argc = 1;
+    argv = fallback;
+  }
+  return host::RunHostProgram(argc, argv, "enginedemo", kFlashArmletProgram);
+}
