@@ -66,4 +66,9 @@ fi
 # The 32-bit ARM cross build, every test under qemu-arm and the frame
 # comparison with x86-64 (about 2.5 minutes on 15 cores; README: 32-bit ARM).
 ./test-arm.sh
+# The Cortex-M7 firmware under qemu-system-arm: demos 10 and 14 and the tour
+# in three display modes frame for frame against build/'s enginedemo, the
+# reports of a missing and a damaged archive, the named faults (about a
+# minute; docs/mcu.md).
+JOBS=$jobs scripts/test-mcu.sh build
 echo "All tests passed in build/ and build-asan/."

@@ -4,8 +4,8 @@
 # exits with the firmware's exit status (0, 1 for a failure, 2 for a bad
 # command line, 128 + N for a fault, docs/mcu.md). Files named on the
 # command line (--input, --frame-hashes, --root) are the host's, relative
-# to the current folder. Without --root the firmware's device folder is
-# device/ beside it, as the desktop programs have theirs.
+# to the current folder. Without --root the demo's device folder is
+# device/ beside the firmware, as the desktop programs have theirs.
 #
 #   scripts/run-mcu.sh [ARGS...]
 #
@@ -25,7 +25,7 @@ for a in "$@"; do
   [ "$a" = --root ] && root_given=1
   args+=("$a")
 done
-if ((!root_given)) && [ -d "$(dirname "$firmware")/device" ]; then
+if ((!root_given)) && [[ ${args[0]} == enginedemo* ]] && [ -d "$(dirname "$firmware")/device" ]; then
   args+=(--root "$(dirname "$firmware")/device")
 fi
 
