@@ -1,17 +1,25 @@
 // Files written safely (output_file.h): a temporary name, flushed, synced and
-// renamed into place. Platform layer: POSIX file calls and stdio.
+// renamed into place, relative to the target's open folder. Platform layer:
+// POSIX file calls and stdio.
 #include "platform/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
 namespace {
+
+constexpr char kNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kRandomLetters = 6;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -25,14 +33,24 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Makes the rename itself durable. Some file systems refuse to sync a
-// folder (EINVAL); the rename has happened all the same.
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-  ::close(fd);
-  return ok;
+// Six letters or digits for a temporary name; O_EXCL settles collisions.
+std::string RandomLetters() {
+  static uint64_t state = 0;
+  if (state == 0) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    state = (uint64_t(now.tv_sec) << 32) ^ uint64_t(now.tv_nsec) ^ (uint64_t(getpid()) << 17) ^
+            reinterpret_cast<uintptr_t>(&state);
+    if (state == 0) state = 1;
+  }
+  std::string letters;
+  for (size_t i = 0; i < kRandomLetters; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    letters.push_back(kNameLetters[state % (sizeof kNameLetters - 1)]);
+  }
+  return letters;
 }
 
 }  // namespace
@@ -45,36 +63,66 @@ bool OutputFile::Fail(const std::string& reason) {
   return false;
 }
 
-bool OutputFile::Open(const std::string& path) {
+void OutputFile::Begin(const std::string& path) {
   Abandon();
   path_ = path;
-  temporary_.clear();
+  name_.clear();
   error_.clear();
   failed_ = false;
+}
 
+void OutputFile::CloseFolder() {
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
+}
+
+bool OutputFile::Open(const std::string& path) {
+  Begin(path);
+  folder_ = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) return Fail(std::strerror(errno));
   struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  if (::fstatat(folder_, BaseOf(path).c_str(), &info, 0) == 0 && !S_ISREG(info.st_mode)) {
+    CloseFolder();
     if (S_ISDIR(info.st_mode)) return Fail(std::strerror(EISDIR));
     stream_ = std::fopen(path.c_str(), "wb");
     if (stream_ == nullptr) return Fail(std::strerror(errno));
     return true;
   }
+  return StartTemporary(BaseOf(path));
+}
 
-  std::string pattern = FolderOf(path) + "/." + BaseOf(path) + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return Fail(std::strerror(errno));
-  // mkstemp creates the file 0600; give it the mode an ordinary create gets.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+bool OutputFile::OpenIn(int folder, const std::string& name, const std::string& path) {
+  Begin(path);
+  folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (folder_ < 0) return Fail(std::strerror(errno));
+  return StartTemporary(name);
+}
+
+bool OutputFile::StartTemporary(const std::string& name) {
+  name_ = name;
+  int fd = -1;
+  std::string temporary;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = "." + name + "." + RandomLetters();
+    // The mode an ordinary create gets (umask applied); never through a link.
+    fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const int saved = errno;
+    CloseFolder();
+    return Fail(std::strerror(saved));
+  }
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     const int saved = errno;
     ::close(fd);
-    ::unlink(pattern.c_str());
+    ::unlinkat(folder_, temporary.c_str(), 0);
+    CloseFolder();
     return Fail(std::strerror(saved));
   }
-  temporary_ = pattern;
+  temporary_ = temporary;
   return true;
 }
 
@@ -95,13 +143,17 @@ bool OutputFile::Commit() {
   if (ok && !temporary_.empty() && ::fsync(::fileno(stream)) != 0) ok = Fail(std::strerror(errno));
   if (std::fclose(stream) != 0 && ok) ok = Fail(std::strerror(errno));
   if (temporary_.empty()) return ok;
-  if (ok && std::rename(temporary_.c_str(), path_.c_str()) != 0) ok = Fail(std::strerror(errno));
+  if (ok && ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
+    ok = Fail(std::strerror(errno));
   if (!ok) {
-    ::unlink(temporary_.c_str());
-  } else if (!SyncFolder(FolderOf(path_))) {
+    ::unlinkat(folder_, temporary_.c_str(), 0);
+  } else if (::fsync(folder_) != 0 && errno != EINVAL) {
+    // The rename itself made durable; some file systems refuse to sync a
+    // folder (EINVAL), and the rename has happened all the same.
     ok = Fail(std::strerror(errno));
   }
   temporary_.clear();
+  CloseFolder();
   return ok;
 }
 
@@ -111,18 +163,65 @@ void OutputFile::Abandon() {
     stream_ = nullptr;
   }
   if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
+    ::unlinkat(folder_, temporary_.c_str(), 0);
     temporary_.clear();
   }
+  CloseFolder();
 }
 
-bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error) {
-  OutputFile file;
-  if (!file.Open(path) || !file.Write(data, size) || !file.Commit()) {
+namespace {
+
+bool WriteWhole(OutputFile& file, bool opened, const void* data, size_t size, std::string& error) {
+  if (!opened || !file.Write(data, size) || !file.Commit()) {
     error = file.error();
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error) {
+  OutputFile file;
+  return WriteWhole(file, file.Open(path), data, size, error);
+}
+
+bool WriteWholeFileIn(int folder, const std::string& name, const std::string& path,
+                      const void* data, size_t size, std::string& error) {
+  OutputFile file;
+  return WriteWhole(file, file.OpenIn(folder, name, path), data, size, error);
+}
+
+std::string TemporaryTarget(const std::string& entry) {
+  const size_t tail = kRandomLetters + 1;
+  if (entry.size() < tail + 2 || entry[0] != '.' || entry[entry.size() - tail] != '.') return "";
+  for (size_t i = entry.size() - kRandomLetters; i < entry.size(); ++i)
+    if (std::strchr(kNameLetters, entry[i]) == nullptr || entry[i] == 0) return "";
+  return entry.substr(1, entry.size() - tail - 1);
+}
+
+int SweepTemporaries(int folder, const std::function<bool(const std::string& target)>& ours) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return 0;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return 0;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const std::string target = TemporaryTarget(name);
+    struct stat info;
+    if (!target.empty() && ours(target) &&
+        ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      stale.push_back(name);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& name : stale)
+    if (::unlinkat(folder, name.c_str(), 0) == 0) ++removed;
+  return removed;
 }
 
 }  // namespace platform

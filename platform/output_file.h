@@ -2,14 +2,18 @@
 // half-written file never replaces a good one.
 //
 // A regular file (or one that does not exist yet) is written under a
-// temporary name in the same folder, flushed to disk and renamed over the
-// target only when every write succeeded; an abandoned or failed file leaves
-// the old one as it was. Anything else that already exists under the name (a
-// terminal, /dev/null, /dev/full, a pipe) is written in place, since it
-// cannot be replaced; its writes are checked all the same.
+// temporary name in the same folder, ".NAME.XXXXXX" (six letters or digits),
+// flushed to disk and renamed over the target only when every write
+// succeeded; an abandoned or failed file leaves the old one as it was. The
+// temporary file is made and renamed relative to the folder opened when the
+// write began, so a folder swapped for a link meanwhile cannot redirect it.
+// Anything else that already exists under the name (a terminal, /dev/null,
+// /dev/full, a pipe) is written in place by Open, since it cannot be
+// replaced; its writes are checked all the same.
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -23,6 +27,12 @@ class OutputFile {
 
   // Starts writing `path`. false (and error()) when it cannot be created.
   bool Open(const std::string& path);
+  // Starts writing the file `name` of the open folder `folder` (the
+  // descriptor is duplicated; the caller may close its own). Always under a
+  // temporary name, whatever the name holds now: the rename replaces a link
+  // or a device under the name, never writes through it. `path` names the
+  // file in messages.
+  bool OpenIn(int folder, const std::string& name, const std::string& path);
   bool IsOpen() const { return stream_ != nullptr; }
 
   // The stream to write to (fprintf, libpng); checked at Commit.
@@ -42,15 +52,33 @@ class OutputFile {
 
  private:
   bool Fail(const std::string& reason);
+  void Begin(const std::string& path);
+  bool StartTemporary(const std::string& name);
+  void CloseFolder();
 
   FILE* stream_ = nullptr;
   std::string path_;
-  std::string temporary_;  // empty when written in place
+  int folder_ = -1;        // the target's folder while a temporary file is written
+  std::string name_;       // the target's name in folder_
+  std::string temporary_;  // the temporary file's name in folder_; empty when written in place
   std::string error_;
   bool failed_ = false;
 };
 
 // The whole of a file in one call. false + "cannot write PATH: REASON".
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error);
+// The same for the file `name` of the open folder `folder` (OutputFile::OpenIn).
+bool WriteWholeFileIn(int folder, const std::string& name, const std::string& path,
+                      const void* data, size_t size, std::string& error);
+
+// The file a name of OutputFile's temporary files stands for: ".NAME.XXXXXX"
+// gives NAME; any other name gives "".
+std::string TemporaryTarget(const std::string& entry);
+// Removes what runs that were cut off left of OutputFile's temporary files in
+// the open folder `folder`: the regular files whose name is a temporary name
+// (TemporaryTarget) for a target that `ours` accepts. Nothing else is
+// touched. Call it only while no other writer of those files can run. Returns
+// how many were removed.
+int SweepTemporaries(int folder, const std::function<bool(const std::string& target)>& ours);
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #include "platform/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -91,6 +93,58 @@ TEST_F(OutputFileTest, ADeviceIsWrittenInPlaceAndAFullOneFailsAtTheCommit) {
 
   std::string error;
   EXPECT_TRUE(platform::WriteWholeFile("/dev/null", "x", 1, error)) << error;
+}
+
+// A file written into an open folder goes there even when the folder's name
+// is swapped for a link out between the open and the commit: the temporary
+// file and the rename follow the descriptor, not the name.
+TEST_F(OutputFileTest, AWriteIntoAnOpenFolderCannotBeRedirected) {
+  fs::create_directories(dir_ / "install");
+  fs::create_directories(dir_ / "outside");
+  std::ofstream(dir_ / "outside" / "Tessalo.cfg") << "outside";
+  const int folder = ::open((dir_ / "install").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  platform::OutputFile file;
+  ASSERT_TRUE(file.OpenIn(folder, "Tessalo.cfg", "install/Tessalo.cfg")) << file.error();
+  ::close(folder);  // the file keeps its own
+  fs::rename(dir_ / "install", dir_ / "moved");
+  fs::create_directory_symlink(dir_ / "outside", dir_ / "install");
+  ASSERT_TRUE(file.Write("settings", 8));
+  ASSERT_TRUE(file.Commit()) << file.error();
+  EXPECT_EQ(Read(dir_ / "moved" / "Tessalo.cfg"), "settings");
+  EXPECT_EQ(Read(dir_ / "outside" / "Tessalo.cfg"), "outside");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), {}), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "moved"), {}), 1);
+}
+
+// Only regular files with a temporary name of an accepted target are swept.
+TEST_F(OutputFileTest, SweepRemovesOnlyStaleTemporariesOfTheGivenTargets) {
+  const struct {
+    const char* name;
+    const char* target;  // TemporaryTarget; "" when it is no temporary name
+    bool swept;
+  } cases[] = {
+      {".Tessalo.cfg.aZ09Qx", "Tessalo.cfg", true},
+      {".Tessalo.cfg.aZ09Q", "", false},     // five letters
+      {".Tessalo.cfg.aZ09Qx7", "", false},   // seven
+      {".Tessalo.cfg.aZ-9Qx", "", false},    // not a letter or digit
+      {"Tessalo.cfg.aZ09Qx", "", false},     // no leading dot
+      {".Other.cfg.aZ09Qx", "Other.cfg", false},  // another target
+      {"Tessalo.cfg", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::TemporaryTarget(c.name), c.target) << c.name;
+    std::ofstream(dir_ / c.name) << "x";
+  }
+  fs::create_directory(dir_ / ".Tessalo.cfg.folder");  // not a regular file
+  fs::create_symlink(dir_ / "Tessalo.cfg", dir_ / ".Tessalo.cfg.linked");
+  const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  EXPECT_EQ(platform::SweepTemporaries(folder, [](const std::string& t) { return t == "Tessalo.cfg"; }), 1);
+  ::close(folder);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.swept) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir_ / ".Tessalo.cfg.folder"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".Tessalo.cfg.linked"));
 }
 
 }  // namespace

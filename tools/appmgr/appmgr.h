@@ -15,11 +15,21 @@
 //
 // The install changes nothing until everything has been checked: setup.ini
 // read and understood, every listed file present with its listed size and
-// SHA-256. A journal in the device folder then records what the install
-// changes; files are copied under temporary names beside their places, the
-// previous ones moved aside and the new ones renamed into place, the
-// registry file the same way. A failure, or a run cut off at any point,
-// leaves (after the next start's recovery) the previous version complete.
+// SHA-256, the install folder and the names it puts in place free of links.
+// A journal in the device folder then records what the install changes (the
+// SHA-256 of each new file and of the one it replaces); files are copied
+// under temporary names beside their places, the previous ones moved aside
+// and the new ones renamed into place, the registry file the same way. A
+// failure, or a run cut off at any point, leaves (after the next start's
+// recovery) the previous version complete.
+//
+// Inside the device folder appmgr follows no link: every path is opened
+// from the folder one part at a time, and every write, rename and removal
+// is made relative to the folder so opened. Recovery touches only what its
+// journal says the install made, and only when it is that; a journal that
+// names anything else is refused and left as it is. Stale temporaries of
+// killed runs (".NAME.appmgr-new.XXXXXX", ".appmgr.journal.XXXXXX") are
+// swept at the next start. One appmgr at a time works in a device folder.
 //
 // file= lines may give the SHA-256 after the size:
 //   file=Data.pak 58865 6b1f...64 hex digits

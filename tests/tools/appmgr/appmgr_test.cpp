@@ -335,3 +335,153 @@ TEST(AppMgrInstall, TakenBackupNameIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder outside the device folder, with one file the tests must leave alone.
+fs::path Outside(const std::string& name) {
+  const fs::path dir = program_test::FreshDir(kWork, name + "-outside");
+  std::ofstream(dir / "f.txt") << "outside";
+  fs::create_directories(dir / "sub");
+  std::ofstream(dir / "sub" / "g.txt") << "outside too";
+  return dir;
+}
+
+std::string Sha(const std::string& text) { return appmgr::Sha256Hex(text.data(), text.size()); }
+
+// Journals that name anything the install did not make, through a link out
+// of the device folder above all, are refused with a message and left as
+// they are; nothing they name is touched.
+TEST(AppMgrRecovery, AJournalNamingWhatTheInstallDidNotMakeIsLeftAlone) {
+  const std::string outsideSha = Sha("outside");
+  const struct {
+    const char* name;
+    std::string journal;
+    const char* why;
+  } cases[] = {
+      // The reproducer: the earlier journal form, naming a file behind a link.
+      {"old form through a link", "appmgr journal\nstate commit\nplace j/out/f.txt 0\n", "did not write"},
+      {"created folder behind a link",
+       "appmgr journal\nstate commit\nfolder j/out/sub\ncreated j/out/sub\n", "is a link"},
+      {"file behind a link, its digest right",
+       "appmgr journal\nstate commit\nfolder j/out\nplace " + outsideSha + " - j/out/f.txt\n", "is a link"},
+      {"the user's settings, another digest",
+       "appmgr journal\nstate staging\nfolder Program Files/Tessalo\nplace " + Sha("new") +
+           " - Program Files/Tessalo/Tessalo.cfg\n",
+       "is not the file the install made"},
+      {"a backup that is not the previous file",
+       "appmgr journal\nstate done\nfolder Program Files/Tessalo\nplace " + Sha("new") + " " + Sha("old") +
+           " Program Files/Tessalo/Data.pak\n",
+       "Data.pak.appmgr-old is not the file the install made"},
+      {"a file outside the install folder",
+       "appmgr journal\nstate commit\nfolder Program Files/Tessalo\nplace " + Sha("settings") +
+           " - Program Files/Other.cfg\n",
+       "a file outside the install folder"},
+      {"a created folder off the way", "appmgr journal\nstate commit\nfolder Program Files/Tessalo\ncreated j\n",
+       "a created folder off the install folder"},
+      {"a path that climbs", "appmgr journal\nstate commit\nfolder Program Files/../..\n", "did not write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path outside = Outside("journal");
+    const fs::path root = program_test::FreshDir(kWork, "journal-root");
+    fs::create_directories(root / "j");
+    fs::create_symlink(outside, root / "j" / "out");
+    const fs::path install = root / "Program Files" / "Tessalo";
+    fs::create_directories(install);
+    std::ofstream(install / "Tessalo.cfg") << "settings";
+    std::ofstream(install / "Data.pak") << "new";
+    std::ofstream(install / "Data.pak.appmgr-old") << "not the old one";
+    std::ofstream(root / "Program Files" / "Other.cfg") << "settings";
+    std::ofstream(root / "appmgr.journal") << c.journal;
+    const auto before = program_test::Tree(root), outsideBefore = program_test::Tree(outside);
+    std::string report, error;
+    EXPECT_FALSE(Install("/none/setup.ini", root, report, error));
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    EXPECT_NE(error.find("left as it is"), std::string::npos) << error;
+    EXPECT_EQ(program_test::Tree(root), before);
+    EXPECT_EQ(program_test::Tree(outside), outsideBefore);
+    EXPECT_EQ(program_test::ReadText(root / "appmgr.journal"), c.journal);
+  }
+}
+
+// A link anywhere on the way into the install folder, or under a name the
+// install puts in place: refused before anything is written, inside or out.
+TEST(AppMgrInstall, LinksInTheDeviceFolderAreNotFollowed) {
+  const struct {
+    const char* name;
+    const char* link;    // relative to the device folder
+    const char* target;  // relative to the outside folder
+  } cases[] = {
+      {"Program Files a link", "Program Files", ""},
+      {"the install folder a link", "Program Files/Tessalo", ""},
+      {"an installed name a link", "Program Files/Tessalo/Data.pak", "f.txt"},
+      {"the registry a link", "registry.txt", "f.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path outside = Outside("links");
+    if (std::string(c.link) == "Program Files/Tessalo") fs::create_directories(outside / "Tessalo");
+    const fs::path dist = Distribution("links-dist", kGood, kFiles);
+    const fs::path root = program_test::FreshDir(kWork, "links-root");
+    fs::create_directories((root / c.link).parent_path());
+    fs::create_symlink(outside / c.target, root / c.link);
+    const auto outsideBefore = program_test::Tree(outside);
+    std::string report, error;
+    EXPECT_FALSE(Install(dist / "setup.ini", root, report, error)) << report;
+    EXPECT_NE(error.find((root / c.link).string()), std::string::npos) << error;
+    EXPECT_TRUE(error.find("is a link") != std::string::npos ||
+                error.find("not a regular file") != std::string::npos)
+        << error;
+    EXPECT_EQ(program_test::Tree(outside), outsideBefore);
+    EXPECT_TRUE(fs::is_symlink(root / c.link));
+    EXPECT_FALSE(fs::exists(root / "appmgr.journal"));
+  }
+}
+
+// What killed runs left of appmgr's temporary files goes at the next start;
+// names that only look like them, and other programs' temporaries, stay.
+TEST(AppMgrInstall, StaleTemporariesOfEarlierRunsAreSwept) {
+  const fs::path dist = Distribution("sweep-dist", kGood, kFiles);
+  const fs::path root = program_test::FreshDir(kWork, "sweep-root");
+  const fs::path install = root / "Program Files" / "Tessalo";
+  fs::create_directories(install);
+  const std::vector<fs::path> stale = {root / ".appmgr.journal.Ab3dE9", root / ".registry.txt.appmgr-new.zzzzzz",
+                                       install / ".Data.pak.appmgr-new.Q1w2E3",
+                                       install / ".Old.bin.appmgr-new.000000"};
+  const std::vector<fs::path> kept = {
+      install / ".Tessalo.cfg.Ab3dE9",           // the device programs' settings temporary
+      install / "Data.pak.appmgr-new.Q1w2E3x",   // not our pattern
+      install / ".Data.pak.appmgr-new.Q1w2E",    // five letters
+      root / ".appmgr.journal.Ab3dE9.keep",      // more after the letters
+      install / "notes.txt",
+  };
+  for (const fs::path& p : stale) std::ofstream(p) << "left by a kill";
+  for (const fs::path& p : kept) std::ofstream(p) << "keep";
+  fs::create_directories(install / ".Armlet.raw.appmgr-new.AAAAAA");  // a folder: not ours to remove
+  std::string report, error;
+  ASSERT_TRUE(Install(dist / "setup.ini", root, report, error)) << error;
+  for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const fs::path& p : kept) EXPECT_EQ(program_test::ReadText(p), "keep") << p;
+  EXPECT_TRUE(fs::is_directory(install / ".Armlet.raw.appmgr-new.AAAAAA"));
+  EXPECT_EQ(program_test::ReadText(install / "Data.pak"), "PAK!!");
+}
+
+// An install cut off after it made its folder, with a settings file written
+// there since: undone, but the folder and that file stay.
+TEST(AppMgrRecovery, AMadeFolderWithOtherFilesInItStays) {
+  Upgrade u("made");
+  fs::remove_all(u.root / "Program Files");
+  std::string report, error;
+  EXPECT_FALSE(Install(u.dist / "setup.ini", u.root, report, error,
+                       [](const std::string& s) { return s == "done" ? appmgr::Fault::kCrash : appmgr::Fault::kNone; }));
+  std::ofstream(u.root / "Program Files" / "Tessalo" / "Tessalo.cfg") << "settings";
+  ASSERT_TRUE(appmgr::Recover(u.root, report, error)) << error;
+  EXPECT_NE(report.find("kept " + (u.root / "Program Files" / "Tessalo").string()), std::string::npos) << report;
+  const std::map<std::string, std::string> left = program_test::Tree(u.root);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left.count("Program Files/Tessalo/Tessalo.cfg"), 1u);
+  EXPECT_EQ(program_test::ReadText(u.root / "registry.txt"), "HKEY_LOCAL_MACHINE\\Software\\Tessalo=\\Old\n");
+}
+
+}  // namespace
