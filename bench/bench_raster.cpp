@@ -39,6 +39,7 @@
 #include "engine/math/fixed_math.h"
 #include "engine/raster/raster_internal.h"
 #include "engine/render/render_context.h"
+#include "engine/render/render_internal.h"
 #include "engine/render/texture.h"
 
 using namespace tessalo;
@@ -57,8 +58,8 @@ struct Scene {
     ReciprocalTableFill(reciprocal.data());
     ReciprocalTable = reciprocal.data();
     ctx.backBuffer = back.data();
-    ctx.rasterizer.backBuffer = back.data();
-    ctx.rasterizer.owner = &ctx;
+    RasterizerOf(ctx).backBuffer = back.data();
+    RasterizerOf(ctx).owner = &ctx;
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 37) >> 3);
     texture.width = 64;
     texture.height = 64;
@@ -78,7 +79,7 @@ void BM_Span(benchmark::State& state) {
   const Filler filler = static_cast<Filler>(state.range(0));
   const int mode = static_cast<int>(state.range(1));  // 0 opaque, 1 keyed, 2 blended
   Scene s(static_cast<uint8_t>(mode));
-  Rasterizer& r = s.ctx.rasterizer;
+  Rasterizer& r = RasterizerOf(s.ctx);
   r.texPixels = s.texture.pixels;
   r.texMode = mode;
   r.texUMask = filler == kPerspective ? s.texture.uMask : s.texture.uMask >> 4;
@@ -141,8 +142,8 @@ void BM_ScreenTriangles(benchmark::State& state) {
     int32_t far = kind == 2 ? depth + 40 : depth;
     ScreenVertex a{0, 0, depth, 0, 255, 0, 0}, b{0, 320, far, 0, 60, 0, 1024},
         c{240, 0, depth, 0, 200, 1024, 0}, d{240, 320, far, 0, 120, 1024, 1024};
-    RasterizeTriangle(s.ctx.rasterizer, &a, &b, &c, surface, 0);
-    RasterizeTriangle(s.ctx.rasterizer, &c, &b, &d, surface, 0);
+    RasterizeTriangle(RasterizerOf(s.ctx), &a, &b, &c, surface, 0);
+    RasterizeTriangle(RasterizerOf(s.ctx), &c, &b, &d, surface, 0);
     pixels += 240 * 320;
     benchmark::ClobberMemory();
   }
@@ -168,7 +169,7 @@ void BM_SmallTriangles(benchmark::State& state) {
       for (int32_t x = 0; x < 230; x += 10) {
         ScreenVertex a{x, y, depth, 0, 200, 0, 0}, b{x, y + 7, depth, 0, 100, 0, 200},
             c{x + 6, y, depth, 0, 150, 200, 0};
-        RasterizeTriangle(s.ctx.rasterizer, &a, &b, &c, surface, 0);
+        RasterizeTriangle(RasterizerOf(s.ctx), &a, &b, &c, surface, 0);
       }
     }
     triangles += 30 * 23;
@@ -189,7 +190,7 @@ int FixedWorkload(int argc, char** argv) {
         for (int32_t x = 0; x < 230; x += 10) {
           ScreenVertex a{x, y, depth, 0, 200, 0, 0}, b{x, y + 7, depth, 0, 100, 0, 200},
               c{x + 6, y, depth, 0, 150, 200, 0};
-          RasterizeTriangle(s.ctx.rasterizer, &a, &b, &c, surface, 0);
+          RasterizeTriangle(RasterizerOf(s.ctx), &a, &b, &c, surface, 0);
         }
       }
     }
@@ -203,7 +204,7 @@ int FixedWorkload(int argc, char** argv) {
   const int32_t length = lengths && argc > 5 ? std::max(1, std::min(240, std::atoi(argv[5]))) : 240;
   const int32_t depthStep = argc > 6 && !lengths ? std::atoi(argv[6]) : -64;
   Scene s(static_cast<uint8_t>(spans ? b : 0));
-  Rasterizer& r = s.ctx.rasterizer;
+  Rasterizer& r = RasterizerOf(s.ctx);
   if (spans) {
     r.texPixels = s.texture.pixels;
     r.texMode = b;

@@ -9,6 +9,7 @@
 #include "engine/math/transform.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/render_context.h"
+#include "resources/pak_archive.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
 #include "resources/pak.h"

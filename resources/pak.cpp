@@ -5,6 +5,7 @@
 // checked against the end of the image first.
 #include "resources/pak.h"
 
+#include "resources/pak_archive.h"
 #include "resources/pak_manifest.h"
 #include "resources/sortz.h"
 #include "resources/sortz_state.h"

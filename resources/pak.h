@@ -6,8 +6,6 @@
 
 namespace tessalo {
 
-struct SortzState;
-
 // Files status codes (statusFiles).
 enum : int32_t {
   kPakOk = 0,
@@ -22,40 +20,13 @@ enum : int32_t {
   kPakNotFound = 10,
 };
 
-struct PakFile {
-  uint32_t size;
-  uint32_t position;
-  uint8_t owned;           // data is a heap buffer that PakClose frees
-  uint8_t open;
-  const uint8_t* firstChunk;
-  const uint8_t* data;     // null for an empty file
-};
-
-struct Pak {
-  int32_t status;
-  SortzState* sortz;
-  uint32_t length;
-  const uint8_t* data;     // null = no archive
-  const uint8_t* end;
-  PakFile files[4];
-  char lastName[24];       // the latest name PakOpen was asked for, cut to 23 bytes
-};
-
-Pak& PakSystem();
-void PakSetup(Pak& pak, SortzState* sortz, const void* data, uint32_t length);
+// An open file of the system archive (see PakOpen); its record is private.
+struct PakFile;
 
 PakFile* PakOpen(const char* name, const char* mode);
 int32_t PakRead(void* buffer, int32_t elementSize, int32_t count, PakFile* file);
 int32_t PakClose(PakFile* file);
 int32_t PakSeek(PakFile* file, int32_t offset, int32_t whence);
 int32_t PakTell(PakFile* file);
-
-// The inner operations on a given archive: they leave their outcome in
-// pak.status only (the entry points above copy it to ArmletEnv).
-PakFile* PakOpen(Pak& pak, const char* name, const char* mode);
-int32_t PakRead(Pak& pak, void* buffer, int32_t elementSize, int32_t count, PakFile* file);
-int32_t PakClose(Pak& pak, PakFile* file);
-int32_t PakSeek(Pak& pak, PakFile* file, int32_t offset, int32_t whence);
-int32_t PakTell(Pak& pak, PakFile* file);
 
 }  // namespace tessalo

@@ -1,7 +1,7 @@
 // Start-up of the archive and its decompressor on the armlet's first call.
 #include "resources/resources_start.h"
 
-#include "resources/pak.h"
+#include "resources/pak_archive.h"
 #include "resources/sortz.h"
 
 namespace tessalo {

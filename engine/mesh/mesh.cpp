@@ -4,6 +4,7 @@
 // runs of one texture. Nothing here draws; see mesh_draw.cpp.
 #include "engine/mesh/mesh.h"
 
+#include "engine/mesh/mesh_internal.h"
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 

@@ -72,7 +72,6 @@ int MeshFaceNormals(Mesh& mesh, int16_t* out, int32_t step);
 int MeshVertexNormals(Mesh& mesh, int16_t* out, int32_t step);
 int MeshWeld(Mesh& mesh, int32_t positionTolerance, int32_t shadeTolerance, int32_t texTolerance);
 int MeshBuildTriangleLists(Mesh& mesh, const uint16_t* faceTextures, int32_t textureBase);
-int CompareKeys(const void* a, const void* b);
 
 // Draws the mesh as seen by ctx.camera; textures null draws untextured.
 // Returns 0 when drawn, non-zero when refused (more vertices than the store).

@@ -7,6 +7,7 @@
 
 #include "engine/math/transform.h"
 #include "engine/render/render_context.h"
+#include "engine/render/render_internal.h"
 
 namespace tessalo {
 
@@ -233,7 +234,7 @@ const int16_t* DrawRunWithShade(Rasterizer& r, const RunSetup& run, const MeshVi
 }  // namespace
 
 int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList* textures) {
-  Rasterizer& r = ctx.rasterizer;
+  Rasterizer& r = RasterizerOf(ctx);
   ViewVertex* store = r.vertexStore;
   if (ctx.camera == nullptr || mesh.vertexCount > r.vertexCapacity ||
       (mesh.vertexCount > 0 && (store == nullptr || mesh.vertices == nullptr)))

@@ -1,18 +1,7 @@
-// The rasterizer: the only code that writes the pixels of triangles, lines
-// and sprites into the 240 x 320 back buffer. The rest of the engine talks to
-// it only through this header.
-//
-// Contract:
-// - Fill rule: rows top.y <= y < bottom.y; columns floor(left) <= x < floor(right).
-//   Vertex coordinates are whole pixels; no sub-pixel or half-pixel offset.
-// - No code here writes outside the back buffer, whatever the vertices.
-// - Depth test: a pixel is written when its 32-bit depth accumulator (inverse
-//   depth in the upper half, a fraction below) is greater, unsigned, than the
-//   whole stored PackedPixel word.
-// - Depths index the 8192-entry ReciprocalTable: a triangle or line with a
-//   depth of 8192 or more (taken unsigned) draws nothing.
-// - Written shade levels are always 0..31, whatever rounding does to the
-//   shade accumulator, so the present never reads past the shade table.
+// What an application reads of the rasterizer: the projected vertex that
+// the triangle entry points take, the sprite drawing and the limit of the
+// deferred-triangle sort. The rasterizer itself (its record, edge walkers,
+// span fillers, sort and clipping) is private to the engine.
 #pragma once
 #include <cstdint>
 
@@ -20,7 +9,6 @@ namespace tessalo {
 
 struct RenderContext;
 struct Texture;
-struct ViewVertex;
 
 // A projected vertex as the rasterizer reads it.
 struct ScreenVertex {
@@ -33,91 +21,9 @@ struct ScreenVertex {
   int32_t v;         // 256 = one texture height; wraps
 };
 
-struct SortBucket {
-  uint16_t head;  // halfword offset of the first item, 0 = empty
-  uint16_t tail;  // halfword offset of the last item
-};
-
-// A surface is a colour index when <= 255, otherwise a Texture pointer.
-using Surface = uintptr_t;
-inline Surface TextureSurface(const Texture* t) { return reinterpret_cast<uintptr_t>(t); }
-
-// A deferred triangle in the sort buffer: a 32-bit surface reference (the
-// colour index, or 256 + the texture's slot in sortTextures), three
-// vertices of six halfwords (x, y, depth, shade, u, v) and a 32-bit link:
-// 22 halfwords on every host, whatever a pointer's width. Items sit at
-// halfword offsets 4 + k x kSortItemHalfwords; bucket heads and tails are
-// 16 bits wide, so every item offset stays below 65536 and the buffer holds
-// at most kMaxSortedTriangles (2979) items.
-constexpr int32_t kSortItemHalfwords = 2 + 18 + 2;
-constexpr int32_t kMaxSortedTriangles = (65535 - 4) / kSortItemHalfwords + 1;
-// Distinct textures the deferred triangles of one sort may use: each item
-// brings at most one new one, so a table as long as the largest buffer can
-// never run out before the buffer does.
-constexpr int32_t kSortTextures = kMaxSortedTriangles;
-
-struct Rasterizer {
-  SortBucket buckets[256];   // transparent-triangle sort, index 0 nearest
-  uint16_t* sortBuffer;      // SortedTriangle items, halfword offsets
-  int32_t sortCapacity;      // in halfwords; 0 = no buffer
-  int32_t sortUsed;          // offset of the next free item; 4 = empty
-  const Texture* sortTextures[kSortTextures];  // the textures the items refer to
-  int32_t sortTextureCount;
-  ViewVertex* vertexStore;   // mesh pipeline's transformed vertices
-  int32_t vertexCapacity;
-  RenderContext* owner;
-  uint32_t* backBuffer;      // 240 x 320 PackedPixel words
-
-  // Span record: edge walkers write it, span fillers read it.
-  int32_t spanY;
-  int32_t spanU;
-  int32_t spanV;
-  uint32_t spanDepth;        // inverse depth << 13
-  int32_t spanXStart;
-  int32_t spanShade;         // intensity << 12
-  int32_t spanXEnd;
-  int32_t stepDepth;
-  int32_t stepU;
-  int32_t stepV;
-  int32_t stepShade;
-
-  // Current texture.
-  int32_t texMode;
-  const uint8_t* texPixels;
-  uint32_t texUMask;
-  uint32_t texVMask;
-
-  // Current triangle.
-  int32_t dyLong;
-  int32_t dyUpper;
-  int32_t dxLong;
-  int32_t dxUpper;
-  int32_t invArea;
-  int32_t invDepthTop;
-  int32_t invDepthMid;
-  int32_t invDepthBottom;
-  int32_t dInvDepthLong;
-  int32_t dInvDepthUpper;
-};
-
-// The second triangle made by ClipNearTwoInside.
-struct ClipExtraTriangle {
-  ScreenVertex* b;
-  ScreenVertex vertex;
-  ScreenVertex* c;
-};
-
-void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
-                       const ScreenVertex* c, Surface surface, int32_t alpha);
-void ResetSortBuffer(Rasterizer& r);
-void DeferTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
-                   const ScreenVertex* c, Surface surface);
-void DrawSortedTriangles(Rasterizer& r);
-
-void RasterizeLine(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1,
-                   int32_t y1, int32_t depth1);
-void RasterizeTriangleOutline(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
-                              const ScreenVertex* c);
+// The most deferred (transparent) triangles one sort holds: the most that
+// SetRenderBuffers accepts as maxSorted.
+constexpr int32_t kMaxSortedTriangles = 2979;
 
 void DrawSprite(RenderContext& ctx, const Texture* texture, int32_t x, int32_t y);
 void DrawScaledSprite(RenderContext& ctx, const Texture* texture, int32_t x, int32_t y,
@@ -125,10 +31,5 @@ void DrawScaledSprite(RenderContext& ctx, const Texture* texture, int32_t x, int
 struct Vec3;
 void DrawDepthSprite(RenderContext& ctx, const Texture* texture, const Vec3* topLeft,
                      const Vec3* bottomRight, int32_t depth);
-
-void ClipNearOneInside(Rasterizer& r, ScreenVertex* a, ScreenVertex* b, ScreenVertex* c,
-                       int32_t nearScale);
-void ClipNearTwoInside(Rasterizer& r, ScreenVertex* a, ScreenVertex* b, ScreenVertex* c,
-                       ClipExtraTriangle* extra, int32_t nearScale);
 
 }  // namespace tessalo

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/math/fixed_math.h"
-#include "engine/raster/raster.h"
+#include "engine/raster/rasterizer.h"
 
 namespace tessalo {
 

@@ -15,6 +15,15 @@ namespace tessalo {
 // past its 8192 entries.
 constexpr uint32_t kShadeIndexMask = 0x1FFF;
 
+// The present's three copies of the back buffer into the frame buffer, one
+// per display mode: portrait rows, and the two landscape column orders.
+void CopyLinear(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
+                uint32_t countAndClear);
+void CopyColumnsDown(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
+                     uint32_t clearValue);
+void CopyColumnsUp(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
+                   uint32_t clearValue);
+
 void CopyLinearPairs(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
                      uint32_t countAndClear);
 void CopyLinearVector(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,

@@ -3,6 +3,7 @@
 // colour ramps, and the projection and clipping of view-space points.
 #include "engine/render/render_context.h"
 
+#include "engine/render/render_internal.h"
 #include "resources/sortz.h"
 #include "resources/sortz_state.h"
 #include "runtime/heap.h"
@@ -65,8 +66,8 @@ int RenderContextCreate(RenderContext& ctx, int32_t near, int32_t far, int32_t f
   ctx.backBuffer = reinterpret_cast<PackedPixel*>(block + kShadeTableBytes + kReciprocalTableBytes);
   MemSet(ctx.backBuffer, 0, kBackBufferBytes);
 
-  ctx.rasterizer.owner = &ctx;
-  ctx.rasterizer.backBuffer = ctx.backBuffer;
+  RasterizerOf(ctx).owner = &ctx;
+  RasterizerOf(ctx).backBuffer = ctx.backBuffer;
   ctx.faceColour = 255;
   ctx.faceShade = 255;
   ctx.textColour = 255;
@@ -100,8 +101,8 @@ void RenderContextFree(RenderContext& ctx) {
     }
     Free(block);
   }
-  Free(ctx.rasterizer.vertexStore);
-  Free(ctx.rasterizer.sortBuffer);
+  Free(RasterizerOf(ctx).vertexStore);
+  Free(RasterizerOf(ctx).sortBuffer);
   MemSet(&ctx, 0, sizeof(RenderContext));
 }
 

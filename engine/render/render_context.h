@@ -35,6 +35,13 @@ enum : int32_t {
   kClipNear = 32,
 };
 
+// Room for the rasterizer's working record, which each context holds; the
+// record itself is private to the engine (its sort keeps a texture pointer
+// for every deferred triangle).
+struct RasterizerSpace {
+  alignas(void*) unsigned char bytes[1024 + (kMaxSortedTriangles + 8) * sizeof(void*) + 40 * 4];
+};
+
 struct RenderContext {
   uint8_t wireframe;
   uint8_t cullingOff;
@@ -60,7 +67,7 @@ struct RenderContext {
   int32_t frameCount;
   PackedPixel* backBuffer;
   int32_t perspectiveThreshold;
-  Rasterizer rasterizer;
+  RasterizerSpace rasterizer;
   uint16_t* shadeTable;   // start of the context's block
   int32_t fpsMilliseconds;
   int32_t fpsFrames;
@@ -105,12 +112,6 @@ inline bool FacingDrawn(int64_t area, bool cull) { return area != 0 && (area < 0
 
 // Present: converts the back buffer into the frame buffer and clears it.
 void PresentBackBuffer(RenderContext& ctx, int32_t colourIndex);
-void CopyLinear(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
-                uint32_t countAndClear);
-void CopyColumnsDown(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
-                     uint32_t clearValue);
-void CopyColumnsUp(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
-                   uint32_t clearValue);
 
 // 2D drawing and text.
 extern const uint8_t FontTable[96 * 11];

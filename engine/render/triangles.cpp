@@ -3,6 +3,7 @@
 // transparent-triangle sort buffer are sized here.
 #include "engine/raster/raster.h"
 #include "engine/render/render_context.h"
+#include "engine/render/render_internal.h"
 #include "runtime/heap.h"
 
 namespace tessalo {
@@ -17,7 +18,7 @@ void DrawScreenTriangle(RenderContext& ctx, const ScreenVertex& a, const ScreenV
   int32_t area = SubWrap(MulWrap(SubWrap(c.y, a.y), SubWrap(b.x, a.x)),
                          MulWrap(SubWrap(b.y, a.y), SubWrap(c.x, a.x)));
   if (FacingDrawn(area, !ctx.cullingOff)) {
-    RasterizeTriangle(ctx.rasterizer, &a, &b, &c, surface, blend);
+    RasterizeTriangle(RasterizerOf(ctx), &a, &b, &c, surface, blend);
   }
 }
 
@@ -34,7 +35,7 @@ void DrawTriangle(RenderContext& ctx, const ScreenVertex& a, const ScreenVertex&
 }
 
 int SetRenderBuffers(RenderContext& ctx, int32_t maxVertices, int32_t maxSorted) {
-  Rasterizer& r = ctx.rasterizer;
+  Rasterizer& r = RasterizerOf(ctx);
   // Sort items beyond kMaxSortedTriangles would sit at offsets that the
   // 16-bit bucket heads and tails cannot hold.
   if (maxVertices < 0 || maxVertices > 0x7FFFFFFF / 12 || maxSorted < 0 ||
@@ -64,8 +65,8 @@ int SetRenderBuffers(RenderContext& ctx, int32_t maxVertices, int32_t maxSorted)
   return 1;
 }
 
-void ResetSortedTriangles(RenderContext& ctx) { ResetSortBuffer(ctx.rasterizer); }
+void ResetSortedTriangles(RenderContext& ctx) { ResetSortBuffer(RasterizerOf(ctx)); }
 
-void FlushSortedTriangles(RenderContext& ctx) { DrawSortedTriangles(ctx.rasterizer); }
+void FlushSortedTriangles(RenderContext& ctx) { DrawSortedTriangles(RasterizerOf(ctx)); }
 
 }  // namespace tessalo

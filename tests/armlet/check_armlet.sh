@@ -78,7 +78,7 @@ floor_includes=$(cd "$src" && for floor in runtime resources engine demo; do
     grep -vE "#[[:space:]]*include[[:space:]]*\"($allowed_floors)/" || true
 done)
 [ -z "$floor_includes" ] || fail "includes from a floor above or outside the armlet:"$'\n'"$floor_includes"
-sortz_pak=$(cd "$src" && grep -nHE '#[[:space:]]*include[[:space:]]*"resources/pak\.h"' resources/sortz* 2>/dev/null)
+sortz_pak=$(cd "$src" && grep -nHE '#[[:space:]]*include[[:space:]]*"resources/pak(_archive)?\.h"' resources/sortz* 2>/dev/null)
 [ -z "$sortz_pak" ] || fail "the decompressor includes the archive reader:"$'\n'"$sortz_pak"
 
 # Static constructors and destructors: sections that the start-up code runs.

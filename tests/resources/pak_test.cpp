@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "resources/pak_archive.h"
 #include "resources/pak_manifest.h"
 #include "runtime/bytes.h"
 #include "resources/resources_start.h"

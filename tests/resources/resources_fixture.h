@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/pak.h"
+#include "resources/pak_archive.h"
 #include "resources/sortz.h"
 #include "resources/sortz_state.h"
 #include "runtime/armlet_env.h"

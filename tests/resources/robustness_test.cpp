@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "resources/pak_archive.h"
 #include "resources_fixture.h"
 #include "tools/pak/pak_writer.h"
 #include "tools/sortz/sortz_encoder.h"

@@ -2,6 +2,7 @@
 // the refusals, which must leave no allocation and no open handle behind.
 #include <gtest/gtest.h>
 
+#include "resources/pak_archive.h"
 #include "resources/tga.h"
 #include "resources_fixture.h"
 #include "tools/pak/pak_writer.h"

@@ -12,7 +12,7 @@
 
 #include "engine/render/render_context.h"
 #include "platform/low_memory.h"
-#include "resources/pak.h"
+#include "resources/pak_archive.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
 

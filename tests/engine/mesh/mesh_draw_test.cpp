@@ -7,6 +7,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_test_support.h"
 #include "engine/render/render_context.h"
+#include "engine/render/render_internal.h"
 
 using namespace tessalo;
 
@@ -242,11 +243,11 @@ TEST_F(MeshDrawTest, NothingIsDrawnBehindTheCameraBeyondTheStoreOrPastTheVertice
 
   // A store of seven entries refuses the cube's eight vertices untouched.
   ASSERT_EQ(SetRenderBuffers(ctx, 7, 32), 1);
-  for (int i = 0; i < 7; ++i) ctx.rasterizer.vertexStore[i] = ViewVertex{1, 2, 3, 4, 5, 6};
+  for (int i = 0; i < 7; ++i) RasterizerOf(ctx).vertexStore[i] = ViewVertex{1, 2, 3, 4, 5, 6};
   camera.tz = -500;
   EXPECT_NE(DrawTriangleList(ctx, mesh, &textures), 0);
   EXPECT_EQ(Count(), 0);
-  EXPECT_EQ(ctx.rasterizer.vertexStore[6].screenY, 6);
+  EXPECT_EQ(RasterizerOf(ctx).vertexStore[6].screenY, 6);
 
   // A face naming a vertex past the mesh's is skipped; the other is drawn.
   ASSERT_EQ(SetRenderBuffers(ctx, 64, 32), 1);
@@ -254,7 +255,7 @@ TEST_F(MeshDrawTest, NothingIsDrawnBehindTheCameraBeyondTheStoreOrPastTheVertice
   Square(false);
   MeshSetFace(mesh, 1, 0, 2, 40);
   // A stale entry where index 40 would read: the square's missing corner.
-  ctx.rasterizer.vertexStore[40] = ViewVertex{-100, 100, 300, 0, 50, 91};
+  RasterizerOf(ctx).vertexStore[40] = ViewVertex{-100, 100, 300, 0, 50, 91};
   EXPECT_EQ(DrawTriangleList(ctx, mesh, nullptr), 0);
   const int drawn = Count();
   EXPECT_NEAR(drawn, 138 * 138 / 2, 400);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/mesh_internal.h"
 #include "engine/mesh/mesh_test_support.h"
 
 using namespace tessalo;

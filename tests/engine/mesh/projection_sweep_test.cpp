@@ -10,6 +10,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_test_support.h"
 #include "engine/render/render_context.h"
+#include "engine/render/render_internal.h"
 
 using namespace tessalo;
 
@@ -72,7 +73,7 @@ TEST_F(ProjectionSweepTest, VertexPassStoresWhatProjectPointComputes) {
       for (int32_t x : sides) points.push_back({x, y, z});
   ASSERT_EQ(SetRenderBuffers(ctx, int32_t(points.size()), 0), 1);
   DrawPoints(points);
-  const ViewVertex* store = ctx.rasterizer.vertexStore;
+  const ViewVertex* store = RasterizerOf(ctx).vertexStore;
 
   int projected = 0;
   for (size_t i = 0; i < points.size(); ++i) {

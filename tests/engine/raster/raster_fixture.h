@@ -12,6 +12,7 @@
 #include "engine/raster/raster.h"
 #include "engine/raster/raster_internal.h"
 #include "engine/render/render_context.h"
+#include "engine/render/render_internal.h"
 #include "engine/render/texture.h"
 #include "runtime/heap.h"
 
@@ -31,8 +32,8 @@ class RasterTest : public ::testing::Test {
     tessalo::ReciprocalTableFill(reciprocal_.data());
     tessalo::ReciprocalTable = reciprocal_.data();
     ctx_.backBuffer = back_.data();
-    ctx_.rasterizer.backBuffer = back_.data();
-    ctx_.rasterizer.owner = &ctx_;
+    tessalo::RasterizerOf(ctx_).backBuffer = back_.data();
+    tessalo::RasterizerOf(ctx_).owner = &ctx_;
     ctx_.lineColour = 255;
     ctx_.lineShade = 255;
     ctx_.spriteShade = 255;
@@ -42,7 +43,7 @@ class RasterTest : public ::testing::Test {
                          nullptr));
   }
 
-  tessalo::Rasterizer& R() { return ctx_.rasterizer; }
+  tessalo::Rasterizer& R() { return tessalo::RasterizerOf(ctx_); }
   uint32_t& At(int32_t x, int32_t y) { return back_[y * 240 + x]; }
   void Clear(uint32_t word = 0) { std::fill(back_.begin(), back_.end(), word); }
   int32_t CountWritten(uint32_t background = 0) const {

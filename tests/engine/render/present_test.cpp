@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/present_paths.h"
 #include "render_fixture.h"
 
 using namespace tessalo;

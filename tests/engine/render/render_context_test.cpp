@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "engine/math/transform.h"
+#include "engine/render/render_internal.h"
 #include "render_fixture.h"
 #include "resources/pak.h"
 #include "resources/sortz.h"
@@ -76,8 +77,8 @@ TEST_F(ContextTest, CreationSetsTheDocumentedState) {
   // The decompressor works in the back buffer.
   EXPECT_EQ(SortzSystemState().workBlock, reinterpret_cast<uint8_t*>(ctx_.backBuffer));
   EXPECT_EQ(SortzSystemState().workBlockSize, 307200u);
-  EXPECT_EQ(ctx_.rasterizer.owner, &ctx_);
-  EXPECT_EQ(ctx_.rasterizer.backBuffer, ctx_.backBuffer);
+  EXPECT_EQ(RasterizerOf(ctx_).owner, &ctx_);
+  EXPECT_EQ(RasterizerOf(ctx_).backBuffer, ctx_.backBuffer);
   const uint8_t colours[] = {ctx_.faceColour, ctx_.faceShade, ctx_.textColour, ctx_.lineColour,
                              ctx_.textShade,  ctx_.lineShade, ctx_.spriteShade};
   for (uint8_t c : colours) EXPECT_EQ(c, 255);
@@ -90,7 +91,7 @@ TEST_F(ContextTest, CreationSetsTheDocumentedState) {
 }
 
 TEST_F(ContextTest, FreeReleasesEverythingAndLeavesNoPointerIntoTheBlock) {
-  ctx_.rasterizer.sortBuffer = static_cast<uint16_t*>(Malloc(64));
+  RasterizerOf(ctx_).sortBuffer = static_cast<uint16_t*>(Malloc(64));
   RenderContextFree(ctx_);
   EXPECT_EQ(SystemHeap().bytesInUse, 0);
   EXPECT_EQ(ReciprocalTable, nullptr);
