@@ -18,19 +18,58 @@ scripts/install-deps.sh build test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"${JOBS:-$(nproc)}" --target enginedemo
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+# Questions answered by the program itself, once: --help, --version.
+for arg in "$@"; do
+  case $arg in
+    --help | -h | --version) exec build/enginedemo "$@" ;;
+  esac
+done
+
+# The headless tour: the menu, then each button tapped, one screenshot each,
+# with the arguments given. Stops at the first run that fails, with its status.
+tour() {
+  echo "Running enginedemo headless; screenshots go to build/shots/."
+  mkdir -p build/shots
+  rm -f build/shots/menu.png build/shots/button-*.png
+  local n shot status what
+  for n in menu $(seq 0 15); do
+    if [ "$n" = menu ]; then
+      shot=build/shots/menu.png what=(--frames 100)
+      echo "- the menu, 100 frames -> $shot"
+    else
+      shot=$(printf 'build/shots/button-%02d.png' "$n") what=(--run-demo "$n" --frames 100)
+      echo "- menu button $n tapped, 100 frames -> $shot"
+    fi
+    status=0
+    build/enginedemo --headless "${what[@]}" --shot "$shot" --stats "$@" || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "enginedemo failed (exit status $status); the tour stops here." >&2
+      exit "$status"
+    fi
+  done
+  echo "Screenshots are in build/shots/."
+}
+
+headless=no
+for arg in "$@"; do
+  [ "$arg" = --headless ] && headless=yes
+done
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found (DISPLAY is not set)."
+  tour "$@"
+  exit 0
+elif [ "$headless" = yes ]; then
   exec build/enginedemo "$@"
 fi
 
-echo "No display found: running enginedemo headless."
-mkdir -p build/shots
-echo "- the menu, 100 frames -> build/shots/menu.png"
-build/enginedemo --headless --frames 100 --shot build/shots/menu.png --stats "$@" ||
-  echo "  enginedemo ended with status $?"
-for n in $(seq 0 15); do
-  shot=$(printf 'build/shots/button-%02d.png' "$n")
-  echo "- menu button $n tapped, 100 frames -> $shot"
-  build/enginedemo --headless --run-demo "$n" --frames 100 --shot "$shot" --stats "$@" ||
-    echo "  enginedemo ended with status $?"
-done
-echo "Screenshots are in build/shots/."
+# A window, or nothing: a display that cannot be opened is told by the
+# program (exit status 3), and the finite tour runs instead of an endless
+# headless run.
+status=0
+build/enginedemo --window "$@" || status=$?
+if [ "$status" -eq 3 ]; then
+  echo "The display \"${DISPLAY:-$WAYLAND_DISPLAY}\" cannot be opened."
+  tour "$@"
+  exit 0
+fi
+exit "$status"

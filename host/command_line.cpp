@@ -19,8 +19,9 @@ std::string UsageText(const std::string& program) {
          "       [--run-demo N] [--shot FILE.png] [--shots DIR [--every K]] [--tick-ms MS]\n"
          "       [--real-clock] [--display-mode 0|1|2] [--scale N] [--fullscreen]\n"
          "       [--fps N | --uncapped] [--stats] [--record FILE] [--frame-hashes FILE]\n"
-         "       [--help] [--version]\n"
-         "  --root DIR          device folder (default: device/ beside the program)\n"
+         "       [--screenshot-dir DIR] [--help] [--version]\n"
+         "  --root DIR          device folder (default: device/ beside the program, or\n"
+         "                      $XDG_DATA_HOME/tessalo for an installed program)\n"
          "  --headless          no window (chosen automatically without a display)\n"
          "  --window            a window or nothing: a display that cannot be opened fails\n"
          "  --frames N          post the quit message after N armlet calls\n"
@@ -31,12 +32,20 @@ std::string UsageText(const std::string& program) {
          "  --tick-ms MS        headless tick step per frame (default 40)\n"
          "  --real-clock        headless: the tick follows the machine's clock\n"
          "  --display-mode M    frame-buffer layout the display offers (default 0)\n"
-         "  --scale N           window scale (default 2); --fullscreen starts full screen\n"
-         "  --fps N             window: at most N frames a second (default: the display's rate)\n"
+         "  --scale N           window scale (default: the last one, else 2)\n"
+         "  --fullscreen        start full screen (else as the window was left)\n"
+         "  --fps N             window: at most N frames a second (default 60)\n"
          "  --uncapped          window: frames back to back, as fast as they come (benchmarks)\n"
          "  --stats             print frame timing on exit\n"
          "  --record FILE       write the session's input as a script for --input\n"
-         "  --frame-hashes FILE write 'CALLS HASH' for every frame shown (64-bit FNV-1a)\n";
+         "  --frame-hashes FILE write 'CALLS HASH' for every frame shown (64-bit FNV-1a)\n"
+         "  --screenshot-dir DIR  where F12 writes (default $XDG_PICTURES_DIR/Tessalo)\n"
+         "In the window: a click taps the screen (a tap ends a demo); Escape or the\n"
+         "gamepad's Back leaves a demo or the key screen and, in the menu, ends the\n"
+         "program; the gamepad's right stick moves a pointer and its right shoulder\n"
+         "button taps there; arrows, F1..F4, Return and Space are the device's keys\n"
+         "(d-pad, left stick, A, B, X, Y, Start); F12 saves a screenshot; Alt+Enter\n"
+         "toggles full screen.\n";
 }
 
 void MenuButtonCentre(int button, int& x, int& y) {
@@ -55,9 +64,23 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
   std::string inputPath;
   int runDemo = -1;
   bool everyGiven = false;
+  bool headless = false, window = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
+    std::string option = argv[i];
+    // --option=value is the same as --option value.
+    std::string attached;
+    bool hasAttached = false;
+    if (const size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+      attached = option.substr(equals + 1);
+      option.erase(equals);
+      hasAttached = true;
+    }
     auto value = [&](std::string& v) {
+      if (hasAttached) {
+        v = attached;
+        hasAttached = false;
+        return true;
+      }
       if (i + 1 >= argc) {
         error = option + " needs a value";
         return false;
@@ -80,8 +103,10 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
       if (!value(c.root)) return false;
     } else if (option == "--headless") {
       out.backend = platform::Backend::kHeadless;
+      headless = true;
     } else if (option == "--window") {
       out.backend = platform::Backend::kWindow;
+      window = true;
     } else if (option == "--frames") {
       if (!number(0, INT32_MAX, n)) return false;
       c.frames = n;
@@ -94,6 +119,8 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
       if (!value(c.shotPath)) return false;
     } else if (option == "--shots") {
       if (!value(c.shotsDir)) return false;
+    } else if (option == "--screenshot-dir") {
+      if (!value(c.screenshotDir)) return false;
     } else if (option == "--every") {
       if (!number(1, INT32_MAX, n)) return false;
       c.every = static_cast<int>(n);
@@ -130,6 +157,14 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
       error = "unknown option '" + option + "'";
       return false;
     }
+    if (hasAttached) {
+      error = option + " takes no value";
+      return false;
+    }
+  }
+  if (headless && window) {
+    error = "--headless and --window exclude each other";
+    return false;
   }
   if (everyGiven && c.shotsDir.empty()) {
     error = "--every needs --shots DIR";
@@ -140,8 +175,10 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
     error = "--fps and --uncapped exclude each other";
     return false;
   }
-  if (!c.shotsDir.empty() && !platform::MakeFolders(c.shotsDir, error)) return false;
-  if (!inputPath.empty() && !platform::LoadInputScript(inputPath, c.script, error)) return false;
+  if (!inputPath.empty() && !platform::LoadInputScript(inputPath, c.script, error)) {
+    out.inputScriptError = true;
+    return false;
+  }
   if (runDemo >= 0) {
     int x = 0, y = 0;
     MenuButtonCentre(runDemo, x, y);

@@ -13,14 +13,16 @@ struct CommandLine {
   platform::Backend backend = platform::Backend::kAuto;
   bool help = false;
   bool version = false;
+  bool inputScriptError = false;  // the failure is a line of --input, not the command line
 };
 
 // The usage text (first line: the usage line).
 std::string UsageText(const std::string& program);
 // Centre of menu button N (0..16) in back-buffer pixels.
 void MenuButtonCentre(int button, int& x, int& y);
-// Parses argv. On a bad option, value or input script returns false with a
-// message; nothing has been opened then. `defaultRoot` is used without --root.
+// Parses argv ("--option value" or "--option=value"). On a bad option,
+// value or input script returns false with a message; nothing has been
+// opened then. `defaultRoot` is used without --root.
 bool ParseCommandLine(int argc, const char* const* argv, const std::string& defaultRoot,
                       CommandLine& out, std::string& error);
 

@@ -4,9 +4,11 @@
 #include "host/host_main.h"
 
 #include <cstdio>
+#include <string>
 
 #include "host/command_line.h"
 #include "platform/desktop_paths.h"
+#include "platform/device_folder.h"
 #include "platform/quit_signal.h"
 
 #ifndef TESSALO_VERSION
@@ -15,12 +17,34 @@
 
 namespace host {
 
-int RunHostProgram(int argc, char** argv, const char* programName, const HostProgram& program) {
+namespace {
+
+// The device's report names the install folder in the device's terms; say
+// where that is on this machine and what to do.
+void TellMissingData(const Host& shell, const std::string& root, const char* programName) {
+  std::u16string folder(shell.installFolder, static_cast<size_t>(shell.installFolderLength));
+  const auto data = platform::ResolveDevicePath(root, (folder + u"Data.pak").c_str());
+  std::fprintf(stderr,
+               "%s: cannot read %s; give --root the device folder (build/device in a build "
+               "tree), or make one: a registry.txt naming the install folder and its Data.pak "
+               "(docs/device-folder.md)\n",
+               programName, data ? data->c_str() : root.c_str());
+}
+
+}  // namespace
+
+int RunHostProgram(int argc, char** argv, const char* programName, const HostProgram& program,
+                   const uint8_t* iconRgba, int iconSize) {
   CommandLine options;
   options.desktop.programName = programName;
+  options.desktop.iconRgba = iconRgba;
+  options.desktop.iconSize = iconSize;
   std::string error;
-  if (!ParseCommandLine(argc, argv, platform::DefaultDeviceFolder(), options, error)) {
-    std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), UsageText(programName).c_str());
+  const std::string defaultRoot = platform::DefaultDeviceFolder();
+  if (!ParseCommandLine(argc, argv, defaultRoot, options, error)) {
+    // A bad line of an input script is that line's fault: no usage text for it.
+    std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(),
+                 options.inputScriptError ? "" : UsageText(programName).c_str());
     return 2;
   }
   if (options.help) {
@@ -31,10 +55,18 @@ int RunHostProgram(int argc, char** argv, const char* programName, const HostPro
     std::printf("%s %s\n", programName, TESSALO_VERSION);
     return 0;
   }
+  // An installed program's own device folder is made (or brought up to
+  // date) from the installed data before the run.
+  if (!platform::PrepareDeviceFolder(options.desktop.root, error)) {
+    std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+    return 1;
+  }
   std::string note;
   auto machine = platform::CreateDesktopPlatform(options.desktop, options.backend, note);
   if (!note.empty()) std::fprintf(stderr, "%s: %s\n", programName, note.c_str());
-  if (machine == nullptr) return 1;
+  // Only the display can be missing here: a status of its own, so that a
+  // script can run headless instead.
+  if (machine == nullptr) return 3;
   if (!machine->Start(error)) {
     std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
     return 1;
@@ -53,6 +85,7 @@ int RunHostProgram(int argc, char** argv, const char* programName, const HostPro
                  programName, options.desktop.root.c_str());
     return ExitStatus(shell);
   }
+  if (shell.hostError == 12) TellMissingData(shell, options.desktop.root, programName);
   const bool written = machine->Finish();
   if (const int signal = platform::QuitSignal()) return 128 + signal;
   const int status = ExitStatus(shell);

@@ -6,6 +6,9 @@
 
 #include <cinttypes>
 #include <cstring>
+#include <ctime>
+
+#include "platform/desktop_paths.h"
 
 #include "platform/frame_layout.h"
 #include "platform/low_memory.h"
@@ -15,13 +18,13 @@ namespace platform {
 
 void DesktopPlatform::SaveKeyShot() {
   if (picture_.empty()) return;
-  char name[32];
-  std::snprintf(name, sizeof name, "shot-%05" PRIu32 ".png", calls_);
-  const std::string dir = config_.shotsDir.empty() ? "." : config_.shotsDir;
-  const std::string path = dir + "/" + name;
+  const std::string folder =
+      config_.screenshotDir.empty() ? ScreenshotFolder() : config_.screenshotDir;
   std::string error;
-  if (WritePng(path, picture_.data(), kScreenWidth, kScreenHeight, error)) {
-    std::fprintf(stderr, "%s: wrote %s\n", config_.programName.c_str(), path.c_str());
+  const std::string path = FreeScreenshotPath(folder, static_cast<long long>(std::time(nullptr)));
+  if (MakeFolders(folder, error) &&
+      WritePng(path, picture_.data(), kScreenWidth, kScreenHeight, error)) {
+    std::fprintf(stderr, "%s: screenshot saved as %s\n", config_.programName.c_str(), path.c_str());
   } else {
     TellOutputFailure(error);
   }
@@ -119,7 +122,9 @@ void DesktopPlatform::AfterArmletCall() {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - callStart_)
           .count();
   const uint32_t call = calls_++;
+  if (call == 1) firstFrameStart_ = callStart_;
   if (call > 0) {  // the first call is the armlet's start-up, not a frame
+    lastFrameStart_ = callStart_;
     timedMs_ += ms;
     ++timedCalls_;
     if (ms > worstMs_) worstMs_ = ms;

@@ -8,6 +8,7 @@
 
 #include <cinttypes>
 
+#include "platform/desktop_paths.h"
 #include "platform/frame_layout.h"
 #include "platform/low_memory.h"
 #include "platform/png_file.h"
@@ -35,9 +36,13 @@ bool ScriptQuits(const std::vector<ScriptEvent>& script) {
 
 bool DesktopPlatform::Start(std::string& error) {
   struct stat info;
-  if (stat(config_.root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+  if (stat(config_.root.c_str(), &info) != 0)
     std::fprintf(stderr, "%s: the device folder %s does not exist\n", config_.programName.c_str(),
                  config_.root.c_str());
+  else if (!S_ISDIR(info.st_mode))
+    std::fprintf(stderr, "%s: the device folder %s is not a folder\n", config_.programName.c_str(),
+                 config_.root.c_str());
+  if (!config_.shotsDir.empty() && !MakeFolders(config_.shotsDir, error)) return false;
   if (!config_.recordPath.empty()) {
     if (!record_.Open(config_.recordPath)) {
       error = record_.error();
@@ -85,11 +90,20 @@ bool DesktopPlatform::Finish() {
     }
   }
   if (config_.stats) {
+    // Two different times: the armlet's own (how fast the engine draws) and
+    // the pace at which frames were shown (the window's, or the headless
+    // machine's as fast as it goes).
     const double fps = timedMs_ > 0 ? timedCalls_ * 1000.0 / timedMs_ : 0.0;
     const double mean = timedCalls_ > 0 ? timedMs_ / timedCalls_ : 0.0;
     std::printf("timed %" PRIu32
-                " frames in %.1f ms (%.1f fps), mean %.3f ms, worst %.3f ms per armlet call\n",
+                " frames in %.1f ms (%.1f fps), mean %.3f ms, worst %.3f ms per armlet call"
+                " (the armlet's own time)\n",
                 timedCalls_, timedMs_, fps, mean, worstMs_);
+    const double shownSeconds =
+        std::chrono::duration<double>(lastFrameStart_ - firstFrameStart_).count();
+    if (timedCalls_ > 1 && shownSeconds > 0)
+      std::printf("shown at %.1f frames a second (%" PRIu32 " frames in %.2f s of the run)\n",
+                  (timedCalls_ - 1) / shownSeconds, timedCalls_, shownSeconds);
     std::fflush(stdout);
   }
   if (record_.IsOpen() && !record_.Commit()) TellOutputFailure(record_.error());

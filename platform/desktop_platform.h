@@ -29,15 +29,18 @@ struct DesktopConfig {
   int64_t frames = -1;            // post the quit message after N calls; -1 never
   std::vector<ScriptEvent> script;
   std::string shotPath;           // --shot: last frame shown
-  std::string shotsDir;           // --shots DIR (also where F12 writes)
+  std::string shotsDir;           // --shots DIR
+  std::string screenshotDir;      // --screenshot-dir: where F12 writes ("" = the pictures folder)
   int every = 0;                  // --every K
   bool stats = false;
   std::string recordPath;
-  int scale = 2;                  // window backend
-  bool fullscreen = false;
+  int scale = 0;                  // window backend; 0 = as the window was left, else 2
+  bool fullscreen = false;        // start full screen (else as the window was left)
   int fps = 0;                    // window: frames a second at most; 0 = the display's rate
   bool uncapped = false;          // window: no pacing at all
   std::string frameHashPath;      // --frame-hashes: one hash line per frame shown
+  const uint8_t* iconRgba = nullptr;  // window icon, iconSize squared RGBA pixels
+  int iconSize = 0;
 };
 
 enum class Backend { kAuto, kHeadless, kWindow };
@@ -51,9 +54,10 @@ class DesktopPlatform : public Platform {
   explicit DesktopPlatform(const DesktopConfig& config);
   ~DesktopPlatform() override;
 
-  // Opens the files of --record, --frame-hashes and --shot, so that a path
-  // that cannot be written ends the run before it starts, and takes SIGINT
-  // and SIGTERM as the quit message. false + "cannot write PATH: REASON".
+  // Makes the --shots folder and opens the files of --record,
+  // --frame-hashes and --shot, so that a path that cannot be written ends
+  // the run before it starts, and takes SIGINT and SIGTERM as the quit
+  // message. false + "cannot write PATH: REASON".
   bool Start(std::string& error);
   // After the host has returned: writes --shot, prints --stats, completes the
   // record and the frame hashes. Returns false when any file the run wrote
@@ -131,16 +135,19 @@ class DesktopPlatform : public Platform {
   // Headless idle: delivers the next scripted frame's events at once, or the
   // quit message when none remain. Returns what it did, for the note.
   void FastForward();
-  // Saves the picture as a PNG into --shots DIR or the current folder (F12).
+  // Saves the picture as a PNG under a new date-and-time name in
+  // --screenshot-dir or the user's pictures folder (F12), and says where.
   void SaveKeyShot();
 
   const DesktopConfig config_;
   Window window_ = nullptr;
   std::vector<uint16_t> picture_;
 
+  // Says "PROGRAM: ERROR" and makes the run a failure (exit status 1).
+  void TellOutputFailure(const std::string& error);
+
  private:
   void DeliverScript();
-  void TellOutputFailure(const std::string& error);
   void Record(const ScriptEvent& event);
   uint32_t ElapsedSinceFirstCall();
 
@@ -179,6 +186,7 @@ class DesktopPlatform : public Platform {
   bool shotsFailed_ = false;   // --shots stopped after its first failure
   bool signalQuitDelivered_ = false;
   std::chrono::steady_clock::time_point callStart_;
+  std::chrono::steady_clock::time_point firstFrameStart_, lastFrameStart_;  // --stats: the pace
   double timedMs_ = 0, worstMs_ = 0;
   uint32_t timedCalls_ = 0;
   bool finished_ = false;

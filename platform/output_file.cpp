@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -53,7 +54,41 @@ std::string RandomLetters() {
   return letters;
 }
 
+// The temporaries being written, for RemovePendingTemporaries: fixed slots
+// (the folder's descriptor and the name in it), since a signal handler may
+// read them at any moment. A slot is complete before it is marked used, and
+// unmarked before it changes.
+constexpr int kPendingSlots = 64;
+constexpr size_t kPendingName = 256;
+struct PendingSlot {
+  volatile sig_atomic_t used = 0;
+  int folder = -1;
+  char name[kPendingName] = {};
+};
+PendingSlot g_pending[kPendingSlots];
+
+void AddPending(int folder, const std::string& name) {
+  if (name.size() >= kPendingName) return;
+  for (PendingSlot& slot : g_pending) {
+    if (slot.used) continue;
+    slot.folder = folder;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.used = 1;
+    return;
+  }
+}
+
+void RemovePending(int folder, const std::string& name) {
+  for (PendingSlot& slot : g_pending)
+    if (slot.used && slot.folder == folder && name == slot.name) slot.used = 0;
+}
+
 }  // namespace
+
+void RemovePendingTemporaries() {
+  for (PendingSlot& slot : g_pending)
+    if (slot.used) ::unlinkat(slot.folder, slot.name, 0);
+}
 
 OutputFile::~OutputFile() { Abandon(); }
 
@@ -123,6 +158,7 @@ bool OutputFile::StartTemporary(const std::string& name) {
     return Fail(std::strerror(saved));
   }
   temporary_ = temporary;
+  AddPending(folder_, temporary_);
   return true;
 }
 
@@ -143,6 +179,7 @@ bool OutputFile::Commit() {
   if (ok && !temporary_.empty() && ::fsync(::fileno(stream)) != 0) ok = Fail(std::strerror(errno));
   if (std::fclose(stream) != 0 && ok) ok = Fail(std::strerror(errno));
   if (temporary_.empty()) return ok;
+  RemovePending(folder_, temporary_);
   if (ok && ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
     ok = Fail(std::strerror(errno));
   if (!ok) {
@@ -163,6 +200,7 @@ void OutputFile::Abandon() {
     stream_ = nullptr;
   }
   if (!temporary_.empty()) {
+    RemovePending(folder_, temporary_);
     ::unlinkat(folder_, temporary_.c_str(), 0);
     temporary_.clear();
   }

@@ -65,6 +65,11 @@ class OutputFile {
   bool failed_ = false;
 };
 
+// Removes the temporary files of every OutputFile still being written. Safe
+// in a signal handler (only unlink); for endings that cannot wind down (a
+// second quit signal, a lost display).
+void RemovePendingTemporaries();
+
 // The whole of a file in one call. false + "cannot write PATH: REASON".
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error);
 // The same for the file `name` of the open folder `folder` (OutputFile::OpenIn).

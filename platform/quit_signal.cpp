@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/output_file.h"
+
 namespace platform {
 
 namespace {
@@ -14,7 +16,9 @@ volatile sig_atomic_t g_quitSignal = 0;
 
 void OnQuitSignal(int number) {
   if (g_quitSignal != 0) {
-    // The second request: no more waiting for the run to wind down.
+    // The second request: no more waiting for the run to wind down, but
+    // nothing half-written left behind.
+    RemovePendingTemporaries();
     signal(number, SIG_DFL);
     raise(number);
     return;
@@ -30,6 +34,8 @@ void InstallQuitSignals() {
   installed = true;
   InstallSignalHandler(SIGINT, OnQuitSignal);
   InstallSignalHandler(SIGTERM, OnQuitSignal);
+  // A closed terminal ends the run as Ctrl-C does.
+  InstallSignalHandler(SIGHUP, OnQuitSignal);
 }
 
 void InstallSignalHandler(int number, void (*handler)(int)) {

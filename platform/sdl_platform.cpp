@@ -2,6 +2,7 @@
 // desktop machine; nothing of the armlet.
 #include "platform/sdl_platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 
 #include "platform/frame_layout.h"
 #include "platform/headless_platform.h"
+#include "platform/output_file.h"
+#include "platform/x11_window.h"
 
 namespace platform {
 
@@ -20,6 +23,12 @@ constexpr int kStickPress = 13000, kStickRelease = 8000;
 // A present that takes at least a quarter of the refresh interval waited
 // for the refresh: the renderer's vsync paces the loop.
 constexpr int kPresentsToTime = 20;
+// The pace the demos were made for, whatever the display's refresh rate.
+constexpr int kDefaultRate = 60;
+// The right stick: dead zone, and the pointer's speed at full deflection
+// (back-buffer pixels a second).
+constexpr int kPointerDeadZone = 8000;
+constexpr double kPointerSpeed = 320.0;
 
 }  // namespace
 
@@ -42,7 +51,6 @@ uint8_t SdlPlatform::VirtualKey(SDL_Keycode key) {
     case SDLK_F4: return VK_HARDWARE1 + 3;
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_SPACE: return VK_SPACE;
     default: return 0;
   }
@@ -59,7 +67,6 @@ uint8_t SdlPlatform::ControllerKey(SDL_GameControllerButton button) {
     case SDL_CONTROLLER_BUTTON_X: return VK_HARDWARE1 + 2;
     case SDL_CONTROLLER_BUTTON_Y: return VK_HARDWARE1 + 3;
     case SDL_CONTROLLER_BUTTON_START: return VK_RETURN;
-    case SDL_CONTROLLER_BUTTON_BACK: return VK_ESCAPE;
     default: return 0;
   }
 }
@@ -82,7 +89,8 @@ SDL_Rect SdlPlatform::Letterbox(int width, int height) {
 
 bool SdlPlatform::OpenNativeWindow(const std::string& title) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  int scale = config_.scale > 0 ? config_.scale : 1;
+  LoadWindowMemory();
+  int scale = config_.scale > 0 ? config_.scale : rememberedScale_ > 0 ? rememberedScale_ : 2;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     const int fitting = FittingScale(scale, usable);
@@ -91,6 +99,8 @@ bool SdlPlatform::OpenNativeWindow(const std::string& title) {
                    config_.programName.c_str(), scale, usable.w, usable.h, fitting);
     scale = fitting;
   }
+  openedScale_ = scale;
+  askedScale_ = scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   sdlWindow_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kScreenWidth * scale, kScreenHeight * scale, flags);
@@ -101,9 +111,14 @@ bool SdlPlatform::OpenNativeWindow(const std::string& title) {
   }
   // Integer scaling needs room for scale 1 at least.
   SDL_SetWindowMinimumSize(sdlWindow_, kScreenWidth, kScreenHeight);
-  // At the display's rate the renderer's vsync is tried first; a cap of our
-  // own or no cap must not wait for it.
-  vsyncTried_ = !config_.uncapped && config_.fps == 0;
+  SDL_DisplayMode mode;
+  int refresh = 60;
+  if (SDL_GetWindowDisplayMode(sdlWindow_, &mode) == 0 && mode.refresh_rate > 0)
+    refresh = mode.refresh_rate;
+  // At the default pace on a 60 Hz display the renderer's vsync is tried
+  // first; another rate, a cap of our own or no cap must not wait for it.
+  vsyncTried_ = !config_.uncapped && config_.fps == 0 && refresh >= kDefaultRate - 1 &&
+                refresh <= kDefaultRate + 1;
   const Uint32 vsync = vsyncTried_ ? SDL_RENDERER_PRESENTVSYNC : 0;
   renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_ACCELERATED | vsync);
   if (renderer_ == nullptr)
@@ -120,14 +135,20 @@ bool SdlPlatform::OpenNativeWindow(const std::string& title) {
     CloseNativeWindow();
     return false;
   }
-  SDL_DisplayMode mode;
-  int refresh = 60;
-  if (SDL_GetWindowDisplayMode(sdlWindow_, &mode) == 0 && mode.refresh_rate > 0)
-    refresh = mode.refresh_rate;
   presentIntervalMs_ = static_cast<uint32_t>(1000 / refresh);
   if (!config_.uncapped)
-    pacer_.SetInterval(IntervalOfRate(static_cast<uint32_t>(config_.fps > 0 ? config_.fps : refresh)));
-  if (config_.fullscreen) ToggleFullscreen();
+    pacer_.SetInterval(IntervalOfRate(static_cast<uint32_t>(config_.fps > 0 ? config_.fps : kDefaultRate)));
+  InstallXErrorHandlers(sdlWindow_);
+  if (config_.iconRgba != nullptr && config_.iconSize > 0) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(config_.iconRgba), config_.iconSize, config_.iconSize, 32,
+        config_.iconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+      SDL_SetWindowIcon(sdlWindow_, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
+  if (config_.fullscreen || rememberedFullscreen_ == 1) ToggleFullscreen();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
@@ -135,11 +156,12 @@ bool SdlPlatform::OpenNativeWindow(const std::string& title) {
 }
 
 void SdlPlatform::CloseNativeWindow() {
+  if (sdlWindow_ != nullptr) SaveWindowMemory();
   for (auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
   controllers_.clear();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (sdlWindow_ != nullptr) SDL_DestroyWindow(sdlWindow_);
+  if (sdlWindow_ != nullptr) DestroyWindowQuietly(sdlWindow_);
   texture_ = nullptr;
   renderer_ = nullptr;
   sdlWindow_ = nullptr;
@@ -150,38 +172,77 @@ void SdlPlatform::ToggleFullscreen() {
   if (fullscreen_ == kWindowed) {
     SDL_GetWindowPosition(sdlWindow_, &windowed_.x, &windowed_.y);
     SDL_GetWindowSize(sdlWindow_, &windowed_.w, &windowed_.h);
-    // A window manager that draws a frame around the window also honours the
-    // full-screen request. Without one (a bare X server, or one that knows
-    // nothing of full screen) the request only resizes the window where it
-    // stands: cover the display with a borderless window of its size instead.
-    // Only X places windows itself; elsewhere (Wayland) the compositor
-    // always honours the request.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    const bool framed = !x11 ||
-                        (SDL_GetWindowBordersSize(sdlWindow_, &top, &left, &bottom, &right) == 0 &&
-                         top + left + bottom + right > 0);
+    // The window manager's own full screen where it says it has one. Without
+    // (a bare X server, or a manager such as twm) the request would only
+    // resize the window inside its frame: the window leaves the manager's
+    // hands instead and covers the display itself.
     SDL_Rect bounds;
     const int display = SDL_GetWindowDisplayIndex(sdlWindow_);
-    if (framed || SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) {
-      SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-      fullscreen_ = kDesktop;
-    } else {
-      SDL_SetWindowBordered(sdlWindow_, SDL_FALSE);
+    if (!WindowManagerDoesFullScreen(sdlWindow_) &&
+        SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0 &&
+        SetUnmanaged(sdlWindow_, true)) {
       SDL_SetWindowPosition(sdlWindow_, bounds.x, bounds.y);
       SDL_SetWindowSize(sdlWindow_, bounds.w, bounds.h);
       SDL_RaiseWindow(sdlWindow_);
-      fullscreen_ = kCovering;
+      fullscreen_ = kUnmanaged;
+    } else {
+      SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      fullscreen_ = kDesktop;
     }
   } else {
     if (fullscreen_ == kDesktop) SDL_SetWindowFullscreen(sdlWindow_, 0);
-    if (fullscreen_ == kCovering) SDL_SetWindowBordered(sdlWindow_, SDL_TRUE);
     SDL_SetWindowSize(sdlWindow_, windowed_.w, windowed_.h);
-    SDL_SetWindowPosition(sdlWindow_, windowed_.x, windowed_.y);
+    if (fullscreen_ == kUnmanaged) {
+      // Framed again where it was.
+      SDL_SetWindowPosition(sdlWindow_, windowed_.x, windowed_.y);
+      SetUnmanaged(sdlWindow_, false);
+    }
+    PlaceWindow(sdlWindow_, windowed_.x, windowed_.y);
     fullscreen_ = kWindowed;
   }
   pending_ = true;
+}
+
+// ---- Remembered scale and full screen ----
+
+namespace {
+
+std::string WindowMemoryPath(const std::string& root) { return root + "/window.cfg"; }
+
+}  // namespace
+
+void SdlPlatform::LoadWindowMemory() {
+  std::FILE* in = std::fopen(WindowMemoryPath(config_.root).c_str(), "r");
+  if (in == nullptr) return;
+  char key[32] = {};
+  int value = 0;
+  while (std::fscanf(in, "%31s %d", key, &value) == 2) {
+    if (std::strcmp(key, "scale") == 0 && value >= 1 && value <= 16) rememberedScale_ = value;
+    if (std::strcmp(key, "fullscreen") == 0 && (value == 0 || value == 1))
+      rememberedFullscreen_ = value;
+  }
+  std::fclose(in);
+}
+
+void SdlPlatform::SaveWindowMemory() {
+  int w = windowed_.w, h = windowed_.h;
+  if (fullscreen_ == kWindowed) SDL_GetWindowSize(sdlWindow_, &w, &h);
+  // The scale asked for, unless the user resized the window: a scale only
+  // lowered to fit this display is not what is remembered.
+  const int fitting = std::min(w / kScreenWidth, h / kScreenHeight);
+  const bool resized = w != kScreenWidth * openedScale_ || h != kScreenHeight * openedScale_;
+  const int scale = resized ? std::max(1, std::min(16, fitting)) : askedScale_;
+  const int fullscreen = fullscreen_ == kWindowed ? 0 : 1;
+  if (scale == rememberedScale_ && fullscreen == rememberedFullscreen_) return;
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "scale %d\nfullscreen %d\n", scale, fullscreen);
+  std::string error;
+  if (!WriteWholeFile(WindowMemoryPath(config_.root), text, static_cast<size_t>(n), error)) {
+    TellOutputFailure(error);
+    return;
+  }
+  rememberedScale_ = scale;
+  rememberedFullscreen_ = fullscreen;
 }
 
 intptr_t SdlPlatform::StylusPoint(int x, int y) const {
@@ -226,7 +287,48 @@ void SdlPlatform::DirectionKey(int direction, bool down) {
   }
 }
 
+void SdlPlatform::LeaveTap() {
+  if (stylusHeld_ || shoulderHeld_) return;  // the stylus is down elsewhere
+  const intptr_t point = MakePointParam(kLeaveX, kLeaveY);
+  Deliver(WM_LBUTTONDOWN, 1, point);
+  Deliver(WM_LBUTTONUP, 0, point);
+}
+
+void SdlPlatform::MovePointer() {
+  const uint32_t now = SDL_GetTicks();
+  const uint32_t elapsed = std::min<uint32_t>(now - pointerMs_, 100);
+  pointerMs_ = now;
+  if (rightX_ == 0 && rightY_ == 0) return;
+  pointerShown_ = true;
+  const int oldX = pointerX(), oldY = pointerY();
+  const double step = kPointerSpeed * elapsed / 1000.0 / 32767.0;
+  pointerX_ = std::clamp(pointerX_ + rightX_ * step, 0.0, kScreenWidth - 1.0);
+  pointerY_ = std::clamp(pointerY_ + rightY_ * step, 0.0, kScreenHeight - 1.0);
+  if (pointerX() != oldX || pointerY() != oldY) {
+    pending_ = true;
+    if (shoulderHeld_) Deliver(WM_MOUSEMOVE, 1, MakePointParam(pointerX(), pointerY()));
+  }
+}
+
 void SdlPlatform::ControllerButton(SDL_GameControllerButton button, bool down) {
+  if (button == SDL_CONTROLLER_BUTTON_BACK) {
+    if (down) LeaveTap();
+    return;
+  }
+  if (button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) {
+    // The stylus at the pointer.
+    const intptr_t point = MakePointParam(pointerX(), pointerY());
+    if (down && !shoulderHeld_ && !stylusHeld_) {
+      shoulderHeld_ = true;
+      pointerShown_ = true;
+      pending_ = true;
+      Deliver(WM_LBUTTONDOWN, 1, point);
+    } else if (!down && shoulderHeld_) {
+      shoulderHeld_ = false;
+      Deliver(WM_LBUTTONUP, 0, point);
+    }
+    return;
+  }
   const uint8_t code = ControllerKey(button);
   if (code == 0) return;
   if (code >= VK_LEFT && code <= VK_DOWN) {
@@ -239,6 +341,12 @@ void SdlPlatform::ControllerButton(SDL_GameControllerButton button, bool down) {
 }
 
 void SdlPlatform::ControllerAxis(SDL_JoystickID, SDL_GameControllerAxis axis, int16_t value) {
+  if (axis == SDL_CONTROLLER_AXIS_RIGHTX || axis == SDL_CONTROLLER_AXIS_RIGHTY) {
+    MovePointer();  // the way so far at the old deflection
+    const int deflection = value > -kPointerDeadZone && value < kPointerDeadZone ? 0 : value;
+    (axis == SDL_CONTROLLER_AXIS_RIGHTX ? rightX_ : rightY_) = deflection;
+    return;
+  }
   if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
   int& state = axis == SDL_CONTROLLER_AXIS_LEFTX ? stickX_ : stickY_;
   const int negative = axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1;  // left or up
@@ -257,6 +365,13 @@ void SdlPlatform::ControllerAxis(SDL_JoystickID, SDL_GameControllerAxis axis, in
 
 void SdlPlatform::PumpNativeEvents() {
   if (sdlWindow_ == nullptr) return;
+  if (WindowDestroyedFromOutside() && !closedFromOutside_) {
+    // As a close: the run ends as an ordinary quit, its outputs written.
+    closedFromOutside_ = true;
+    if (!quitSeen_) Deliver(WM_QUIT, 0, 0);
+    quitSeen_ = true;
+  }
+  MovePointer();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -281,6 +396,10 @@ void SdlPlatform::PumpNativeEvents() {
           if (!e.key.repeat) SaveKeyShot();
           break;
         }
+        if (key == SDLK_ESCAPE) {
+          if (!e.key.repeat) LeaveTap();
+          break;
+        }
         const uint8_t code = VirtualKey(key);
         // Held keys repeat on the desktop; one press is one message here.
         if (code != 0 && !e.key.repeat) Deliver(WM_KEYDOWN, code, 1);
@@ -295,7 +414,7 @@ void SdlPlatform::PumpNativeEvents() {
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) {
+        if (e.button.button == SDL_BUTTON_LEFT && !shoulderHeld_) {
           stylusHeld_ = true;
           Deliver(WM_LBUTTONDOWN, 1, StylusPoint(e.button.x, e.button.y));
         }
@@ -344,10 +463,27 @@ void SdlPlatform::Draw() {
   if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) return;
   const SDL_Rect box = Letterbox(ow, oh);
   SDL_RenderCopy(renderer_, texture_, nullptr, &box);
+  if (pointerShown_) DrawPointer(box);
+}
+
+void SdlPlatform::DrawPointer(const SDL_Rect& box) {
+  // A cross of white over black at the pointer, in output pixels: over the
+  // picture, never in it.
+  const int scale = std::max(1, box.w / kScreenWidth);
+  const int x = box.x + pointerX() * scale + scale / 2, y = box.y + pointerY() * scale + scale / 2;
+  const int arm = 6 * scale, thick = std::max(1, scale / 2);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_Rect shadow[] = {{x - arm - 1, y - thick, 2 * arm + 3, 2 * thick + 1},
+                       {x - thick, y - arm - 1, 2 * thick + 1, 2 * arm + 3}};
+  SDL_RenderFillRects(renderer_, shadow, 2);
+  SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+  SDL_Rect cross[] = {{x - arm, y - thick + 1, 2 * arm + 1, 2 * thick - 1},
+                      {x - thick + 1, y - arm, 2 * thick - 1, 2 * arm + 1}};
+  SDL_RenderFillRects(renderer_, cross, 2);
 }
 
 void SdlPlatform::Present() {
-  if (renderer_ == nullptr) return;
+  if (renderer_ == nullptr || closedFromOutside_) return;
   if (!picture_.empty()) SDL_UpdateTexture(texture_, nullptr, picture_.data(), kScreenWidth * 2);
   Draw();
   const auto start = std::chrono::steady_clock::now();

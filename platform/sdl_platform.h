@@ -1,16 +1,27 @@
 // The window backend: SDL2. A 240 x 320 window at an integer scale (lowered
 // to what fits the usable display area), nearest-neighbour, letterboxed in
-// whatever size the window really has; Alt+Enter toggles desktop full screen,
-// with or without a window manager. Left mouse button = stylus in
+// whatever size the window really has; Alt+Enter toggles full screen, by
+// the window manager where it supports it, else by a window taken out of its
+// hands, and back to the same place. Left mouse button = stylus in
 // back-buffer coordinates; arrows, F1..F4 (hardware buttons 0xC1..0xC4),
-// letters, digits, Return, Escape and Space become virtual-key messages; F12
-// saves a PNG shot. Game controllers: d-pad and left stick = arrows, A/B/X/Y
-// = the hardware buttons, Start = Return, Back = Escape, plugged in or out
-// at any time.
+// letters, digits, Return and Space become virtual-key messages; Escape is
+// the leaving tap (below); F12 saves a PNG shot. Game controllers: d-pad and
+// left stick = arrows, A/B/X/Y = the hardware buttons, Start = Return, Back
+// = the leaving tap, the right stick moves a pointer drawn over the window
+// (never part of the picture) and the right shoulder button is the stylus
+// there; plugged in or out at any time.
 //
-// Pace: by default at most one frame per display refresh (the renderer's
-// vsync where it blocks, else a sleep to the next refresh); --fps N another
-// cap; --uncapped frames back to back, the newest shown at the refresh rate.
+// The leaving tap is a stylus tap at kLeavePoint: the one point that is
+// Exit in the menu, Cancel on the key screen, and, as any tap, the end of a
+// demo. So Escape leaves wherever one is, and a recording keeps it as the
+// tap it is.
+//
+// Scale and full screen are remembered in the device folder's window.cfg.
+//
+// Pace: by default 60 frames a second whatever the display's rate (the
+// demos count motion in frames): the renderer's vsync on a 60 Hz display
+// where it blocks, else a sleep to the next 1/60 s; --fps N another cap;
+// --uncapped frames back to back, the newest shown at the refresh rate.
 #pragma once
 #include <SDL.h>
 
@@ -21,6 +32,10 @@
 #include "platform/frame_pacer.h"
 
 namespace platform {
+
+// Where the leaving tap lands: inside Exit (80 < x < 160, 269 < y < 287)
+// and Cancel (70 < x < 170, 260 <= y <= 275).
+constexpr int kLeaveX = 120, kLeaveY = 272;
 
 class SdlPlatform : public DesktopPlatform {
  public:
@@ -49,6 +64,10 @@ class SdlPlatform : public DesktopPlatform {
   // The pacing interval in microseconds (0 when the renderer's vsync paces
   // or the window is uncapped).
   uint32_t paceIntervalUs() const { return pacer_.intervalUs(); }
+  // The gamepad's pointer in back-buffer pixels, and whether it is shown.
+  bool pointerShown() const { return pointerShown_; }
+  int pointerX() const { return static_cast<int>(pointerX_); }
+  int pointerY() const { return static_cast<int>(pointerY_); }
 
  protected:
   bool OpenNativeWindow(const std::string& title) override;
@@ -68,6 +87,11 @@ class SdlPlatform : public DesktopPlatform {
   void ControllerButton(SDL_GameControllerButton button, bool down);
   void ControllerAxis(SDL_JoystickID id, SDL_GameControllerAxis axis, int16_t value);
   void DirectionKey(int direction, bool down);
+  void LeaveTap();
+  void MovePointer();
+  void DrawPointer(const SDL_Rect& box);
+  void LoadWindowMemory();
+  void SaveWindowMemory();
 
   SDL_Window* sdlWindow_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -84,10 +108,22 @@ class SdlPlatform : public DesktopPlatform {
   int presentsTimed_ = 0;     // presents measured to see whether vsync blocks
   int presentsBlocked_ = 0;
 
-  // Full screen: SDL's desktop full screen, or a borderless window covering
-  // the display; the windowed place to go back to.
-  enum FullScreen { kWindowed, kDesktop, kCovering } fullscreen_ = kWindowed;
+  // Full screen: the window manager's, or a window out of its hands
+  // covering the display; the windowed place to go back to.
+  enum FullScreen { kWindowed, kDesktop, kUnmanaged } fullscreen_ = kWindowed;
   SDL_Rect windowed_{};
+  // window.cfg as read at the start (0 / -1: nothing remembered).
+  int rememberedScale_ = 0;
+  int askedScale_ = 2, openedScale_ = 2;  // asked for, and as the window opened
+  int rememberedFullscreen_ = -1;
+  bool closedFromOutside_ = false;
+
+  // The gamepad's pointer: right stick deflection, position, last move.
+  int rightX_ = 0, rightY_ = 0;
+  double pointerX_ = kLeaveX, pointerY_ = 160;
+  uint32_t pointerMs_ = 0;
+  bool pointerShown_ = false;
+  bool shoulderHeld_ = false;
 
   // Game controllers by joystick id; the direction each pad holds (d-pad or
   // stick), so that one press is one key message.

@@ -40,7 +40,7 @@ TEST(WindowBackend, KeyMap) {
   EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_0), '0');
   EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_9), '9');
   EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_RETURN), 13);
-  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_ESCAPE), 27);
+  EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_ESCAPE), 0) << "Escape is the leaving tap, not a key";
   EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_SPACE), 32);
   EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_F12), 0) << "F12 takes a shot and is not passed on";
   EXPECT_EQ(SdlPlatform::VirtualKey(SDLK_F5), 0);
@@ -52,7 +52,7 @@ TEST(WindowBackend, ControllerMap) {
       {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 39}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 40},
       {SDL_CONTROLLER_BUTTON_A, 0xC1}, {SDL_CONTROLLER_BUTTON_B, 0xC2},
       {SDL_CONTROLLER_BUTTON_X, 0xC3}, {SDL_CONTROLLER_BUTTON_Y, 0xC4},
-      {SDL_CONTROLLER_BUTTON_START, 13}, {SDL_CONTROLLER_BUTTON_BACK, 27},
+      {SDL_CONTROLLER_BUTTON_START, 13}, {SDL_CONTROLLER_BUTTON_BACK, 0},
       {SDL_CONTROLLER_BUTTON_GUIDE, 0}, {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0}};
   for (const auto& [button, code] : cases) EXPECT_EQ(SdlPlatform::ControllerKey(button), code);
 }
@@ -159,7 +159,7 @@ TEST(WindowBackend, DesktopEventsBecomeDeviceMessages) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
   DesktopConfig config = WindowConfig("events", 3);
-  config.shotsDir = config.root;
+  config.screenshotDir = config.root + "/pictures";
   std::string note;
   auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
   ASSERT_NE(machine, nullptr) << note;
@@ -215,6 +215,8 @@ TEST(WindowBackend, DesktopEventsBecomeDeviceMessages) {
   key(SDL_KEYUP, SDLK_F1);
   key(SDL_KEYDOWN, SDLK_F12);            // a shot, not a key
   key(SDL_KEYUP, SDLK_F12);
+  key(SDL_KEYDOWN, SDLK_ESCAPE);         // the leaving tap
+  key(SDL_KEYUP, SDLK_ESCAPE);
   key(SDL_KEYDOWN, SDLK_x);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
@@ -228,12 +230,20 @@ TEST(WindowBackend, DesktopEventsBecomeDeviceMessages) {
       "514 0 " + std::to_string(84 << 16 | 66),
       "256 193 1",
       "257 193 " + std::to_string((1 << 30) | 1),
+      "513 1 " + std::to_string(kLeaveY << 16 | kLeaveX),
+      "514 0 " + std::to_string(kLeaveY << 16 | kLeaveX),
       "256 88 1",
       "18 0 0",
   };
   EXPECT_EQ(seen.messages, expected);
-  EXPECT_NE(err.find("shot-00001.png"), std::string::npos) << err;
-  EXPECT_TRUE(std::filesystem::exists(config.root + "/shot-00001.png"));
+  // F12: a new date-and-time name in the pictures folder, said on stderr.
+  std::vector<std::filesystem::path> shots;
+  for (const auto& entry : std::filesystem::directory_iterator(config.screenshotDir))
+    shots.push_back(entry.path());
+  ASSERT_EQ(shots.size(), 1u);
+  const std::string name = shots[0].filename().string();
+  EXPECT_EQ(name.rfind("Tessalo-20", 0), 0u) << name;
+  EXPECT_NE(err.find("screenshot saved as " + shots[0].string()), std::string::npos) << err;
 }
 
 }  // namespace

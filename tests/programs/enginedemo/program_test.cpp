@@ -130,7 +130,7 @@ TEST_F(Device, ADisplayThatCannotBeOpenedIsSaidAndWindowMakesItAFailure) {
   EXPECT_EQ(fallback.status, 0) << fallback.err;
   EXPECT_NE(fallback.err.find("cannot open display \":9731\": "), std::string::npos) << fallback.err;
   EXPECT_NE(fallback.err.find("; running headless"), std::string::npos) << fallback.err;
-  EXPECT_EQ(window.status, 1) << window.err;
+  EXPECT_EQ(window.status, 3) << "the display's own status, for scripts to fall back on\n" << window.err;
   EXPECT_NE(window.err.find("cannot open display \":9731\": "), std::string::npos) << window.err;
   EXPECT_EQ(window.err.find("running headless"), std::string::npos) << window.err;
 }
@@ -161,14 +161,27 @@ TEST_F(Device, WithoutTheRegistryTheInstallFolderIsTheRoot) {
 TEST_F(Device, BadCommandLinesEndWithStatusTwoAndAUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"}, {"--frames"}, {"--frames", "-1"}, {"--display-mode", "3"},
-      {"--run-demo", "17"}, {"--every", "2"}, {"--scale", "x"}, {"--input", "/nonexistent"}, {"--input", "/tmp"},
+      {"--run-demo", "17"}, {"--every", "2"}, {"--scale", "x"},
       {"--fps", "0"}, {"--fps", "1001"}, {"--fps", "30", "--uncapped"},
+      {"--headless", "--window"}, {"--frames=x"}, {"--headless=yes"}, {"--frames="},
   };
   for (const auto& args : cases) {
     const Result r = Run(args);
     EXPECT_EQ(r.status, 2) << args[0];
     EXPECT_NE(r.err.find("usage: enginedemo"), std::string::npos) << r.err;
   }
+  // An input script that cannot be read is no misuse of the options: the
+  // message alone, without the usage text.
+  for (const char* script : {"/nonexistent", "/tmp"}) {
+    const Result r = Run({"--input", script});
+    EXPECT_EQ(r.status, 2) << script;
+    EXPECT_NE(r.err.find(script), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+  }
+  // --option=value is --option value.
+  const Result attached = Run({"--headless", "--frames=3", "--stats"});
+  EXPECT_EQ(attached.status, 0) << attached.err;
+  EXPECT_NE(attached.out.find("timed 2 frames in "), std::string::npos) << attached.out;
   const Result help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: enginedemo", 0), 0u);
@@ -183,6 +196,7 @@ TEST_F(Device, MalformedInputScriptStopsBeforeTheFirstFrame) {
                         (work / "never.png").string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("line 3: unknown event 'swipe'"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("usage:"), std::string::npos) << "the line's fault, not the options'\n" << r.err;
   EXPECT_FALSE(fs::exists(work / "never.png"));
 }
 
@@ -327,6 +341,13 @@ TEST_F(Device, AnOutputThatCannotBeWrittenIsSaidAndEndsWithStatusOne) {
     }
   }
   fs::permissions(work / "ro", fs::perms::owner_all);
+  // A --shots folder that cannot be made: the same message before any frame.
+  for (const std::string& path : {asFolder, std::string("/dev/full")}) {
+    const Result r = Run({"--headless", "--frames", "4", "--shots", path});
+    EXPECT_EQ(r.status, 1) << path << "\n" << r.err;
+    EXPECT_NE(r.err.find("cannot write " + path + ": "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+  }
   // A --shots frame that cannot be written: said once, and the run still completes.
   const fs::path shots = work / "shots", hashes = work / "hashes.txt";
   fs::create_directories(shots / "frame-00002.png");
@@ -366,6 +387,40 @@ TEST_F(Device, SignalsEndTheRunAsAQuitWithEveryOutputWritten) {
     EXPECT_EQ(ReadText(replayShot), ReadText(shot)) << tag;
     fs::remove(root / "instance.lock");
   }
+}
+
+// The second Ctrl-C does not wait for the run to wind down, and leaves
+// none of the hidden temporaries the outputs were being written under. Two
+// signals sent together may arrive as one (the run then winds down and
+// writes its outputs), so the pair is sent again with growing gaps until
+// one run has been ended by the second.
+TEST_F(Device, ASecondSignalEndsAtOnceAndLeavesNoTemporary) {
+  const fs::path out = work / "out";
+  bool endedBySecond = false;
+  for (int attempt = 0; attempt < 12 && !endedBySecond; ++attempt) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::remove(root / "instance.lock");
+    const pid_t pid = Spawn({"--headless", "--frame-hashes", (out / "h.txt").string(), "--shot",
+                             (out / "s.png").string()},
+                            true, "twice");
+    ASSERT_TRUE(WaitForLock(root));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // frame hashes being written
+    size_t during = 0;
+    for (const auto& entry : fs::directory_iterator(out)) during += entry.is_regular_file();
+    EXPECT_EQ(during, 2u) << "both outputs under temporary names while the run goes on";
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::microseconds(100 * attempt));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    endedBySecond = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_NE(name[0], '.') << "a temporary left behind: " << name;
+    }
+  }
+  EXPECT_TRUE(endedBySecond) << "no run was ended by the second signal";
 }
 
 }  // namespace
