@@ -15,6 +15,8 @@
 #include "platform/png_file.h"
 #include "tools/sandbox/armlet_sandbox.h"
 
+using namespace tessalo;
+
 namespace {
 
 constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
