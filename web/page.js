@@ -45,7 +45,9 @@ var dpad = element('dpad'), actions = element('actions');
 
 // ---- The status line, failures and notices ----
 
+// After a failure only the failure is said.
 function setStatus(text, kind) {
+  if (Module.failure !== undefined && kind !== 'failed') return;
   element('status-text').textContent = text;
   element('status').className = kind || '';
   element('status').hidden = false;
@@ -140,9 +142,9 @@ function showProgress() {
   }
 }
 
-// The file at `url` as an ArrayBuffer, its bytes counted as they come;
-// rejects with the text to show.
-function download(url, what) {
+// The file at `url` as a Response whose bytes are counted as they come,
+// of content type `type` when given; rejects with the text to show.
+function download(url, what, type) {
   var entry = { loaded: 0, total: 0 };
   downloads.push(entry);
   return fetch(url).then(function (response) {
@@ -155,25 +157,47 @@ function download(url, what) {
     if (!response.headers.get('Content-Encoding')) {
       entry.total = Number(response.headers.get('Content-Length')) || 0;
     }
-    if (!response.body || !response.body.getReader) return response.arrayBuffer();
-    var reader = response.body.getReader(), parts = [];
-    function next() {
-      return reader.read().then(function (chunk) {
-        if (chunk.done) {
-          var bytes = new Uint8Array(entry.loaded), at = 0;
-          parts.forEach(function (p) { bytes.set(p, at); at += p.length; });
-          return bytes.buffer;
-        }
-        parts.push(chunk.value);
-        entry.loaded += chunk.value.length;
+    var headers = type ? { 'Content-Type': type } : response.headers;
+    if (!response.body || typeof TransformStream !== 'function') return response;
+    return new Response(response.body.pipeThrough(new TransformStream({
+      transform: function (chunk, out) {
+        entry.loaded += chunk.length;
         showProgress();
-        return next();
-      });
-    }
-    return next();
+        out.enqueue(chunk);
+      },
+    })), { headers: headers });
   }, function (e) {
     throw new Error(what + ' could not be loaded: the server did not answer (' + e.message +
                     '). Check the connection and that the server still runs, then reload.');
+  });
+}
+
+function brokenOff(what) {
+  return function (e) {
+    throw new Error(what + ' could not be loaded: the connection broke off (' + e.message +
+                    '). Reload the page.');
+  };
+}
+
+// The file's bytes.
+function downloadBytes(url, what) {
+  return download(url, what).then(function (response) {
+    return response.arrayBuffer().catch(brokenOff(what));
+  });
+}
+
+// The program compiled while it comes (when the browser can).
+function downloadProgram(url) {
+  var what = 'enginedemo.wasm';
+  return download(url, what, 'application/wasm').then(function (response) {
+    var compiled = WebAssembly.compileStreaming ? WebAssembly.compileStreaming(response)
+      : response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+    return compiled.catch(function (e) {
+      if (!(e instanceof WebAssembly.CompileError)) return brokenOff(what)(e);
+      throw new Error(what + ' could not be started: it is damaged or not the one built with ' +
+                      'this enginedemo.js (' + e.message + '). Build the page again ' +
+                      '(scripts/build-web.sh) and serve the new folder.');
+    });
   });
 }
 
@@ -417,6 +441,12 @@ var Module = {
     element('progress').hidden = true;
     element('status').hidden = true;
     fit();
+    // The offline copy is made once the program runs, not in its way.
+    if ('serviceWorker' in navigator) {
+      navigator.serviceWorker.register('sw.js').catch(function (e) {
+        console.warn('enginedemo: no offline copy: ' + e.message);
+      });
+    }
   },
   onAbort: function (what) {
     fail('The program stopped on an internal error (' + what + '). Reload the page to start ' +
@@ -455,38 +485,38 @@ function start() {
   fit();
   var problem = placeProblem();
   if (problem) return fail(problem);
-  if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js').catch(function (e) {
-      console.warn('enginedemo: no offline copy: ' + e.message);
-    });
-  }
   // Errors of the program's script itself (not its runtime's) end the start.
   var starting = true;
   window.addEventListener('error', function (e) {
     if (starting) fail('enginedemo.js could not be run (' + e.message + '). ' + served);
   });
-  var loads = [download('enginedemo.js', 'enginedemo.js'),
-               download('enginedemo.wasm', 'enginedemo.wasm'),
-               download('enginedemo.data', 'enginedemo.data')];
+  // The program compiles while the rest comes and enginedemo.js runs.
+  var program = downloadProgram('enginedemo.wasm');
+  program.catch(function (e) { fail(e.message); });
+  var loads = [downloadBytes('enginedemo.js', 'enginedemo.js'),
+               downloadBytes('enginedemo.data', 'enginedemo.data')];
   if (scriptUrl !== null) {
-    loads.push(download(scriptUrl, 'The input script ' + scriptUrl + ' (address parameter script)')
+    loads.push(downloadBytes(scriptUrl, 'The input script ' + scriptUrl +
+                                        ' (address parameter script)')
       .catch(function (e) { e.parameter = 'script'; throw e; }));
   }
   Promise.all(loads).then(function (files) {
-    var wasm = files[1], data = files[2];
+    var data = files[1];
     Module.getPreloadedPackage = function () { return data; };
     Module.instantiateWasm = function (imports, receive) {
-      WebAssembly.instantiate(wasm, imports).then(function (result) {
-        receive(result.instance, result.module);
-      }, function (e) {
-        fail('enginedemo.wasm could not be started: it is damaged or not the one built with ' +
-             'this enginedemo.js (' + e.message + '). Build the page again ' +
-             '(scripts/build-web.sh) and serve the new folder.');
-      });
+      program.then(function (compiled) {
+        WebAssembly.instantiate(compiled, imports).then(function (instance) {
+          receive(instance, compiled);
+        }, function (e) {
+          fail('enginedemo.wasm could not be started: it does not fit this enginedemo.js (' +
+               e.message + '). Build the page again (scripts/build-web.sh) and serve the new ' +
+               'folder.');
+        });
+      }, function () { /* said above */ });
       return {};
     };
     if (scriptUrl !== null) {
-      var script = new Uint8Array(files[3]);
+      var script = new Uint8Array(files[2]);
       Module.preRun.push(function () { Module.FS.writeFile('/script.input', script); });
     }
     setStatus('Starting\u2026');
