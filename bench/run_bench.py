@@ -19,6 +19,7 @@ ap.add_argument("--out", required=True)
 ap.add_argument("--csv")
 ap.add_argument("--callgrind", action="store_true")
 ap.add_argument("--quick", action="store_true")
+ap.add_argument("--mcu", help="build-mcu/ of the Cortex-M7 firmware: its own table (bench/mcu_bench.py)")
 opt = ap.parse_args()
 
 B = os.path.abspath(opt.build)
@@ -363,6 +364,10 @@ for sample, s in sortz.items():
     print("| %s | %s | %s | %s | %.1f | %.1f | %.2f | %.1f | %.1f |" % (
         sample, s["input"], s["sortz"], s["bzip2"], s.get("SortzDecode", 0),
         s.get("Bzip2Decode", 0), dec, s.get("SortzEncode", 0), s.get("Bzip2Encode", 0)))
+if opt.mcu:
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import mcu_bench
+    mcu_bench.print_table(os.path.abspath(opt.mcu), log, csvrows)
 for n in notes:
     print("note: " + n)
 print("pictures (ours left, peer right): " + OUT)

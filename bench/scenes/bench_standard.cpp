@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
   // focal length is then set to the scene's exact 277 pixels.
   if (!RenderContextCreate(ctx, standard_scenes::kNear, standard_scenes::kFar, 47) ||
       !SetRenderBuffers(ctx, g.VertexCount(), 0) ||
-      !MeshCreate(mesh, textured ? kFormatTexCoords : 0, g.VertexCount(),
-                  textured ? 0 : kFormatShade, g.FaceCount()) ||
+      !MeshCreate(mesh, textured ? int32_t{kFormatTexCoords} : 0, g.VertexCount(),
+                  textured ? 0 : int32_t{kFormatShade}, g.FaceCount()) ||
       !TextureListInit(textures, 1) ||
       !TextureInit(textures.items[0], texels.data(), standard_scenes::kTextureSide,
                    standard_scenes::kTextureSide, "Checker")) {
@@ -143,10 +143,11 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
   if (shotFrame >= f && !pngPath.empty()) {
-    std::fprintf(stderr, "bench_standard: frame %d is not drawn (%d frames)\n", shotFrame, f);
+    std::fprintf(stderr, "bench_standard: frame %d is not drawn (%d frames)\n", shotFrame,
+                 static_cast<int>(f));
     return 1;
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("ms_per_frame=%.5f pixels=%d\n", ms[ms.size() / 2], covered);
+  std::printf("ms_per_frame=%.5f pixels=%d\n", ms[ms.size() / 2], static_cast<int>(covered));
   return 0;
 }

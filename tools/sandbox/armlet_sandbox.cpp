@@ -83,7 +83,7 @@ std::vector<uint8_t> BackBufferRgb(const RenderContext& ctx) {
 int32_t ShadeFromNormal(const int16_t* n) {
   const int32_t lx = -7000, ly = 11000, lz = 9000;  // about Q14 unit length
   const int32_t d = (n[0] * lx + n[1] * ly + n[2] * lz) >> 14;
-  return std::clamp(90 + d * 165 / 16384, 90, 255);
+  return std::clamp<int32_t>(90 + d * 165 / 16384, 90, 255);
 }
 
 std::vector<uint8_t> SolidTga(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
