@@ -96,6 +96,9 @@ echo "command line: --help and a bad option as the desktop's"
 
 # ---- A missing and a damaged archive: the desktop's report, status 1. The
 # damaged one has its first byte 0xFF (enginedemo-damaged.elf links it so).
+# The report is the message box's caption and text; the program's own notes
+# after it ("enginedemo: ...") name folders of the machine it runs on.
+report() { grep -v '^enginedemo: ' "$1"; }
 compare_report() {
   local name=$1 firmware=$2 native_status=0 mcu_status=0
   "$ref/enginedemo" --headless --root "$work/$name-native" --run-demo 10 --frames 20 \
@@ -105,9 +108,9 @@ compare_report() {
   if [ "$native_status" -ne 1 ] || [ "$mcu_status" -ne 1 ]; then
     fail "$name archive: exit status $native_status (desktop), $mcu_status (firmware), not 1"
   elif ! grep -q '^ERROR:' "$work/$name-native.err" ||
-       ! diff <(grep -v 'headless' "$work/$name-native.err") "$work/$name-mcu.err" >/dev/null; then
+       ! diff <(report "$work/$name-native.err") <(report "$work/$name-mcu.err") >/dev/null; then
     fail "$name archive: the firmware's report differs from the desktop's:"
-    diff <(grep -v 'headless' "$work/$name-native.err") "$work/$name-mcu.err" | head -10
+    diff <(report "$work/$name-native.err") <(report "$work/$name-mcu.err") | head -10
   else
     echo "$name archive: the desktop's report ($(sed -n 2p "$work/$name-mcu.err")), status 1"
   fi

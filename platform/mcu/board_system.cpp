@@ -4,7 +4,7 @@
 // the C library's heap; there is no PNG writer (shots are for the desktop);
 // a device-folder path opens as the file of that name, since the board's
 // files (the host's, through semihosting) have no links to leave the
-// folder by; the default device folder is "device".
+// folder by; the default device folder is "device", made with the firmware.
 #include <fcntl.h>
 
 #include <cstdlib>
@@ -63,6 +63,8 @@ int OpenWithoutLinks(const std::string& root, const std::string& relative, int f
 bool WritableBeneath(const std::string&, const std::string&) { return true; }
 
 std::string DefaultDeviceFolder() { return "device"; }
+// The board's device folder is made with the firmware, not from installed data.
+bool PrepareDeviceFolder(const std::string&, std::string&) { return true; }
 bool MakeFolders(const std::string& path, std::string& error) {
   error = "cannot make the folder " + path + " on this board";
   return false;
