@@ -3,17 +3,15 @@
 // POSIX file calls and stdio.
 #include "platform/output_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace platform {
 
@@ -38,10 +36,8 @@ std::string BaseOf(const std::string& path) {
 std::string RandomLetters() {
   static uint64_t state = 0;
   if (state == 0) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    state = (uint64_t(now.tv_sec) << 32) ^ uint64_t(now.tv_nsec) ^ (uint64_t(getpid()) << 17) ^
-            reinterpret_cast<uintptr_t>(&state);
+    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    state = uint64_t(now) ^ (uint64_t(getpid()) << 17) ^ reinterpret_cast<uintptr_t>(&state);
     if (state == 0) state = 1;
   }
   std::string letters;
@@ -56,12 +52,12 @@ std::string RandomLetters() {
 
 // The temporaries being written, for RemovePendingTemporaries: fixed slots
 // (the folder's descriptor and the name in it), since a signal handler may
-// read them at any moment. A slot is complete before it is marked used, and
-// unmarked before it changes.
+// read them at any moment (the flag is a lock-free atomic). A slot is
+// complete before it is marked used, and unmarked before it changes.
 constexpr int kPendingSlots = 64;
 constexpr size_t kPendingName = 256;
 struct PendingSlot {
-  volatile sig_atomic_t used = 0;
+  std::atomic<int> used{0};
   int folder = -1;
   char name[kPendingName] = {};
 };
@@ -87,7 +83,7 @@ void RemovePending(int folder, const std::string& name) {
 
 void RemovePendingTemporaries() {
   for (PendingSlot& slot : g_pending)
-    if (slot.used) ::unlinkat(slot.folder, slot.name, 0);
+    if (slot.used) RemoveNameIn(slot.folder, slot.name);
 }
 
 OutputFile::~OutputFile() { Abandon(); }
@@ -106,18 +102,12 @@ void OutputFile::Begin(const std::string& path) {
   failed_ = false;
 }
 
-void OutputFile::CloseFolder() {
-  if (folder_ >= 0) ::close(folder_);
-  folder_ = -1;
-}
-
 bool OutputFile::Open(const std::string& path) {
   Begin(path);
-  folder_ = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0) return Fail(std::strerror(errno));
+  if (!OpenFolder(FolderOf(path), folder_)) return Fail(std::strerror(errno));
   struct stat info;
-  if (::fstatat(folder_, BaseOf(path).c_str(), &info, 0) == 0 && !S_ISREG(info.st_mode)) {
-    CloseFolder();
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    CloseFolder(folder_);
     if (S_ISDIR(info.st_mode)) return Fail(std::strerror(EISDIR));
     stream_ = std::fopen(path.c_str(), "wb");
     if (stream_ == nullptr) return Fail(std::strerror(errno));
@@ -126,10 +116,9 @@ bool OutputFile::Open(const std::string& path) {
   return StartTemporary(BaseOf(path));
 }
 
-bool OutputFile::OpenIn(int folder, const std::string& name, const std::string& path) {
+bool OutputFile::OpenIn(const Folder& folder, const std::string& name, const std::string& path) {
   Begin(path);
-  folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  if (folder_ < 0) return Fail(std::strerror(errno));
+  if (!DuplicateFolder(folder, folder_)) return Fail(std::strerror(errno));
   return StartTemporary(name);
 }
 
@@ -140,25 +129,24 @@ bool OutputFile::StartTemporary(const std::string& name) {
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = "." + name + "." + RandomLetters();
     // The mode an ordinary create gets (umask applied); never through a link.
-    fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
+    fd = CreateExclusiveIn(folder_, temporary, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
     const int saved = errno;
-    CloseFolder();
+    CloseFolder(folder_);
     return Fail(std::strerror(saved));
   }
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     const int saved = errno;
     ::close(fd);
-    ::unlinkat(folder_, temporary.c_str(), 0);
-    CloseFolder();
+    RemoveIn(folder_, temporary);
+    CloseFolder(folder_);
     return Fail(std::strerror(saved));
   }
   temporary_ = temporary;
-  AddPending(folder_, temporary_);
+  AddPending(folder_.fd, temporary_);
   return true;
 }
 
@@ -179,18 +167,17 @@ bool OutputFile::Commit() {
   if (ok && !temporary_.empty() && ::fsync(::fileno(stream)) != 0) ok = Fail(std::strerror(errno));
   if (std::fclose(stream) != 0 && ok) ok = Fail(std::strerror(errno));
   if (temporary_.empty()) return ok;
-  RemovePending(folder_, temporary_);
-  if (ok && ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
-    ok = Fail(std::strerror(errno));
+  RemovePending(folder_.fd, temporary_);
+  if (ok && RenameIn(folder_, temporary_, name_) != 0) ok = Fail(std::strerror(errno));
   if (!ok) {
-    ::unlinkat(folder_, temporary_.c_str(), 0);
-  } else if (::fsync(folder_) != 0 && errno != EINVAL) {
+    RemoveIn(folder_, temporary_);
+  } else if (SyncFolder(folder_) != 0 && errno != EINVAL) {
     // The rename itself made durable; some file systems refuse to sync a
     // folder (EINVAL), and the rename has happened all the same.
     ok = Fail(std::strerror(errno));
   }
   temporary_.clear();
-  CloseFolder();
+  CloseFolder(folder_);
   return ok;
 }
 
@@ -200,11 +187,11 @@ void OutputFile::Abandon() {
     stream_ = nullptr;
   }
   if (!temporary_.empty()) {
-    RemovePending(folder_, temporary_);
-    ::unlinkat(folder_, temporary_.c_str(), 0);
+    RemovePending(folder_.fd, temporary_);
+    RemoveIn(folder_, temporary_);
     temporary_.clear();
   }
-  CloseFolder();
+  CloseFolder(folder_);
 }
 
 namespace {
@@ -224,7 +211,7 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, std:
   return WriteWhole(file, file.Open(path), data, size, error);
 }
 
-bool WriteWholeFileIn(int folder, const std::string& name, const std::string& path,
+bool WriteWholeFileIn(const Folder& folder, const std::string& name, const std::string& path,
                       const void* data, size_t size, std::string& error) {
   OutputFile file;
   return WriteWhole(file, file.OpenIn(folder, name, path), data, size, error);
@@ -238,27 +225,15 @@ std::string TemporaryTarget(const std::string& entry) {
   return entry.substr(1, entry.size() - tail - 1);
 }
 
-int SweepTemporaries(int folder, const std::function<bool(const std::string& target)>& ours) {
-  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return 0;
-  DIR* dir = ::fdopendir(listing);
-  if (dir == nullptr) {
-    ::close(listing);
-    return 0;
-  }
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
+int SweepTemporaries(const Folder& folder, const std::function<bool(const std::string& target)>& ours) {
+  int removed = 0;
+  for (const std::string& name : NamesIn(folder)) {
     const std::string target = TemporaryTarget(name);
     struct stat info;
-    if (!target.empty() && ours(target) &&
-        ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-      stale.push_back(name);
+    if (!target.empty() && ours(target) && StatIn(folder, name, info) == 0 && S_ISREG(info.st_mode) &&
+        RemoveIn(folder, name) == 0)
+      ++removed;
   }
-  ::closedir(dir);
-  int removed = 0;
-  for (const std::string& name : stale)
-    if (::unlinkat(folder, name.c_str(), 0) == 0) ++removed;
   return removed;
 }
 

@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/folder.h"
+
 namespace platform {
 
 class OutputFile {
@@ -27,12 +29,12 @@ class OutputFile {
 
   // Starts writing `path`. false (and error()) when it cannot be created.
   bool Open(const std::string& path);
-  // Starts writing the file `name` of the open folder `folder` (the
-  // descriptor is duplicated; the caller may close its own). Always under a
+  // Starts writing the file `name` of the open folder `folder` (held by a
+  // handle of its own; the caller may close theirs). Always under a
   // temporary name, whatever the name holds now: the rename replaces a link
   // or a device under the name, never writes through it. `path` names the
   // file in messages.
-  bool OpenIn(int folder, const std::string& name, const std::string& path);
+  bool OpenIn(const Folder& folder, const std::string& name, const std::string& path);
   bool IsOpen() const { return stream_ != nullptr; }
 
   // The stream to write to (fprintf, libpng); checked at Commit.
@@ -54,27 +56,26 @@ class OutputFile {
   bool Fail(const std::string& reason);
   void Begin(const std::string& path);
   bool StartTemporary(const std::string& name);
-  void CloseFolder();
 
   FILE* stream_ = nullptr;
   std::string path_;
-  int folder_ = -1;        // the target's folder while a temporary file is written
+  Folder folder_;          // the target's folder while a temporary file is written
   std::string name_;       // the target's name in folder_
   std::string temporary_;  // the temporary file's name in folder_; empty when written in place
   std::string error_;
   bool failed_ = false;
 };
 
+// The whole of a file in one call. false + "cannot write PATH: REASON".
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error);
+// The same for the file `name` of the open folder `folder` (OutputFile::OpenIn).
+bool WriteWholeFileIn(const Folder& folder, const std::string& name, const std::string& path,
+                      const void* data, size_t size, std::string& error);
+
 // Removes the temporary files of every OutputFile still being written. Safe
 // in a signal handler (only unlink); for endings that cannot wind down (a
 // second quit signal, a lost display).
 void RemovePendingTemporaries();
-
-// The whole of a file in one call. false + "cannot write PATH: REASON".
-bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error);
-// The same for the file `name` of the open folder `folder` (OutputFile::OpenIn).
-bool WriteWholeFileIn(int folder, const std::string& name, const std::string& path,
-                      const void* data, size_t size, std::string& error);
 
 // The file a name of OutputFile's temporary files stands for: ".NAME.XXXXXX"
 // gives NAME; any other name gives "".
@@ -84,6 +85,6 @@ std::string TemporaryTarget(const std::string& entry);
 // (TemporaryTarget) for a target that `ours` accepts. Nothing else is
 // touched. Call it only while no other writer of those files can run. Returns
 // how many were removed.
-int SweepTemporaries(int folder, const std::function<bool(const std::string& target)>& ours);
+int SweepTemporaries(const Folder& folder, const std::function<bool(const std::string& target)>& ours);
 
 }  // namespace platform

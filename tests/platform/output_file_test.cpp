@@ -1,9 +1,7 @@
 #include "platform/output_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -102,11 +100,11 @@ TEST_F(OutputFileTest, AWriteIntoAnOpenFolderCannotBeRedirected) {
   fs::create_directories(dir_ / "install");
   fs::create_directories(dir_ / "outside");
   std::ofstream(dir_ / "outside" / "Tessalo.cfg") << "outside";
-  const int folder = ::open((dir_ / "install").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(folder, 0);
+  platform::Folder folder;
+  ASSERT_TRUE(platform::OpenFolder((dir_ / "install").string(), folder));
   platform::OutputFile file;
   ASSERT_TRUE(file.OpenIn(folder, "Tessalo.cfg", "install/Tessalo.cfg")) << file.error();
-  ::close(folder);  // the file keeps its own
+  platform::CloseFolder(folder);  // the file keeps its own
   fs::rename(dir_ / "install", dir_ / "moved");
   fs::create_directory_symlink(dir_ / "outside", dir_ / "install");
   ASSERT_TRUE(file.Write("settings", 8));
@@ -138,10 +136,10 @@ TEST_F(OutputFileTest, SweepRemovesOnlyStaleTemporariesOfTheGivenTargets) {
   }
   fs::create_directory(dir_ / ".Tessalo.cfg.folder");  // not a regular file
   fs::create_symlink(dir_ / "Tessalo.cfg", dir_ / ".Tessalo.cfg.linked");
-  const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(folder, 0);
+  platform::Folder folder;
+  ASSERT_TRUE(platform::OpenFolder(dir_.string(), folder));
   EXPECT_EQ(platform::SweepTemporaries(folder, [](const std::string& t) { return t == "Tessalo.cfg"; }), 1);
-  ::close(folder);
+  platform::CloseFolder(folder);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.swept) << c.name;
   EXPECT_TRUE(fs::is_directory(dir_ / ".Tessalo.cfg.folder"));
   EXPECT_TRUE(fs::is_symlink(dir_ / ".Tessalo.cfg.linked"));

@@ -198,7 +198,7 @@ std::string Refusal(const DeviceFolder& device, const Reached& r) {
 // Stale temporaries of appmgr in one of its folders: what a killed run left
 // of the staged files (".NAME.appmgr-new.XXXXXX") and of the journal.
 void SweepOurTemporaries(int folder) {
-  platform::SweepTemporaries(folder, [](const std::string& target) {
+  platform::SweepTemporaries(platform::Folder{folder, ""}, [](const std::string& target) {
     return target == kJournalName || (EndsWith(target, kNewSuffix) && target.size() > sizeof kNewSuffix - 1);
   });
 }
@@ -308,7 +308,7 @@ bool ParseJournal(const std::string& text, Journal& j, std::string& why) {
 
 bool SaveJournal(const DeviceFolder& device, const Journal& j, std::string& error) {
   const std::string text = JournalText(j);
-  return platform::WriteWholeFileIn(device.root.get(), kJournalName, device.Show(kJournalName),
+  return platform::WriteWholeFileIn(platform::Folder{device.root.get(), device.path.string()}, kJournalName, device.Show(kJournalName),
                                     text.data(), text.size(), error);
 }
 
@@ -613,7 +613,7 @@ bool StageFiles(InstallRun& run, std::string& error) {
       if (!run.stopped) error = run.device.Show(s.relative + kNewSuffix) + ": cannot write";
       return false;
     }
-    if (!platform::WriteWholeFileIn(run.FolderOf(s), s.name + kNewSuffix, run.device.Show(s.relative + kNewSuffix),
+    if (!platform::WriteWholeFileIn(platform::Folder{run.FolderOf(s), ""}, s.name + kNewSuffix, run.device.Show(s.relative + kNewSuffix),
                                     s.bytes.data(), s.bytes.size(), error))
       return false;
   }
