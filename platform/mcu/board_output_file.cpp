@@ -2,9 +2,8 @@
 // host's through semihosting (or a board's own store), which has names but
 // no folder descriptors. A file is written under the temporary name
 // ".NAME.XXXXXX" beside it and renamed over it only when every write
-// succeeded, as on the desktop; writing into an open folder (OpenIn) and
-// sweeping a folder are the desktop's application manager's and are not
-// offered here.
+// succeeded, as on the desktop; writing into an open folder (OpenIn) goes
+// by the folder's path, and sweeping a folder is not offered here.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,9 +78,9 @@ bool OutputFile::Open(const std::string& path) {
   return Fail(std::strerror(EEXIST));
 }
 
-bool OutputFile::OpenIn(int, const std::string&, const std::string& path) {
-  Begin(path);
-  return Fail("this board has no folder descriptors");
+// No folder descriptors: the folder's files go by their paths.
+bool OutputFile::OpenIn(const Folder& folder, const std::string& name, const std::string&) {
+  return Open(folder.path + "/" + name);
 }
 
 bool OutputFile::Write(const void* data, size_t size) {
