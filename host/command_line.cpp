@@ -13,13 +13,26 @@
 
 namespace host {
 
+namespace {
+
+// Only armlethost runs code that it can stop.
+bool StopsCalls(const std::string& program) { return program == "armlethost"; }
+
+}  // namespace
+
 std::string UsageText(const std::string& program) {
+  const std::string limit =
+      StopsCalls(program) ? "  --call-limit S      an armlet call not back within S seconds is "
+                            "reported as hung\n"
+                            "                      (default 10; 0: no limit)\n"
+                          : "";
   return "usage: " + program +
          " [--root DIR] [--headless | --window] [--frames N] [--input FILE]\n"
          "       [--run-demo N] [--shot FILE.png] [--shots DIR [--every K]] [--tick-ms MS]\n"
          "       [--real-clock] [--display-mode 0|1|2] [--scale N] [--fullscreen]\n"
          "       [--fps N | --uncapped] [--stats] [--record FILE] [--frame-hashes FILE]\n"
-         "       [--screenshot-dir DIR] [--help] [--version]\n"
+         "       [--screenshot-dir DIR] " + (StopsCalls(program) ? "[--call-limit S] " : "") +
+         "[--help] [--version]\n"
          "  --root DIR          device folder (default: device/ beside the program, or\n"
          "                      $XDG_DATA_HOME/tessalo for an installed program)\n"
          "  --headless          no window (chosen automatically without a display)\n"
@@ -39,7 +52,8 @@ std::string UsageText(const std::string& program) {
          "  --stats             print frame timing on exit\n"
          "  --record FILE       write the session's input as a script for --input\n"
          "  --frame-hashes FILE write 'CALLS HASH' for every frame shown (64-bit FNV-1a)\n"
-         "  --screenshot-dir DIR  where F12 writes (default $XDG_PICTURES_DIR/Tessalo)\n"
+         "  --screenshot-dir DIR  where F12 writes (default $XDG_PICTURES_DIR/Tessalo)\n" +
+         limit +
          "In the window: a click taps the screen (a tap ends a demo); Escape or the\n"
          "gamepad's Back leaves a demo or the key screen and, in the menu, ends the\n"
          "program; the gamepad's right stick moves a pointer and its right shoulder\n"
@@ -149,6 +163,9 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
       if (!value(c.recordPath)) return false;
     } else if (option == "--frame-hashes") {
       if (!value(c.frameHashPath)) return false;
+    } else if (option == "--call-limit" && StopsCalls(c.programName)) {
+      if (!number(0, 86400, n)) return false;
+      out.callLimitSeconds = static_cast<uint32_t>(n);
     } else if (option == "--help" || option == "-h") {
       out.help = true;
     } else if (option == "--version") {

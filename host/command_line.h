@@ -14,6 +14,9 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool inputScriptError = false;  // the failure is a line of --input, not the command line
+  // armlethost: seconds an armlet call may take before it counts as hung
+  // (0: no limit).
+  uint32_t callLimitSeconds = 10;
 };
 
 // The usage text (first line: the usage line).

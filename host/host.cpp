@@ -197,8 +197,9 @@ bool RunFrame(Host& host) {
   Platform& p = host.platform;
   ArmletEnv& env = *host.env;
   p.BeforeArmletCall();
+  bool called = true;
   if (env.displayMode == 2) {
-    host.program.CallArmlet(host);
+    called = host.program.CallArmlet(host);
   } else {
     env.tickNow = p.GetTickCount();
     void* frame = p.GXBeginDraw();
@@ -208,11 +209,12 @@ bool RunFrame(Host& host) {
       return false;
     }
     env.frameBuffer = EnvAddress(frame);
-    host.program.CallArmlet(host);
+    called = host.program.CallArmlet(host);
     p.GXEndDraw();
   }
   p.AfterArmletCall();
-  return true;
+  // A call that faulted or hung ends the loop; its report is shown at the end.
+  return called;
 }
 
 namespace {
@@ -308,7 +310,7 @@ StepResult HostStep(Host& host) {
     }
     if (!host.focus) return StepResult::kIdle;
     if (!RunFrame(host)) {
-      host.failed = true;
+      host.failed = host.callFailure.empty();
       return StepResult::kEnded;
     }
     return StatusWord(*host.env) == 0 ? StepResult::kRan : StepResult::kEnded;
@@ -323,7 +325,9 @@ void HostFinish(Host& host) {
     host.displayOpen = false;
     p.GXCloseInput();
     p.GXCloseDisplay();
-    if (!host.failed && StatusWord(*host.env) != kStatusQuit) ShowReport(host);
+    if (!host.failed && (StatusWord(*host.env) != kStatusQuit || !host.callFailure.empty())) {
+      ShowReport(host);
+    }
   }
   if (host.env != nullptr && host.env->settings.dirty) SaveSettings(host);
   if (host.block != nullptr) host.program.ReleaseBlock(host);

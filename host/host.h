@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 #include "runtime/armlet_env.h"
@@ -24,10 +25,13 @@ struct Host;
 // What differs between the device programs.
 struct HostProgram {
   int32_t (*LoadData)(Host& host);         // the HostError; on 0 `env` is ready
-  void (*CallArmlet)(Host& host);          // one call of the armlet entry
+  // One call of the armlet entry; false when the call did not end as a
+  // call (the code faulted or did not return in time), with the report's
+  // text in host.callFailure.
+  bool (*CallArmlet)(Host& host);
   void (*ReleaseBlock)(Host& host);        // frees `block`
   const char* (*HostErrorText)(int32_t code);
-  int32_t folderErrorCode[3];              // codes whose text is followed by the folder
+  int32_t folderErrorCode[4];              // codes whose text is followed by the folder
 };
 
 struct Host {
@@ -50,6 +54,11 @@ struct Host {
   bool secondInstance = false;    // another instance was brought forward
   bool reportShown = false;
   bool failed = false;            // window, display or frame buffer unavailable (told on stderr)
+  std::string callFailure;        // non-empty: an armlet call faulted or hung; the report's text
+
+  // How long one armlet call may take before it counts as hung (seconds;
+  // 0: no limit). Only a program that can stop a call uses it.
+  uint32_t callLimitSeconds = 10;
 };
 
 // The start routine: the whole run (HostOpen, HostStep until it ends,

@@ -72,6 +72,7 @@ int RunHostProgram(int argc, char** argv, const char* programName, const HostPro
     return 1;
   }
   Host shell(*machine, program);
+  shell.callLimitSeconds = options.callLimitSeconds;
   HostStart(shell);
   if (shell.secondInstance) {
     // No frame ran: no shot, no stats. A window hands over to the one already

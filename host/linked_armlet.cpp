@@ -10,7 +10,10 @@ using namespace tessalo;
 namespace host {
 
 namespace {
-void CallLinkedArmlet(Host& host) { ArmletMain(host.env); }
+bool CallLinkedArmlet(Host& host) {
+  ArmletMain(host.env);
+  return true;
+}
 }  // namespace
 
 const HostProgram kLinkedArmletProgram = {LoadLinkedData, CallLinkedArmlet, ReleaseMallocBlock,

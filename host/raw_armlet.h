@@ -21,16 +21,22 @@ constexpr uint32_t kRawImageAlignment = 64;
 
 // HostError of a file that is not the whole image its trailer describes.
 constexpr int32_t kRawImageDamaged = 5;
+// HostError of a whole image whose code is for another processor.
+constexpr int32_t kRawImageForeign = 6;
 
 extern const HostProgram kRawArmletProgram;
 
 // armlethost's host error table.
 const char* RawHostErrorText(int32_t code);
 
-// The data load (HostError 0, 1, 2, 5, 11 or 12); on 0 `env` is ready.
+// The data load (HostError 0, 1, 2, 5, 6, 11 or 12); on 0 `env` is ready.
+// Every refusal is also told on stderr with the file's path and the reason.
 int32_t LoadRawData(Host& host);
-// One call of the image through CallImageEntry.
-void CallRawArmlet(Host& host);
+// One call of the image through CallImageEntry, contained: a fault while
+// the image runs, or a call not back within host.callLimitSeconds, ends the
+// call with false and the report's text (the fault, and the code offset
+// where it happened) in host.callFailure.
+bool CallRawArmlet(Host& host);
 // Releases the block with VirtualFree.
 void ReleaseVirtualBlock(Host& host);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "platform/wide_text.h"
 
 using namespace tessalo;
 
@@ -102,8 +103,9 @@ std::u16string HostErrorReportText(const Host& host) {
 }
 
 int ShowReport(Host& host) {
-  const std::u16string text =
-      host.hostError != 0 ? HostErrorReportText(host) : ArmletReportText(*host.env);
+  const std::u16string text = !host.callFailure.empty() ? platform::Utf8ToWide(host.callFailure)
+                              : host.hostError != 0     ? HostErrorReportText(host)
+                                                        : ArmletReportText(*host.env);
   host.reportShown = true;
   return host.platform.MessageBox(host.window, text.c_str(), u"ERROR:", platform::MB_ICONERROR);
 }

@@ -36,9 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::BuildInstallFolder(shell);
   const int32_t code = host::LoadRawData(shell);
 
-  uint32_t codeLength = 0;
-  const bool whole = host::CheckRawTrailer(data, size, codeLength) == host::RawTrailerCheck::kWhole;
-  const int32_t expected = size == 0 ? 11 : size % 4 != 0 ? 2 : whole ? 0 : host::kRawImageDamaged;
+  uint32_t codeLength = 0, machine = 0;
+  const bool whole =
+      host::CheckRawTrailer(data, size, codeLength, machine) == host::RawTrailerCheck::kWhole;
+  const int32_t expected = size == 0                       ? 11
+                           : size % 4 != 0                 ? 2
+                           : !whole                        ? host::kRawImageDamaged
+                           : machine != host::kHostMachine ? host::kRawImageForeign
+                                                           : 0;
   Check(code == expected, "start-up code");
   Check(shell.block != nullptr, "the block is allocated for every read image");
   if (code == 0) {

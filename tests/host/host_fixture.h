@@ -39,7 +39,10 @@ struct HostRun {
     static HostRun* run = nullptr;
     return run;
   }
-  static void Call(host::Host& h) { current()->armlet(*h.env); }
+  static bool Call(host::Host& h) {
+    current()->armlet(*h.env);
+    return true;
+  }
 
   int Run() {
     host::HostStart(shell);

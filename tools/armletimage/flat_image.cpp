@@ -115,6 +115,7 @@ struct ElfReader {
               "-bit file";
       return false;
     }
+    image.machine = machine;
     if (type != kTypeShared) {
       error = "not linked position-independent (ELF type " + std::to_string(type) + ")";
       return false;

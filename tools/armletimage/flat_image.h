@@ -23,6 +23,7 @@ struct FlatImage {
   std::vector<uint8_t> bytes;     // the whole image, length a multiple of 4
   uint64_t fileBytes = 0;         // bytes that come from the file (the rest is zero fill)
   uint32_t relativeRelocations = 0;
+  uint32_t machine = 0;           // the processor the code is for (ELF machine number)
 };
 
 // Builds the image from the bytes of an ELF file. On failure returns false

@@ -30,14 +30,15 @@ int main(int argc, char** argv) {
   }
   // The code and its trailer, written under a temporary name and renamed,
   // so that a failed run never leaves a half-written image behind.
-  const std::vector<uint8_t> file = host::WithRawTrailer(image.bytes);
+  const std::vector<uint8_t> file = host::WithRawTrailer(image.bytes, image.machine);
   std::string writeError;
   if (!platform::WriteWholeFile(argv[2], file.data(), file.size(), writeError)) {
     std::fprintf(stderr, "armletimage: %s\n", writeError.c_str());
     return 1;
   }
-  std::printf("armletimage: %s: %zu bytes of code (%llu from the file, the rest zero-filled data), %u relocations, %u bytes of trailer\n",
-              argv[2], image.bytes.size(), static_cast<unsigned long long>(image.fileBytes),
-              image.relativeRelocations, host::kRawTrailerBytes);
+  std::printf("armletimage: %s: %zu bytes of %s code (%llu from the file, the rest zero-filled data), %u relocations, %u bytes of trailer\n",
+              argv[2], image.bytes.size(), host::MachineName(image.machine).c_str(),
+              static_cast<unsigned long long>(image.fileBytes), image.relativeRelocations,
+              host::kRawTrailerBytes);
   return 0;
 }

@@ -64,6 +64,11 @@ TEST(RawStartUp, CodesAndTexts) {
       {"4 bytes more at the start", true, longer, true, 16, false, 5, damaged, true, true},
       {"one bit of code changed", true, flipped, true, 16, false, 5, damaged, true, true},
       {"trailer without code", true, Image(0), true, 16, false, 5, damaged, true, true},
+      // Whole, but for the other processor: refused before it runs.
+      {"image for another processor", true,
+       host::WithRawTrailer(Bytes(64), host::kHostMachine == host::kMachineArm ? host::kMachineX86_64
+                                                                           : host::kMachineArm),
+       true, 16, false, 6, u"Raw file for another processor in " + kFolder, true, true},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.name);

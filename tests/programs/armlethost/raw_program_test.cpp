@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/command_line.h"
+#include "host/raw_trailer.h"
 #include "host/report.h"
 #include "tests/programs/program_runner.h"
 
@@ -107,12 +108,32 @@ struct ReportCase {
   void (*arrange)(const fs::path& install);
   const char* extra;   // options after the device folder
   std::string report;  // expected on standard error
+  std::string told = "";  // and the diagnostic line, which names the file
 };
+
+const std::string kInstallShown = "\\Program Files\\Tessalo\\";
+
+// The image's code with a trailer that says it is for `machine`.
+void RetagImage(const fs::path& install, uint32_t machine) {
+  const fs::path image = install / "Armlet.raw";
+  std::ifstream in(image, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  bytes.resize(bytes.size() - host::kRawTrailerBytes);
+  const std::vector<uint8_t> file = host::WithRawTrailer(bytes, machine);
+  std::ofstream(image, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+// The other processor of the two the build makes images for.
+constexpr uint32_t kOtherMachine =
+    host::kHostMachine == host::kMachineArm ? host::kMachineX86_64 : host::kMachineArm;
 
 TEST(RawProgram, StartUpReports) {
   const ReportCase cases[] = {
       {"image missing", [](const fs::path& d) { fs::remove(d / "Armlet.raw"); }, "",
-       "Failed to load raw file in \\Program Files\\Tessalo\\"},
+       "Failed to load raw file in \\Program Files\\Tessalo\\",
+       kInstallShown + "Armlet.raw: cannot be opened"},
       {"image missing and no archive",
        [](const fs::path& d) {
          fs::remove(d / "Armlet.raw");
@@ -120,15 +141,24 @@ TEST(RawProgram, StartUpReports) {
        },
        "", "Failed to load raw file in \\Program Files\\Tessalo\\"},
       {"archive missing", [](const fs::path& d) { fs::remove(d / "Data.pak"); }, "",
-       "Failed to load pak file in \\Program Files\\Tessalo\\"},
+       "Failed to load pak file in \\Program Files\\Tessalo\\",
+       kInstallShown + "Data.pak: cannot be opened"},
       {"empty image", [](const fs::path& d) { std::ofstream(d / "Armlet.raw", std::ios::trunc); }, "",
-       "Failed to load raw file in \\Program Files\\Tessalo\\"},
+       "Failed to load raw file in \\Program Files\\Tessalo\\", kInstallShown + "Armlet.raw: empty"},
       // Larger than the 32-bit address fields can describe (a sparse file,
       // refused before anything is read).
       {"image too large", [](const fs::path& d) { fs::resize_file(d / "Armlet.raw", uintmax_t{0x7FFFFFFC}); },
-       "", "failed to allocate application memory"},
+       "", "failed to allocate application memory",
+       kInstallShown + "Armlet.raw: with Data.pak "},
+      // The report keeps the system's text; the line beside it names the file.
       {"image of 4n + 1 bytes", [](const fs::path& d) { std::ofstream(d / "Armlet.raw", std::ios::app) << 'x'; },
-       "", "A 32 bit ptr is not 4 bytes aligned"},
+       "", "A 32 bit ptr is not 4 bytes aligned", "bytes long, not a multiple of 4"},
+      // A whole image for the other processor would crash at its first
+      // instruction: refused by name before it runs.
+      {"image for another processor", [](const fs::path& d) { RetagImage(d, kOtherMachine); }, "",
+       "Raw file for another processor in \\Program Files\\Tessalo\\",
+       kInstallShown + "Armlet.raw: code for " + host::MachineName(kOtherMachine) +
+           "; this host runs " + host::MachineName(host::kHostMachine)},
       // Damaged images are refused before anything of them runs.
       {"truncated image",
        [](const fs::path& d) { fs::resize_file(d / "Armlet.raw", fs::file_size(d / "Armlet.raw") / 2 & ~uintmax_t{3}); },
@@ -162,9 +192,65 @@ TEST(RawProgram, StartUpReports) {
     EXPECT_NE(errors.find("ERROR:"), std::string::npos) << errors;
     EXPECT_NE(errors.find(c.report), std::string::npos) << errors;
     if (std::string(c.report).rfind("Damaged", 0) == 0) {
-      EXPECT_NE(errors.find("Armlet.raw is damaged"), std::string::npos) << errors;
+      EXPECT_NE(errors.find(kInstallShown + "Armlet.raw: damaged"), std::string::npos) << errors;
+    }
+    if (!c.told.empty()) {
+      EXPECT_NE(errors.find(c.told), std::string::npos) << errors;
+      if (c.told.rfind(kInstallShown, 0) != 0) {
+        EXPECT_NE(errors.find(kInstallShown + "Armlet.raw: "), std::string::npos) << errors;
+      }
     }
   }
+}
+
+// An image that faults, traps or never returns ends its run with a report
+// that names the fault and where in the code it happened, exit status 1,
+// and the outputs of the frames before it; the host is not taken down.
+TEST(RawProgram, FaultingOrHungImageEndsWithAReport) {
+  const struct {
+    char selector;  // the first byte of Data.pak tells the probe what to do
+    std::string report;
+  } cases[] = {
+      {'S', "SIGSEGV (invalid memory access) at code offset 0x"},
+      {'R', "SIGSEGV (invalid memory access) at code offset 0x"},  // runaway recursion
+      {'I', "SIGILL (illegal instruction) at code offset 0x"},
+      {'T', "SIGTRAP (trap) at code offset 0x"},
+#if defined(__x86_64__)
+      {'F', "SIGFPE (arithmetic fault) at code offset 0x"},
+      {'B', "SIGBUS (bus error) at code offset 0x"},
+#endif
+      {'L', "a call did not return within 1 s (hung), stopped at code offset 0x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.selector));
+    const fs::path root = DeviceCopy(std::string("fault-root-") + c.selector);
+    fs::copy_file(PROBE_FAULTS_RAW, root / kInstall / "Armlet.raw",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(root / kInstall / "Data.pak", std::ios::binary | std::ios::trunc) << c.selector;
+    const fs::path hashes = root / "hashes.txt";
+    std::string errors;
+    const int status =
+        RunCommand(Quote(ARMLETHOST_PATH) + " --headless --frames 40 --call-limit 1 --root " +
+                       Quote(root.string()) + " --frame-hashes " + Quote(hashes.string()),
+                   &errors);
+    EXPECT_EQ(status, 1) << errors;
+    EXPECT_NE(errors.find("ERROR:"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(kInstallShown + "Armlet.raw: " + c.report), std::string::npos) << errors;
+    // The heading and the frames up to the one that went wrong (the third).
+    std::ifstream in(hashes);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    EXPECT_EQ(lines, 1 + 3) << errors;
+  }
+  // The same image asked for nothing wrong quits as usual.
+  const fs::path root = DeviceCopy("fault-root-none");
+  fs::copy_file(PROBE_FAULTS_RAW, root / kInstall / "Armlet.raw", fs::copy_options::overwrite_existing);
+  std::ofstream(root / kInstall / "Data.pak", std::ios::binary | std::ios::trunc) << 'Q';
+  std::string errors;
+  EXPECT_EQ(RunCommand(Quote(ARMLETHOST_PATH) + " --headless --frames 40 --root " + Quote(root.string()),
+                       &errors),
+            0)
+      << errors;
 }
 
 }  // namespace

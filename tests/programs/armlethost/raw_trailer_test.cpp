@@ -21,10 +21,12 @@ std::vector<uint8_t> Code(size_t n) {
   return b;
 }
 
-RawTrailerCheck Check(const std::vector<uint8_t>& file, uint32_t* codeLength = nullptr) {
-  uint32_t length = 0xFFFFFFFFu;
-  const RawTrailerCheck c = CheckRawTrailer(file.data(), file.size(), length);
+RawTrailerCheck Check(const std::vector<uint8_t>& file, uint32_t* codeLength = nullptr,
+                      uint32_t* machine = nullptr) {
+  uint32_t length = 0xFFFFFFFFu, processor = 0xFFFFFFFFu;
+  const RawTrailerCheck c = CheckRawTrailer(file.data(), file.size(), length, processor);
   if (codeLength != nullptr) *codeLength = length;
+  if (machine != nullptr) *machine = processor;
   return c;
 }
 
@@ -39,13 +41,22 @@ TEST(RawTrailer, LayoutAndChecksum) {
   EXPECT_EQ(std::memcmp(file.data(), code.data(), code.size()), 0) << "the code comes first, unchanged";
   const uint8_t* t = file.data() + code.size();
   EXPECT_EQ(t[0] | t[1] << 8 | t[2] << 16 | uint32_t{t[3]} << 24, 40u);
-  const uint32_t crc = host::Crc32(code.data(), code.size());
+  const uint32_t crc = host::Crc32(t + 8, 4, host::Crc32(code.data(), code.size()));
   EXPECT_EQ(t[4] | t[5] << 8 | t[6] << 16 | uint32_t{t[7]} << 24, crc);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(t + 8), 4), "TRAW");
+  EXPECT_EQ(t[8] | t[9] << 8 | t[10] << 16 | uint32_t{t[11]} << 24, host::kHostMachine);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(t + 12), 4), "TRW2");
 
-  uint32_t length = 0;
-  EXPECT_EQ(Check(file, &length), RawTrailerCheck::kWhole);
+  uint32_t length = 0, machine = 0;
+  EXPECT_EQ(Check(file, &length, &machine), RawTrailerCheck::kWhole);
   EXPECT_EQ(length, 40u);
+  EXPECT_EQ(machine, host::kHostMachine);
+  // The processor is recorded as given, for the host to refuse a foreign one.
+  EXPECT_EQ(Check(WithRawTrailer(code, host::kMachineArm), &length, &machine),
+            RawTrailerCheck::kWhole);
+  EXPECT_EQ(machine, host::kMachineArm);
+  EXPECT_EQ(host::MachineName(host::kMachineArm), "32-bit ARM");
+  EXPECT_EQ(host::MachineName(host::kMachineX86_64), "x86-64");
+  EXPECT_EQ(host::MachineName(8), "processor 8");
 }
 
 TEST(RawTrailer, RefusesEveryOtherFile) {
@@ -61,7 +72,17 @@ TEST(RawTrailer, RefusesEveryOtherFile) {
     RawTrailerCheck expected;
   } cases[] = {
       {"empty", {}, RawTrailerCheck::kNoTrailer},
-      {"shorter than a trailer", {'T', 'R', 'A', 'W'}, RawTrailerCheck::kNoTrailer},
+      {"shorter than a trailer", {'T', 'R', 'W', '2'}, RawTrailerCheck::kNoTrailer},
+      {"the earlier 12-byte trailer",
+       [] {
+         std::vector<uint8_t> f = Code(64);
+         const uint32_t crc = host::Crc32(f.data(), f.size());  // of the code alone
+         for (const uint32_t word : {64u, crc})
+           for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(word >> (8 * i)));
+         f.insert(f.end(), {'T', 'R', 'A', 'W'});
+         return f;
+       }(),
+       RawTrailerCheck::kNoTrailer},
       {"code alone", Code(64), RawTrailerCheck::kNoTrailer},
       {"zeros", std::vector<uint8_t>(76, 0), RawTrailerCheck::kNoTrailer},
       {"last word cut off", edited([](auto& f) { f.resize(f.size() - 4); }), RawTrailerCheck::kNoTrailer},
