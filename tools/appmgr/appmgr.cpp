@@ -73,6 +73,14 @@ bool ParseSetup(const std::string& text, Setup& setup, std::string& error) {
     error = "line " + std::to_string(number) + ": " + why;
     return false;
   };
+  // What is wrong with the file as a whole belongs to no line.
+  const auto failWhole = [&](const std::string& why) {
+    error = why;
+    return false;
+  };
+  const auto isSize = [](const std::string& text) {
+    return !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+  };
   while (std::getline(in, raw)) {
     ++number;
     const std::string line = Trim(raw);
@@ -111,9 +119,14 @@ bool ParseSetup(const std::string& text, Setup& setup, std::string& error) {
       }
       if (space == std::string::npos) return fail("file needs a name and a size");
       const std::string name = Trim(rest.substr(0, space)), size = rest.substr(space + 1);
+      // NAME SIZE WORD, WORD no size: a SHA-256 that is not one.
+      const size_t before = name.rfind(' ');
+      if (digest.empty() && !isSize(size) && before != std::string::npos &&
+          isSize(name.substr(before + 1))) {
+        return fail("not a SHA-256 (64 hexadecimal digits): " + size);
+      }
       if (!PlainName(name)) return fail("not a plain file name: " + name);
-      if (size.empty() || size.size() > 12 || size.find_first_not_of("0123456789") != std::string::npos)
-        return fail("not a size: " + size);
+      if (!isSize(size)) return fail("not a size: " + size);
       for (const SetupFile& f : setup.files)
         if (f.name == name) return fail("file listed twice: " + name);
       setup.files.push_back({name, std::stoull(size), digest});
@@ -135,10 +148,9 @@ bool ParseSetup(const std::string& text, Setup& setup, std::string& error) {
       return fail("unknown setting: " + key);
     }
   }
-  number = 0;
-  if (!haveName) return fail("no application name ([Name])");
-  if (!haveFolder) return fail("no folder");
-  if (setup.files.empty()) return fail("no files");
+  if (!haveName) return failWhole("no application name ([Name])");
+  if (!haveFolder) return failWhole("no folder");
+  if (setup.files.empty()) return failWhole("no files");
   // The program finds its files in the folder its own key names, followed
   // by the application's name: that must be the folder installed into.
   const std::string own = std::string(kRegistryRoot) + "Software\\" + setup.application;
@@ -147,7 +159,7 @@ bool ParseSetup(const std::string& text, Setup& setup, std::string& error) {
     std::string above = e.value;
     while (!above.empty() && above.back() == '\\') above.pop_back();
     if (!SameKey(above + "\\" + setup.application, setup.folder))
-      return fail("the registry value " + e.value + " does not lead to the folder " + setup.folder);
+      return failWhole("the registry value " + e.value + " does not lead to the folder " + setup.folder);
   }
   return true;
 }

@@ -91,6 +91,19 @@ struct ElfReader {
 
   uint64_t Word(uint64_t at) { return in.Word(at, *layout); }
 
+  // Do `count` items of `size` bytes from `offset` lie inside the file?
+  // Every size the file gives is checked so before anything walks it.
+  bool InFile(uint64_t offset, uint64_t count, uint64_t size) const {
+    if (offset > elf.size()) return false;
+    const uint64_t room = elf.size() - offset;
+    return size == 0 || count <= room / size;
+  }
+
+  std::string SectionText(size_t index, const Section& s) const {
+    return "section " + std::to_string(index) + " (type " + std::to_string(s.type) + ", " +
+           std::to_string(s.size) + " bytes at " + Hex(s.offset) + ")";
+  }
+
   // The file header: class, byte order, machine, type and entry.
   bool ReadHeader(std::string& error) {
     if (elf.size() < 52 || std::memcmp(elf.data(), "\x7f" "ELF", 4) != 0) {
@@ -128,6 +141,19 @@ struct ElfReader {
     phoff = Word(l.phoff), shoff = Word(l.shoff);
     phentsize = in.U16(l.phentsize), phnum = in.U16(l.phnum);
     shentsize = in.U16(l.shentsize), shnum = in.U16(l.shnum);
+    // The header tables, each entry long enough for the fields read, inside
+    // the file.
+    const uint64_t programEntry = l.pMemorySize + l.word, sectionEntry = l.sEntrySize + l.word;
+    if ((phnum != 0 && phentsize < programEntry) || !InFile(phoff, phnum, phentsize)) {
+      error = "truncated program headers: " + std::to_string(phnum) + " of " +
+              std::to_string(phentsize) + " bytes at " + Hex(phoff) + " do not fit in the file";
+      return false;
+    }
+    if ((shnum != 0 && shentsize < sectionEntry) || !InFile(shoff, shnum, shentsize)) {
+      error = "truncated section headers: " + std::to_string(shnum) + " of " +
+              std::to_string(shentsize) + " bytes at " + Hex(shoff) + " do not fit in the file";
+      return false;
+    }
     return true;
   }
 
@@ -218,6 +244,22 @@ struct ElfReader {
       error = "truncated section headers";
       return false;
     }
+    // The tables read below, and the names of the symbol tables, lie in the
+    // file: a size the file gives is never walked before it is checked.
+    for (size_t i = 0; i < sections.size(); ++i) {
+      const Section& s = sections[i];
+      const bool read = s.type == kSectionSymbols || s.type == kSectionRela || s.type == kSectionRel;
+      if (read && !InFile(s.offset, 1, s.size)) {
+        error = SectionText(i, s) + " lies outside the file";
+        return false;
+      }
+      if (s.type == kSectionSymbols) {
+        if (s.link >= sections.size() || !InFile(sections[s.link].offset, 1, sections[s.link].size)) {
+          error = "the names of " + SectionText(i, s) + " lie outside the file";
+          return false;
+        }
+      }
+    }
     for (const Section& s : sections) {
       if (s.type == kSectionInitArray || s.type == kSectionFiniArray || s.type == kSectionPreinitArray) {
         error = "the image has start-up or exit routines, which nobody would run";
@@ -256,10 +298,14 @@ struct ElfReader {
     for (const Section& s : sections) {
       if (s.type != kSectionSymbols || s.link >= sections.size()) continue;
       const Section& names = sections[s.link];
-      for (uint64_t at = s.offset; at + l.symbolSize <= s.offset + s.size; at += l.symbolSize) {
-        const uint64_t nameAt = names.offset + in.U32(at);
+      // Both lie in the file (ReadSections): every symbol and name read is
+      // inside it.
+      for (uint64_t at = s.offset; s.offset + s.size - at >= l.symbolSize; at += l.symbolSize) {
+        const uint64_t nameOffset = in.U32(at);
+        if (nameOffset >= names.size) continue;
+        const uint64_t nameAt = names.offset + nameOffset;
         std::string name;
-        for (uint64_t k = nameAt; k < elf.size() && elf[k] != 0 && name.size() < 64; ++k)
+        for (uint64_t k = nameAt; k < names.offset + names.size && elf[k] != 0 && name.size() < 64; ++k)
           name.push_back(static_cast<char>(elf[k]));
         if (name == "__armlet_rela_start") haveStart = true, start = Word(at + l.symbolValue);
         if (name == "__armlet_rela_end") haveEnd = true, stop = Word(at + l.symbolValue);

@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
-// The bytes of the regular file at path. false + "cannot open PATH" or
-// "cannot read PATH" when it is missing, not a regular file or unreadable.
+// Why path cannot be read as a file: "" for a regular file, otherwise "no
+// such file", "a folder, not a file", "not a regular file (a device, pipe
+// or socket)" or the system's reason.
+std::string WhyNotAFile(const std::string& path);
+
+// The bytes of the regular file at path. false + "cannot open PATH: WHY"
+// when it is missing, not a regular file or cannot be opened, "cannot read
+// PATH: WHY" when reading fails, "PATH: N bytes do not fit in memory" when
+// they do not.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);

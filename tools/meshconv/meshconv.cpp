@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <map>
 
+#include "tools/common/file_bytes.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -130,8 +132,9 @@ void UnifyPositions(Model& model) {
 
 static bool ImportHere(const std::string& path, Model& model, std::string& error) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
-    error = path + ": no such file";
+  const std::string why = WhyNotAFile(path);
+  if (!why.empty()) {
+    error = path + ": " + why;
     return false;
   }
   if (fs::file_size(path, ec) == 0) {

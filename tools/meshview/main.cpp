@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     if (!ExtractFromArchive(pak, {file}, got, error)) return Fail(pakPath + ": " + error);
     mesh = got[0].bytes;
   } else {
-    return Fail(file + ": no such file");
+    const std::string why = WhyNotAFile(file);
+    return Fail(file + ": " + (why.empty() ? "no such file" : why));
   }
   MeshFileSummary summary;
   if (!SummariseMeshFile(mesh, summary, error)) return Fail(file + ": " + error);

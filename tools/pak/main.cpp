@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,14 +54,10 @@ int Usage() {
   return 2;
 }
 
-bool ReadFile(const fs::path& path, std::vector<uint8_t>& bytes) {
-  std::string error;
-  return ReadFileBytes(path.string(), bytes, error);
-}
-
 bool LoadArchive(const std::string& path, std::vector<uint8_t>& bytes) {
-  if (!ReadFile(path, bytes)) {
-    std::cerr << "pak: cannot read " << path << "\n";
+  std::string error;
+  if (!ReadFileBytes(path, bytes, error)) {
+    std::cerr << "pak: " << error << "\n";
     return false;
   }
   return true;
@@ -100,21 +97,38 @@ int Build(int argc, char** argv) {
     const fs::path relative = fs::relative(f, source);
     in.directory = relative.parent_path().generic_string();
     in.name = relative.filename().string();
-    if (!ReadFile(f, in.bytes)) {
-      std::cerr << "pak: cannot read " << f.string() << "\n";
+    std::string error;
+    if (mode == PakMode::kStore) {
+      // Stored files pass through the archive in blocks, never held whole.
+      in.sourcePath = f.string();
+      in.sourceSize = fs::file_size(f, ec);
+      if (ec) {
+        std::cerr << "pak: cannot read " << f.string() << ": " << ec.message() << "\n";
+        return 1;
+      }
+    } else if (!ReadFileBytes(f.string(), in.bytes, error)) {
+      std::cerr << "pak: " << error << "\n";
       return 1;
     }
     inputs.push_back(std::move(in));
   }
-  const PakBuildResult built = PakBuild(inputs, mode);
-  if (!built.error.empty()) {
-    std::cerr << "pak: " << built.error << "\n";
+  platform::OutputFile out;
+  if (!out.Open(args[1])) {
+    std::cerr << "pak: " << out.error() << "\n";
     return 1;
   }
-  for (const std::string& w : built.warnings) std::cerr << "pak: warning: " << w << "\n";
-  std::string error;
-  if (!platform::WriteWholeFile(args[1], built.archive.data(), built.archive.size(), error)) {
-    std::cerr << "pak: " << error << "\n";
+  std::vector<std::string> warnings;
+  const std::string error =
+      PakWrite(inputs, mode, [&](const uint8_t* bytes, size_t n) { return out.Write(bytes, n); },
+               warnings);
+  for (const std::string& w : warnings) std::cerr << "pak: warning: " << w << "\n";
+  if (!error.empty()) {
+    out.Abandon();
+    std::cerr << "pak: " << (out.error().empty() ? error : out.error()) << "\n";
+    return 1;
+  }
+  if (!out.Commit()) {
+    std::cerr << "pak: " << out.error() << "\n";
     return 1;
   }
   return 0;
@@ -146,6 +160,11 @@ int List(const std::string& path) {
 }
 
 void PrintFailure(const std::string& name, const PakArmletRead& r) {
+  if (!r.heapMade) {
+    std::cerr << "pak: " << Printable(name) << ": no memory for a heap of " << r.heapBytes
+              << " bytes (--heap BYTES for a smaller one)\n";
+    return;
+  }
   std::cerr << "pak: " << Printable(name) << ": cannot read\n"
             << "Files  : \t" << host::FilesStatusText(r.statusFiles) << "\n"
             << "Sortz  : \t" << host::SortzStatusText(r.statusSortz) << "\n";
@@ -219,7 +238,7 @@ int Verify(const std::string& path, int32_t heap) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "build") return Build(argc, argv);
@@ -232,4 +251,15 @@ int main(int argc, char** argv) {
     if (command == "verify" && rest.size() == 1) return Verify(rest[0], heap);
   }
   return Usage();
+}
+
+int main(int argc, char** argv) {
+  // Whatever an archive or its files make the tool hold, running out of
+  // memory is said and is exit status 1, never an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "pak: out of memory\n";
+    return 1;
+  }
 }

@@ -18,7 +18,10 @@ PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const st
 
   // The armlet's globals are borrowed for this call and given back after.
   ArmletSandbox sandbox;
-  sandbox.Start(archive, heapBytes);
+  if (sandbox.Start(archive, heapBytes) == 0) {
+    result.heapMade = false;
+    return result;
+  }
   result.workBlockAccepted = sandbox.LendWorkBlock(kPakLentWorkBlock) != 0;
   ArmletEnv& env = sandbox.Env();
   env.statusSortz = 0;

@@ -18,6 +18,7 @@ struct PakArmletRead {
   uint8_t statusSortz = 0;
   bool workBlockAccepted = true;  // SortzSetWorkBlock took the lent block
   int32_t heapBytes = 0;          // the heap it was read on
+  bool heapMade = true;           // false: no memory for that heap; nothing was read
   uint64_t heapNeeded = 0;        // on a failure for want of memory: about what the file needs
 };
 

@@ -2,6 +2,7 @@
 #include "tools/pak/pak_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -75,81 +76,160 @@ PakInput PakInputFromPath(const std::string& path, std::vector<uint8_t> bytes) {
   return {path.substr(0, slash), path.substr(slash + 1), std::move(bytes)};
 }
 
-PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode, uint32_t blockSize,
-                        bool manifest) {
-  PakBuildResult result;
+namespace {
+
+// One entry as it will be written: its chunks, or (a stored file streamed
+// from its source) one stored chunk of the source's bytes.
+struct Planned {
+  const PakInput* in;
+  std::vector<Piece> pieces;
+  bool streamed;
+  uint64_t size;  // the file's bytes
+};
+
+// Streams a source file's bytes into the sink, continuing crc over them.
+// false + error when it cannot be read or no longer has its size.
+bool StreamSource(const PakInput& in, const PakSink& sink, uint32_t& crc, std::string& error) {
+  std::FILE* file = std::fopen(in.sourcePath.c_str(), "rb");
+  if (file == nullptr) {
+    error = "cannot open " + in.sourcePath;
+    return false;
+  }
+  std::vector<uint8_t> block(1 << 20);
+  uint64_t left = in.sourceSize;
+  bool ok = true;
+  while (ok && left != 0) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+    const size_t got = std::fread(block.data(), 1, want, file);
+    if (got != want) {
+      error = std::ferror(file) ? "cannot read " + in.sourcePath
+                                : in.sourcePath + " became shorter while it was read";
+      ok = false;
+      break;
+    }
+    crc = Crc32(block.data(), static_cast<uint32_t>(got), crc);
+    if (!sink(block.data(), got)) {
+      error = "cannot write the archive";
+      ok = false;
+    }
+    left -= got;
+  }
+  if (ok && std::fgetc(file) != EOF) {
+    error = in.sourcePath + " became longer while it was read";
+    ok = false;
+  }
+  std::fclose(file);
+  return ok;
+}
+
+}  // namespace
+
+std::string PakWrite(const std::vector<PakInput>& inputs, PakMode mode, const PakSink& sink,
+                     std::vector<std::string>& warnings, uint32_t blockSize, bool manifest) {
   if (blockSize == 0 || blockSize > kSortzMaxBlock) blockSize = kSortzMaxBlock;
 
   std::vector<std::string> directories;
   std::map<std::string, uint32_t> directoryIndex;
   for (const PakInput& in : inputs) {
-    if (in.name.empty() || in.name.size() > 255) {
-      result.error = "file name must have 1 to 255 bytes: " + in.name;
-      return result;
-    }
-    if (in.directory.size() > 255) {
-      result.error = "directory name longer than 255 bytes: " + in.directory;
-      return result;
-    }
-    if (in.bytes.size() > 0xFFFFFFFFu) {
-      result.error = "file too large: " + in.name;
-      return result;
-    }
+    if (in.name.empty() || in.name.size() > 255) return "file name must have 1 to 255 bytes: " + in.name;
+    if (in.directory.size() > 255) return "directory name longer than 255 bytes: " + in.directory;
+    const uint64_t size = in.sourcePath.empty() ? in.bytes.size() : in.sourceSize;
+    if (size > 0xFFFFFFFFu) return "file too large: " + in.name;
     if (!in.directory.empty() && !directoryIndex.count(in.directory)) {
       directories.push_back(in.directory);
       directoryIndex[in.directory] = static_cast<uint32_t>(directories.size());
-      if (directories.size() > 0xFFFF) {
-        result.error = "more than 65535 directories";
-        return result;
-      }
+      if (directories.size() > 0xFFFF) return "more than 65535 directories";
     }
   }
+  if (inputs.size() >= 0xFFFFFFFFu / 4 - 3) return "too many files";
 
-  std::vector<uint8_t>& out = result.archive;
-  if (inputs.size() >= 0xFFFFFFFFu / 4 - 3) {
-    result.error = "too many files";
-    return result;
+  // Every chunk planned first, so that the header can say where the
+  // manifest will be before anything is written.
+  std::vector<Planned> plan;
+  uint64_t at = 12;
+  for (const std::string& d : directories) at += 1 + d.size();
+  uint32_t workBlock = 0;
+  for (const PakInput& in : inputs) {
+    Planned p{&in, {}, !in.sourcePath.empty(), 0};
+    if (p.streamed) {
+      if (mode != PakMode::kStore) return "only stored files are read from their source: " + in.name;
+      p.size = in.sourceSize;
+    } else {
+      p.size = in.bytes.size();
+      p.pieces = Split(in.bytes, mode, blockSize);
+    }
+    at += 9 + in.name.size();
+    if (p.streamed && p.size != 0) at += 5 + p.size;
+    for (const Piece& piece : p.pieces) {
+      at += 5 + piece.body.size();
+      workBlock = std::max(workBlock, piece.workArea);
+    }
+    const bool inPlace = p.streamed || (p.pieces.size() == 1 && !p.pieces[0].compressed);
+    if (!inPlace && p.size > kPakSlotFileLimit) {
+      const std::string path = in.directory.empty() ? in.name : in.directory + "/" + in.name;
+      warnings.push_back(path + ": " + std::to_string(p.size) +
+                         " bytes are assembled on the heap when opened; a demo slot can "
+                         "open at most " + std::to_string(kPakSlotFileLimit) +
+                         " (store it as one plain chunk with --store to read it in place)");
+    }
+    plan.push_back(std::move(p));
   }
+  const uint64_t bodyAt = at + 14;  // the manifest's entry head, then its body
+  const uint64_t total = (manifest ? bodyAt + PakManifestBytes(uint32_t(inputs.size())) : at) + 4;
+  if (total > 0xFFFFFFFFu) return "the archive would have " + std::to_string(total) +
+                                  " bytes, more than the 4 GiB an archive can have";
+
+  std::vector<uint8_t> out;  // bytes waiting for the sink
+  const auto flush = [&] {
+    const bool ok = out.empty() || sink(out.data(), out.size());
+    out.clear();
+    return ok;
+  };
   Put32(out, static_cast<uint32_t>(inputs.size() + (manifest ? 1 : 0)));
   Put32(out, static_cast<uint32_t>(directories.size()));
-  Put32(out, 0);
+  Put32(out, manifest ? static_cast<uint32_t>(bodyAt) : 0);
   for (const std::string& d : directories) {
     out.push_back(static_cast<uint8_t>(d.size()));
     out.insert(out.end(), d.begin(), d.end());
   }
-  uint32_t workBlock = 0;
-  for (size_t k = 0; k < inputs.size(); ++k) {
-    const PakInput& in = inputs[k];
+  std::vector<uint32_t> crcs;
+  for (size_t k = 0; k < plan.size(); ++k) {
+    const Planned& p = plan[k];
+    const PakInput& in = *p.in;
     out.push_back(static_cast<uint8_t>(in.name.size()));
     out.push_back(static_cast<uint8_t>(k & 0xFF));
     Put16(out, in.directory.empty() ? 0 : directoryIndex[in.directory]);
-    Put32(out, static_cast<uint32_t>(in.bytes.size()));
+    Put32(out, static_cast<uint32_t>(p.size));
     out.insert(out.end(), in.name.begin(), in.name.end());
     out.push_back(0);
-    const std::vector<Piece> pieces = Split(in.bytes, mode, blockSize);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      const bool last = i + 1 == pieces.size();
-      const Piece& p = pieces[i];
-      out.push_back(p.compressed ? (last ? kTagCompressedLast : kTagCompressedMore)
-                                 : (last ? kTagStoredLast : kTagStoredMore));
-      Put32(out, static_cast<uint32_t>(p.body.size()));
-      out.insert(out.end(), p.body.begin(), p.body.end());
-      workBlock = std::max(workBlock, p.workArea);
+    if (p.streamed) {
+      uint32_t crc = PakInputCrc({in.directory, in.name, {}});
+      if (p.size != 0) {
+        out.push_back(kTagStoredLast);
+        Put32(out, static_cast<uint32_t>(p.size));
+        std::string error;
+        if (!flush()) return "cannot write the archive";
+        if (!StreamSource(in, sink, crc, error)) return error;
+      }
+      crcs.push_back(crc);
+      continue;
     }
-    const bool inPlace = pieces.size() == 1 && !pieces[0].compressed;
-    if (!inPlace && in.bytes.size() > kPakSlotFileLimit) {
-      const std::string path = in.directory.empty() ? in.name : in.directory + "/" + in.name;
-      result.warnings.push_back(path + ": " + std::to_string(in.bytes.size()) +
-                                " bytes are assembled on the heap when opened; a demo slot can "
-                                "open at most " + std::to_string(kPakSlotFileLimit) +
-                                " (store it as one plain chunk with --store to read it in place)");
+    for (size_t i = 0; i < p.pieces.size(); ++i) {
+      const bool last = i + 1 == p.pieces.size();
+      const Piece& piece = p.pieces[i];
+      out.push_back(piece.compressed ? (last ? kTagCompressedLast : kTagCompressedMore)
+                                     : (last ? kTagStoredLast : kTagStoredMore));
+      Put32(out, static_cast<uint32_t>(piece.body.size()));
+      out.insert(out.end(), piece.body.begin(), piece.body.end());
     }
+    crcs.push_back(PakInputCrc(in));
+    if (!flush()) return "cannot write the archive";
   }
   if (manifest) {
     // The last entry: nameless, in the root, one stored chunk.
     std::vector<uint8_t> body(kPakManifestMagic, kPakManifestMagic + 4);
     Put32(body, static_cast<uint32_t>(inputs.size()));
-    for (const PakInput& in : inputs) Put32(body, PakInputCrc(in));
+    for (const uint32_t crc : crcs) Put32(body, crc);
     Put32(body, Crc32(body.data(), static_cast<uint32_t>(body.size())));
     out.push_back(0);
     out.push_back(static_cast<uint8_t>(inputs.size() & 0xFF));
@@ -158,11 +238,22 @@ PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode, uint3
     out.push_back(0);
     out.push_back(kTagStoredLast);
     Put32(out, static_cast<uint32_t>(body.size()));
-    const uint32_t bodyAt = static_cast<uint32_t>(out.size());
-    for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<uint8_t>(bodyAt >> (8 * i));
     out.insert(out.end(), body.begin(), body.end());
   }
   Put32(out, workBlock);
+  return flush() ? "" : "cannot write the archive";
+}
+
+PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode, uint32_t blockSize,
+                        bool manifest) {
+  PakBuildResult result;
+  std::vector<uint8_t>& archive = result.archive;
+  const PakSink sink = [&](const uint8_t* bytes, size_t n) {
+    archive.insert(archive.end(), bytes, bytes + n);
+    return true;
+  };
+  result.error = PakWrite(inputs, mode, sink, result.warnings, blockSize, manifest);
+  if (!result.error.empty()) archive.clear();
   return result;
 }
 

@@ -3,6 +3,7 @@
 // compressed, behind the directory names, with the trailing work-block word.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ struct PakInput {
   std::string directory;  // "" = the root; a relative folder path otherwise
   std::string name;       // file name without its directory
   std::vector<uint8_t> bytes;
+  // A stored file that is not held in memory: its bytes are read from
+  // sourcePath (sourceSize of them) while the archive is written, and bytes
+  // stays empty. Only for PakMode::kStore.
+  std::string sourcePath = "";
+  uint64_t sourceSize = 0;
 };
 
 // The CRC-32 a manifest records for the file (resources/pak_manifest.h).
@@ -38,6 +44,18 @@ struct PakBuildResult {
 // (resources/pak_manifest.h), which the reader checks each file against.
 PakBuildResult PakBuild(const std::vector<PakInput>& inputs, PakMode mode,
                         uint32_t blockSize = 0, bool manifest = true);
+
+// Where PakWrite puts the archive, piece by piece, in order; false when a
+// piece could not be written.
+using PakSink = std::function<bool(const uint8_t* bytes, size_t count)>;
+
+// PakBuild, handing the archive to sink as it is made: a stored file read
+// from its source (PakInput::sourcePath) passes through in blocks and is
+// never held whole. Returns "" or what went wrong (the sink then holds a
+// part of an archive, to be abandoned).
+std::string PakWrite(const std::vector<PakInput>& inputs, PakMode mode, const PakSink& sink,
+                     std::vector<std::string>& warnings, uint32_t blockSize = 0,
+                     bool manifest = true);
 
 struct PakChunkInfo {
   uint8_t tag;

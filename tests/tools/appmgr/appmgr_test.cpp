@@ -76,6 +76,11 @@ TEST(SetupIni, RefusesDamagedText) {
       {"[T]\nfolder=\\P\nfile=a\n", "line 3: file needs a name and a size"},
       {"[T]\nfolder=\\P\nfile=a 12x\n", "line 3: not a size"},
       {"[T]\nfolder=\\P\nfile=a -1\n", "line 3: not a size"},
+      // A digest that is not 64 hexadecimal digits is said to be that, not a size.
+      {"[T]\nfolder=\\P\nfile=a 12 " + std::string(64, 'g') + "\n",
+       "line 3: not a SHA-256 (64 hexadecimal digits): ggg"},
+      {"[T]\nfolder=\\P\nfile=my file 12 " + std::string(63, 'a') + "\n",
+       "line 3: not a SHA-256 (64 hexadecimal digits): aaa"},
       {"[T]\nfolder=\\P\nfile=..\\registry.txt 1\n", "line 3: not a plain file name"},
       {"[T]\nfolder=\\P\nfile=sub/a 1\n", "line 3: not a plain file name"},
       {"[T]\nfolder=\\P\nfile=a 1\nfile=a 2\n", "line 4: file listed twice"},
@@ -95,7 +100,7 @@ TEST(SetupIni, RefusesDamagedText) {
       {"[A=B]\nfolder=\\P\nfile=a 1\n", "line 1: not a plain application name"},
       // Values the program could not start from.
       {"[T]\nfolder=\\" + std::string(140, 'x') + "\\T\nfile=a 1\nregistry=HKEY_LOCAL_MACHINE\\Software\\T=\\" +
-           std::string(140, 'x') + "\n", "registry value of 141 characters; the program reads at most 139"},
+           std::string(140, 'x') + "\n", "line 4: registry value of 141 characters; the program reads at most 139"},
       {"[Tessalo]\nfolder=\\Program Files\\Tessalo\nfile=a 1\n"
        "registry=HKEY_LOCAL_MACHINE\\Software\\Tessalo=\\Elsewhere\n",
        "the registry value \\Elsewhere does not lead to the folder \\Program Files\\Tessalo"},
@@ -107,6 +112,9 @@ TEST(SetupIni, RefusesDamagedText) {
     std::string error;
     EXPECT_FALSE(ParseSetup(c.text, s, error)) << c.text;
     EXPECT_NE(error.find(c.why), std::string::npos) << c.text << " -> " << error;
+    // A fault of the whole file names no line; one of a line names it.
+    EXPECT_EQ(error.find("line 0"), std::string::npos) << c.text << " -> " << error;
+    EXPECT_EQ(error.rfind("line ", 0) == 0, std::string(c.why).rfind("line ", 0) == 0) << error;
   }
 }
 

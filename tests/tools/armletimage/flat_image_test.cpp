@@ -69,7 +69,8 @@ TEST(FlatImage, ProbeBecomesAFlatImage) {
   EXPECT_EQ(Word(elf, text + F(elf).sAddress), 0u);
   EXPECT_EQ(std::memcmp(image.bytes.data(), &elf[Word(elf, text + F(elf).sOffset)], 16), 0);
   // The written probe is exactly this image and its trailer.
-  EXPECT_EQ(host::WithRawTrailer(image.bytes), raw_test::ReadBytes(PROBE_TABLES_RAW));
+  EXPECT_EQ(image.machine, host::kHostMachine);
+  EXPECT_EQ(host::WithRawTrailer(image.bytes, image.machine), raw_test::ReadBytes(PROBE_TABLES_RAW));
 }
 
 TEST(FlatImage, RefusesWhatCannotRunRaw) {
@@ -116,6 +117,21 @@ TEST(FlatImage, RefusesWhatCannotRunRaw) {
       {"segment past the end",
        [](Elf& e) { Put(e, Word(e, F(e).phoff) + F(e).pFileSize, F(e).word, e.size() * 2); },
        "outside the file"},
+      // Sizes the file gives are checked against it before anything walks
+      // them (a symbol table of 2^62 bytes once kept the tool spinning).
+      {"huge symbol table",
+       [](Elf& e) { Put(e, SectionHeader(e, ".symtab") + F(e).sSize, F(e).word, F(e).word == 8 ? uint64_t{1} << 62 : 0xFFFFFFF0u); },
+       "lies outside the file"},
+      {"huge relocation table",
+       [](Elf& e) { Put(e, SectionHeader(e, Table(e)) + F(e).sSize, F(e).word, F(e).word == 8 ? uint64_t{1} << 62 : 0xFFFFFFF0u); },
+       "lies outside the file"},
+      {"symbol names past the end",
+       [](Elf& e) { Put(e, SectionHeader(e, ".strtab") + F(e).sOffset, F(e).word, e.size() - 2); },
+       "names of section"},
+      {"section headers past the end", [](Elf& e) { Put(e, F(e).shnum, 2, 0xFFFF); },
+       "truncated section headers"},
+      {"program headers past the end", [](Elf& e) { Put(e, F(e).phoff, F(e).word, e.size() - 8); },
+       "truncated program headers"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -361,6 +361,21 @@ TEST_F(MeshConv, BadModelsFailWithAMessage) {
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
   }
+  // What is not a model file is said to be what it is.
+  std::filesystem::create_directories(Path("folder.obj"));
+  const struct {
+    std::string path;
+    const char* message;
+  } notFiles[] = {
+      {"/dev/zero", "/dev/zero: not a regular file (a device, pipe or socket)"},
+      {Path("folder.obj"), "folder.obj: a folder, not a file"},
+      {Path("absent.obj"), "absent.obj: no such file"},
+  };
+  for (const auto& c : notFiles) {
+    const auto r = fixtures::RunTool(MESHCONV_TOOL, {c.path, Path("out.msh")});
+    EXPECT_EQ(r.exitCode, 1) << c.path << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.path << ": " << r.err;
+  }
 }
 
 TEST_F(MeshConv, BadOptionsFailWithAMessage) {

@@ -275,3 +275,50 @@ TEST_F(PakToolTest, UnprintableNameBytesAreEscaped) {
 }
 
 }  // namespace
+
+// Under a memory limit the tool says what does not fit and exits 1, never
+// aborts: an archive larger than the memory, a heap larger than the memory
+// (once "package address not initialized"); and `pak build --store` passes
+// a stored file through in blocks, so that a file several times the limit
+// still goes in. (An address-space limit and the address sanitizer's
+// shadow memory exclude each other.)
+TEST_F(PakToolTest, MemoryLimitsAreSaid) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow memory";
+#endif
+  const auto limited = [&](const std::string& command) {
+    return Shell("ulimit -v 150000 && " + Pak(command) + " 2>&1");
+  };
+  const fs::path huge = root_ / "huge.pak";
+  Write(huge, {});
+  fs::resize_file(huge, uintmax_t{1} << 30);  // sparse: no disk space taken
+  for (const std::string& command : {"list " + Quote(huge), "cat " + Quote(huge) + " a.txt",
+                                     "verify " + Quote(huge)}) {
+    const Outcome r = limited(command);
+    EXPECT_EQ(r.status, 1) << command << ": " << r.out;
+    EXPECT_NE(r.out.find(huge.string() + ": 1073741824 bytes do not fit in memory"),
+              std::string::npos)
+        << command << ": " << r.out;
+  }
+
+  Write(root_ / "src" / "a.txt", Text(1000, 13));
+  const fs::path small = root_ / "small.pak";
+  ASSERT_EQ(Shell(Pak("build " + Quote(root_ / "src") + " " + Quote(small))).status, 0);
+  const Outcome heap = limited("cat --heap 2147483632 " + Quote(small) + " a.txt");
+  EXPECT_EQ(heap.status, 1) << heap.out;
+  EXPECT_NE(heap.out.find("a.txt: no memory for a heap of 2147483632 bytes"), std::string::npos)
+      << heap.out;
+
+  // 300 MB stored, twice the limit.
+  const fs::path big = root_ / "big" / "big.bin";
+  Write(big, {});
+  fs::resize_file(big, uintmax_t{300} << 20);
+  const fs::path stored = root_ / "stored.pak";
+  const Outcome built = limited("build --store " + Quote(root_ / "big") + " " + Quote(stored));
+  EXPECT_EQ(built.status, 0) << built.out;
+  const Outcome verified = Shell(Pak("verify --heap 4096 " + Quote(stored)));
+  EXPECT_EQ(verified.status, 0) << verified.out;
+  EXPECT_NE(verified.out.find("1 files ok, every one as its manifest CRC-32 says"), std::string::npos)
+      << verified.out;
+  fs::remove(stored);
+}
