@@ -1,23 +1,15 @@
 // The trailer of "Armlet.raw" (raw_trailer.h): writing and checking its
-// length and CRC-32. Host code: plain bytes, no platform and no armlet.
+// length and CRC-32. Host code: plain bytes, no platform; of the armlet only
+// its header-only CRC-32.
 #include "host/raw_trailer.h"
 
-#include <array>
+#include <algorithm>
+
+#include "runtime/bytes.h"
 
 namespace host {
 
 namespace {
-
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 uint32_t ReadU32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -28,10 +20,15 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
+// The tree's one CRC-32 (runtime/bytes.h), over a length of any size.
 uint32_t Crc32(const uint8_t* data, size_t n, uint32_t previous) {
-  uint32_t c = previous ^ 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  uint32_t crc = previous;
+  for (size_t done = 0; done < n;) {
+    const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(n - done, 0x40000000u));
+    crc = tessalo::Crc32(data + done, piece, crc);
+    done += piece;
+  }
+  return crc;
 }
 
 std::string MachineName(uint32_t machine) {
