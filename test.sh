@@ -49,6 +49,9 @@ fi
 # The engine installed from build/ into a staging folder and the template
 # application built against it from outside the tree (a few seconds).
 JOBS=$jobs scripts/test-installed.sh build
+# The desktop programs installed as programs into a read-only prefix, run
+# with a fresh HOME; the desktop entry, man pages and cpack -G DEB.
+scripts/test-desktop-install.sh build
 run_tree build-asan -DTESSALO_SANITIZE=ON
 # The program compiled to WebAssembly in Chromium: its frames against
 # build/'s enginedemo, frame for frame, input, reload (docs/web.md).

@@ -19,7 +19,8 @@ namespace {
 const char kUsage[] =
     "usage: setuplauncher [--root DIR] [--help] [--version]\n"
     "  --root DIR   device folder whose registry.txt names the application manager\n"
-    "               (default: device/ beside the program)\n"
+    "               (default: device/ beside the program, or $XDG_DATA_HOME/tessalo\n"
+    "               for an installed program)\n"
     "Starts the application manager on setup.ini in the current folder.\n";
 
 }  // namespace
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // An installed launcher's own device folder is made from the installed data first.
+  std::string error;
+  if (!platform::PrepareDeviceFolder(root, error)) std::fprintf(stderr, "setuplauncher: %s\n", error.c_str());
   setup::FolderDesktop desktop(root);
   return setup::LauncherMain(desktop);
 }

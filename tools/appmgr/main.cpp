@@ -1,5 +1,6 @@
 // appmgr [--root DIR] SETUP_INI: installs what setup.ini lists into the
-// device folder DIR (default: device/ beside the program). Exit status 0
+// device folder DIR (default: device/ beside the program, or the user's
+// $XDG_DATA_HOME/tessalo for an installed one). Exit status 0
 // when installed, 1 when nothing was installed (the reason on standard
 // error), 2 for a bad command line.
 #include <cstdio>
@@ -42,6 +43,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string report, error;
+  // An installed appmgr's own device folder is made from the installed data first.
+  if (!platform::PrepareDeviceFolder(root, error)) {
+    std::fprintf(stderr, "appmgr: %s\n", error.c_str());
+    return 1;
+  }
   if (!appmgr::Install(appmgr::SetupPathFromArgument(setup), root, report, error)) {
     std::fprintf(stderr, "appmgr: %s\n", error.c_str());
     return 1;

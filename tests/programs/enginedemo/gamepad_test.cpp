@@ -54,14 +54,15 @@ TEST(Gamepad, DpadChangesTheModeOfTheDemoTheMenuStarted) {
 
   host::Host shell(*machine, host::kLinkedArmletProgram);
   ASSERT_TRUE(host::HostOpen(shell));
-  // The d-pad at call 45, the left stick up at call 60 (held a while, and
-  // wobbling inside its travel without letting go).
+  // The d-pad at call 45, the left stick up at call 60 (held a while,
+  // wobbling inside its travel and into the band between press and release
+  // without letting go), released at 64.
   struct Move {
     uint32_t call;
     bool button;
     int value;
-  } moves[] = {{45, true, 1}, {48, true, 0}, {60, false, -30000},
-               {61, false, -20000}, {63, false, -1000}};
+  } moves[] = {{45, true, 1}, {48, true, 0}, {60, false, -30000}, {61, false, -20000},
+               {62, false, -10000}, {63, false, -20000}, {64, false, -1000}};
   size_t next = 0;
   for (int step = 0; step < 100000; ++step) {
     if (next < std::size(moves) && machine->calls() >= moves[next].call) {
@@ -88,8 +89,89 @@ TEST(Gamepad, DpadChangesTheModeOfTheDemoTheMenuStarted) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t downs = 0, pos = 0;
   while ((pos = text.find(" keydown 38\n", pos)) != std::string::npos) ++downs, ++pos;
-  EXPECT_EQ(downs, 2u) << text;
+  EXPECT_EQ(downs, 2u) << "the release band holds the stick's press\n" << text;
   EXPECT_NE(text.find(" keyup 38\n"), std::string::npos) << text;
+}
+
+// The gamepad alone reaches everything: Back leaves the demo for the menu,
+// the right stick moves the pointer, and the right shoulder button taps
+// there (on Exit, ending the program); all recorded as the taps they are.
+TEST(Gamepad, BackLeavesTheDemoAndTheShoulderTapsAtThePointer) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
+  const fs::path work = fs::path(WORK_DIR) / "gamepad-pointer";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  fs::copy(DEVICE_DIR, work / "device", fs::copy_options::recursive);
+  fs::remove(work / "device" / "instance.lock");
+
+  DesktopConfig config;
+  config.root = (work / "device").string();
+  config.recordPath = (work / "record.txt").string();
+  config.frames = 3000;  // a limit; Exit ends it long before
+  int x = 0, y = 0;
+  host::MenuButtonCentre(10, x, y);
+  config.script = {{1, ScriptEvent::kDown, x, y}, {2, ScriptEvent::kUp, x, y}};
+  std::string note;
+  auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
+  ASSERT_NE(machine, nullptr) << note;
+  std::string error;
+  ASSERT_TRUE(machine->Start(error)) << error;
+  auto& window = static_cast<SdlPlatform&>(*machine);
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+
+  host::Host shell(*machine, host::kLinkedArmletProgram);
+  ASSERT_TRUE(host::HostOpen(shell));
+  // Back at call 20 (released at 23); the stick down from call 30 until the pointer reaches
+  // Exit's row; then the shoulder pressed and released.
+  bool backPressed = false, backDone = false, stickDone = false, pressed = false, released = false;
+  uint32_t pressedAt = 0;
+  for (int step = 0; step < 100000; ++step) {
+    const uint32_t calls = machine->calls();
+    if (!backPressed && calls >= 20) {
+      SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_BACK, 1);
+      backPressed = true;
+    }
+    if (backPressed && !backDone && calls >= 23) {
+      SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_BACK, 0);
+      backDone = true;
+    }
+    if (backDone && !stickDone && calls >= 30)
+      SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY,
+                                 window.pointerY() < 276 ? 32767 : 0);
+    if (backDone && !stickDone && window.pointerY() >= 276) {
+      SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY, 0);
+      stickDone = true;
+    }
+    if (stickDone && !pressed && window.pointerY() >= 276) {
+      SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+      pressed = true;
+      pressedAt = calls;
+    }
+    if (pressed && !released && calls >= pressedAt + 3) {
+      SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0);
+      released = true;
+    }
+    if (host::HostStep(shell) == host::StepResult::kEnded) break;
+  }
+  host::HostFinish(shell);
+  EXPECT_EQ(host::ExitStatus(shell), 0);
+  ASSERT_TRUE(machine->Finish());
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(index);
+  EXPECT_TRUE(released) << "the pointer never reached Exit";
+  EXPECT_TRUE(window.pointerShown());
+  EXPECT_LT(machine->calls(), 3000u) << "Exit ended the program";
+  std::ifstream in(work / "record.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(" down 120 272\n"), std::string::npos) << "Back as the leaving tap\n" << text;
+  const std::string atPointer = " down 120 " + std::to_string(window.pointerY()) + "\n";
+  EXPECT_NE(text.find(atPointer), std::string::npos) << "the shoulder at the pointer\n" << text;
+  EXPECT_EQ(text.find(" quit\n"), std::string::npos) << "left from the menu, not quit\n" << text;
 }
 
 }  // namespace
