@@ -197,7 +197,7 @@ def peer_instr(scene):
 
 
 rows = []      # table rows (dicts)
-csvrows = []   # scene,engine,driver,threads,ms_per_frame,instr_per_frame,mpix_per_s
+csvrows = []   # scene,engine,driver,threads,ms_per_frame,instr_per_frame,mpix_per_s[,instr_per_byte]
 notes = []
 peer_ok = os.path.exists(PEER)
 if not peer_ok:
@@ -308,16 +308,72 @@ for name, mode in (("floor: memcpy 153,600 bytes", "memcpy"),
                     "%.1f" % (PIXELS / ms / 1000.0)])
 
 # ---- Sortz against libbz2 ------------------------------------------------------------
+# Both decoders side by side in one run of bench_sortz: the time of one decode of
+# each sample (median of the repetitions), and the instructions of one decode
+# (callgrind, inside the two decode functions only) per byte of the sample.
+SORTZ_SAMPLES = ["text", "binary", "data", "png", "archive"]
+SORTZ_SPEED_TARGET, SORTZ_INSTR_TARGET = 0.9, 1.5  # at least, at most (Sortz / libbz2)
 log("Sortz against libbz2")
 sortz = {}
-rc, so, se = run([SORTZ, "--benchmark_format=csv", "--benchmark_min_time=0.3"],
-                 {"TESSALO_BENCH_FILES": os.path.join(B, "data")}, timeout=1800)
-for r in csv.DictReader(io.StringIO(so[so.find("name,"):])):
-    kind, sample = r["name"].strip('"').split("/")
+sortz_env = {"TESSALO_BENCH_DATA": os.path.join(B, "data"), "TESSALO_BENCH_PAK": PAK,
+             "TESSALO_BENCH_FILES": None}
+rc, so, se = run([SORTZ, "--benchmark_format=csv", "--benchmark_min_time=0.3",
+                  "--benchmark_repetitions=%d" % REPEATS, "--benchmark_report_aggregates_only=true"],
+                 sortz_env, timeout=1800)
+if rc != 0 or "name," not in so:
+    notes.append("bench_sortz failed: " + (se or so)[-300:])
+for r in csv.DictReader(io.StringIO(so[so.find("name,"):] if "name," in so else "")):
+    name = r["name"].strip('"')
+    if name.endswith("_median"):  # with repetitions; one run (--quick) has the plain row
+        name = name[:-len("_median")]
+    elif re.search(r"_(mean|stddev|cv)$", name):
+        continue
+    kind, sample = name.split("/")
     size = lambda k: "%d" % float(r[k]) if r.get(k) else "?"
     s = sortz.setdefault(sample, {"input": size("input"), "bzip2": size("bzip2"),
                                   "sortz": size("sortz")})
     s[kind] = float(r["bytes_per_second"] or 0) / 1e6
+    ms = float(r["cpu_time"]) * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r.get("time_unit") or "ms"]
+    s[kind + " ms"] = ms
+
+
+def sortz_instr(sample):
+    """Instructions per byte of one decode of sample: (Sortz, libbz2, bytes)."""
+    with tempfile.NamedTemporaryFile(suffix=".cg", delete=False) as fh:
+        out = fh.name
+    try:
+        rc, so, se = run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
+                          "--toggle-collect=*CountedDecode*", SORTZ, "--count", sample],
+                         sortz_env, timeout=3600)
+        m = re.search(r"bytes=(\d+) sortz=ok bzip2=ok", so)
+        if rc != 0 or not m:
+            raise RuntimeError("bench_sortz --count %s: %s" % (sample, (se or so)[-300:]))
+        rc, ann, se = run(["callgrind_annotate", "--inclusive=yes", out])
+    finally:
+        os.unlink(out)
+    cost = {"bytes": int(m.group(1))}
+    for fn in ("SortzCountedDecode", "Bzip2CountedDecode"):
+        c = re.search(r"^\s*([\d,]+)\s.*\b%s\(" % fn, ann, re.M)
+        if not c:
+            raise RuntimeError("callgrind_annotate: no %s" % fn)
+        cost[fn] = int(c.group(1).replace(",", "")) / int(m.group(1))
+    return cost["SortzCountedDecode"], cost["Bzip2CountedDecode"], cost["bytes"]
+
+
+for sample in SORTZ_SAMPLES:
+    s = sortz.get(sample)
+    if s is None:
+        notes.append("Sortz sample %s: not measured on this machine" % sample)
+        continue
+    try:
+        s["instr"], s["bz instr"], bytes_ = sortz_instr(sample)
+        s["input"] = "%d" % bytes_
+    except Exception as e:  # noqa: BLE001
+        notes.append("Sortz sample %s: %s" % (sample, e))
+    name = "sortz: " + sample
+    for engine, kind, ik in (("tessalo", "SortzDecode", "instr"), ("libbz2", "Bzip2Decode", "bz instr")):
+        csvrows.append([name, engine, "", "1", "%.4f" % s[kind + " ms"] if kind + " ms" in s else "",
+                        "", "", "%.1f" % s[ik] if ik in s else ""])
 
 # ---- the table -----------------------------------------------------------------------
 def f(v, fmt):
@@ -357,13 +413,23 @@ pres = floors[2]
 bare = floors[1]
 print("present / bare loop: %.2fx time, %.2fx instructions" % (pres[1] / bare[1], pres[2] / bare[2]))
 print()
-print("| sample | input bytes | sortz bytes | bzip2 -9 bytes | sortz dec MB/s | bzip2 dec MB/s | dec ratio | sortz enc MB/s | bzip2 enc MB/s |")
-print("|---|---|---|---|---|---|---|---|---|")
+print("Sortz against libbz2 (bzip2 -9 of the whole sample): one decode of each sample, "
+      "median of %d runs; instr/B = instructions per decoded byte (callgrind)" % REPEATS)
+print("| sample | input bytes | sortz bytes | bzip2 -9 bytes | sortz dec ms | bzip2 dec ms | speed (>= %.1fx) "
+      "| sortz instr/B | bzip2 instr/B | instr (<= %.1fx) | sortz enc MB/s | bzip2 enc MB/s |"
+      % (SORTZ_SPEED_TARGET, SORTZ_INSTR_TARGET))
+print("|---|---|---|---|---|---|---|---|---|---|---|---|")
 for sample, s in sortz.items():
-    dec = s.get("SortzDecode", 0) / s["Bzip2Decode"] if s.get("Bzip2Decode") else 0
-    print("| %s | %s | %s | %s | %.1f | %.1f | %.2f | %.1f | %.1f |" % (
-        sample, s["input"], s["sortz"], s["bzip2"], s.get("SortzDecode", 0),
-        s.get("Bzip2Decode", 0), dec, s.get("SortzEncode", 0), s.get("Bzip2Encode", 0)))
+    sms, bms = s.get("SortzDecode ms"), s.get("Bzip2Decode ms")
+    speed = bms / sms if sms and bms else None
+    instr = s["instr"] / s["bz instr"] if s.get("instr") and s.get("bz instr") else None
+    met = lambda ok: "met" if ok else "not met"
+    print("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %.1f | %.1f |" % (
+        sample, s["input"], s["sortz"], s["bzip2"], f(sms, "%.3f"), f(bms, "%.3f"),
+        f(speed, "%.2fx ") + (met(speed >= SORTZ_SPEED_TARGET) if speed else ""),
+        f(s.get("instr"), "%.1f"), f(s.get("bz instr"), "%.1f"),
+        f(instr, "%.2fx ") + (met(instr <= SORTZ_INSTR_TARGET) if instr else ""),
+        s.get("SortzEncode", 0), s.get("Bzip2Encode", 0)))
 if opt.mcu:
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import mcu_bench
@@ -375,6 +441,7 @@ print("pictures (ours left, peer right): " + OUT)
 if opt.csv:
     with open(opt.csv, "w", newline="") as fh:
         w = csv.writer(fh)
-        w.writerow(["scene", "engine", "driver", "threads", "ms_per_frame", "instr_per_frame",
-                    "mpix_per_s"])
-        w.writerows(csvrows)
+        header = ["scene", "engine", "driver", "threads", "ms_per_frame", "instr_per_frame",
+                  "mpix_per_s", "instr_per_byte"]
+        w.writerow(header)
+        w.writerows(r + [""] * (len(header) - len(r)) for r in csvrows)
