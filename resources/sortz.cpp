@@ -76,7 +76,7 @@ bool ReadHeader(const uint8_t* stream, uint32_t available, StreamHeader& h) {
 }
 
 // Stage A: M letters into out. Returns the number of escape letters.
-uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCount,
+__attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCount,
                        uint8_t* out, uint32_t count) {
   for (int m = 0; m < kSortzLetterModels; ++m) {
     state.letterCounts[m][0] = state.letterCounts[m][1] = state.letterCounts[m][2] = 0;
@@ -164,7 +164,7 @@ uint32_t DecodeSymbol(SortzArithDecoder& d, SortzModel& model) {
 }
 
 // Stage B: count escape values into out, each stored as value + 2.
-void DecodeEscapes(SortzState& state, const uint8_t* bytes, uint32_t byteCount,
+__attribute__((noinline)) void DecodeEscapes(SortzState& state, const uint8_t* bytes, uint32_t byteCount,
                    uint32_t alphabet, uint8_t* out, uint32_t count) {
   uint32_t size[kSortzMaxBuckets];
   const uint32_t buckets = SortzBuckets(alphabet, state.bucketFirst, size);
@@ -184,7 +184,7 @@ void DecodeEscapes(SortzState& state, const uint8_t* bytes, uint32_t byteCount,
 }
 
 // Replaces each escape letter by the next escaped rank.
-void MergeEscapes(uint8_t* letters, uint32_t count, const uint8_t* ranks) {
+__attribute__((noinline)) void MergeEscapes(uint8_t* letters, uint32_t count, const uint8_t* ranks) {
   for (uint32_t n = 0; n < count; ++n) {
     if (letters[n] == 2) letters[n] = *ranks++;
   }

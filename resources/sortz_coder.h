@@ -69,18 +69,23 @@ inline void SortzBitInputStart(SortzBitInput& in, const uint8_t* bytes, uint32_t
   SortzBitRefill(in);
 }
 
+// The coded value is kept as its distance from low (value - low): that is
+// all a decode reads, the subtractions of renormalisation leave it as it is,
+// and a shift doubles it and takes the next bit.
 struct SortzArithDecoder {
   uint32_t low;
   uint32_t high;
-  uint32_t value;
+  uint32_t offset;  // value - low, below high - low + 1
   SortzBitInput in;
 };
+
+inline uint32_t SortzArithValue(const SortzArithDecoder& d) { return d.low + d.offset; }
 
 inline void SortzArithStart(SortzArithDecoder& d, const uint8_t* bytes, uint32_t count) {
   SortzBitInputStart(d.in, bytes, count);
   d.low = 0;
   d.high = 0xFFFF;
-  d.value = SortzBitTake(d.in, 16);
+  d.offset = SortzBitTake(d.in, 16);
 }
 
 // Exact division by a small total through a table of rounded-up
@@ -123,7 +128,7 @@ struct SortzArithPoint {
 
 inline SortzArithPoint SortzArithLocate(const SortzArithDecoder& d, uint32_t total) {
   const uint32_t range = d.high - d.low + 1;
-  return {(d.value - d.low + 1) * total - 1, range};
+  return {(d.offset + 1) * total - 1, range};
 }
 
 inline bool SortzArithReaches(const SortzArithPoint& p, uint32_t bound) {
@@ -139,36 +144,37 @@ __attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d
                                                             uint32_t upperTimesRange,
                                                             uint32_t total) {
   const uint32_t range = d.high - d.low + 1;
+  uint32_t lower, upper;
   if (total <= kSortzReciprocalLimit) {
     // Both ends by reciprocal, without tests (upper = total gives range).
     const uint64_t reciprocal = kSortzReciprocals.value[total];
-    d.high = d.low +
-             static_cast<uint32_t>((upperTimesRange * reciprocal) >> kSortzReciprocalShift) - 1;
-    d.low = d.low +
-            static_cast<uint32_t>((lowerTimesRange * reciprocal) >> kSortzReciprocalShift);
+    upper = static_cast<uint32_t>((upperTimesRange * reciprocal) >> kSortzReciprocalShift);
+    lower = static_cast<uint32_t>((lowerTimesRange * reciprocal) >> kSortzReciprocalShift);
   } else {
-    // An interval reaching the top keeps high, one starting at 0 keeps low.
-    if (upperTimesRange != range * total) d.high = d.low + upperTimesRange / total - 1;
-    if (lowerTimesRange != 0) d.low = d.low + lowerTimesRange / total;
+    // An interval reaching the top keeps the range, one starting at 0 keeps low.
+    upper = upperTimesRange != range * total ? upperTimesRange / total : range;
+    lower = lowerTimesRange != 0 ? lowerTimesRange / total : 0;
   }
+  d.high = d.low + upper - 1;
+  d.low = d.low + lower;
+  d.offset -= lower;
   // Renormalise. One step at a time this would be: while the top bits of
   // low and high agree, drop them (shift, the value taking the next bit);
   // then, while low is 01... and high is 10..., take 0x4000 off all three
   // and shift. After those second steps the first kind cannot recur, so
-  // each kind is done as one multi-bit shift.
+  // both kinds together are one shift by s bits: low keeps its 15 bits
+  // below the shifted-out ones, high the same with ones shifted in and its
+  // top bit set, and the offset (which no subtraction changes) takes s bits.
   SortzBitRefill(d.in);
   const uint32_t agree = static_cast<uint32_t>(__builtin_clz((d.low ^ d.high) << 16 | 0x8000));
-  d.low = (d.low << agree) & 0xFFFF;
-  d.high = ((d.high << agree) & 0xFFFF) | ((1u << agree) - 1);
-  d.value = ((d.value << agree) & 0xFFFF) | SortzBitTake(d.in, agree);
-  // Now low < 0x8000 <= high; count the positions from bit 14 down where low
-  // has 1 and high has 0.
-  const uint32_t straddle = (d.low & ~d.high & 0x7FFF) << 17;
-  // (With none of them this changes nothing, so it needs no test.)
-  const uint32_t middle = static_cast<uint32_t>(__builtin_clz(~straddle));
-  d.low = (d.low << middle) & 0x7FFF;
-  d.high = ((d.high << middle) & 0x7FFF) | 0x8000 | ((1u << middle) - 1);
-  d.value = ((((d.value - 0x8000) << middle) + 0x8000) & 0xFFFF) | SortzBitTake(d.in, middle);
+  // The straddling steps: below the agreeing bits and the first differing
+  // one (low 0, high 1, shifted out at the top here), the positions where
+  // low has 1 and high has 0, counted from the top.
+  const uint32_t straddle = ((d.low & ~d.high) << agree) << 17;
+  const uint32_t shift = agree + static_cast<uint32_t>(__builtin_clz(~straddle));
+  d.low = (d.low << shift) & 0x7FFF;
+  d.high = (((d.high << shift) | ((1u << shift) - 1)) & 0x7FFF) | 0x8000;
+  d.offset = (d.offset << shift) | SortzBitTake(d.in, shift);
 }
 
 inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upper,

@@ -488,7 +488,7 @@ TEST(SortzArith, MatchesTheBitByBitDefinition) {
     SortzArithDecoder d;
     SortzArithStart(d, bytes.data(), static_cast<uint32_t>(bytes.size()));
     for (int step = 0; step < 3000; ++step) {
-      ASSERT_EQ(d.value, ref.value);
+      ASSERT_EQ(SortzArithValue(d), ref.value);
       // Totals on both sides of the reciprocal table's limit, and symbol
       // intervals of every width, from one unit to nearly all of it.
       const uint32_t total = step % 5 == 0 ? 3 + rng() % 16382 : 1 + rng() % 600;
@@ -504,7 +504,7 @@ TEST(SortzArith, MatchesTheBitByBitDefinition) {
       SortzArithConsume(d, lower, upper, total);
       ASSERT_EQ(d.low, ref.low) << stream << " " << step;
       ASSERT_EQ(d.high, ref.high) << stream << " " << step;
-      ASSERT_EQ(d.value, ref.value) << stream << " " << step;
+      ASSERT_EQ(SortzArithValue(d), ref.value) << stream << " " << step;
     }
   }
 }
