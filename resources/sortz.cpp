@@ -183,13 +183,6 @@ __attribute__((noinline)) void DecodeEscapes(SortzState& state, const uint8_t* b
   }
 }
 
-// Replaces each escape letter by the next escaped rank.
-__attribute__((noinline)) void MergeEscapes(uint8_t* letters, uint32_t count, const uint8_t* ranks) {
-  for (uint32_t n = 0; n < count; ++n) {
-    if (letters[n] == 2) letters[n] = *ranks++;
-  }
-}
-
 int32_t Fail(SortzState& state, int32_t status, uint8_t* work, uint8_t* output) {
   if (work) Free(work);
   if (output) Free(output);
@@ -288,9 +281,7 @@ uint32_t SortzDecodeSized(SortzState& state, const uint8_t* stream, uint32_t ava
   state.position = h.escapeStream;
   state.end = h.escapeStream + h.escapeLength;
   DecodeEscapes(state, escapes, h.escapeLength, h.alphabet, work, h.escapeCount);
-  MergeEscapes(out, h.length, work);
-
-  SortzInverseMtf(state, out, h.length);
+  SortzInverseMtf(state, out, h.length, work);
   SortzInverseBlockTransform(state, out, h.length, h.primary, reinterpret_cast<uint32_t*>(work));
   if (h.lastByteSum) out[h.length - 1] = static_cast<uint8_t>(out[h.length - 1] + out[h.length - 2]);
 

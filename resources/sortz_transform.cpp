@@ -8,44 +8,59 @@ namespace tessalo {
 // MTF-1: a rank r >= 2 moves its value to position 1, not 0; a rank 1 moves
 // its value to the front only when the previous rank was not 0.
 //
-// The table is kept as 32 words of eight entries, entry i in byte i % 8 of
-// word i / 8 (the words are little-endian), and shifted a whole aligned word
-// at a time: every load then reads a word stored whole, never a span of
-// several recent stores.
+// The table is 256 bytes (kept in 32 words, entry i in byte i % 8 of word
+// i / 8; the words are little-endian). A short move shifts whole aligned
+// words, so that every load reads a word stored whole, never a span of
+// several recent stores; a long one moves eight entries at a time from the
+// top down, each load below every store made before it.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "MTF words assume little-endian bytes");
 
 namespace {
 
+uint64_t Load64(const uint8_t* p) {
+  uint64_t w;
+  __builtin_memcpy(&w, p, 8);
+  return w;
+}
+
+void Store64(uint8_t* p, uint64_t w) { __builtin_memcpy(p, &w, 8); }
+
 // Entries 1..r-1 move up one place (r >= 2); entries 0 and above r stay.
 void ShiftUp(uint64_t* words, uint32_t r) {
-  uint32_t k = r / 8;
-  // The top word: only its bytes up to r take their lower neighbour.
-  const uint64_t keepAbove = ~uint64_t(0) << 8 << (8 * (r % 8));  // bytes above r
-  if (k > 0) {
-    const uint64_t w = words[k];
-    words[k] = (w & keepAbove) | (((w << 8) | (words[k - 1] >> 56)) & ~keepAbove);
-    for (--k; k > 0; --k) words[k] = (words[k] << 8) | (words[k - 1] >> 56);
-    // Word 0: entries 2..7 move, entries 0 and 1 stay.
-    words[0] = (words[0] & 0xFFFF) | ((words[0] << 8) & ~uint64_t(0xFFFF));
-  } else {
+  if (r < 8) {
     const uint64_t w = words[0];
-    const uint64_t moved = ~keepAbove & ~uint64_t(0xFFFF);  // bytes 2..r
+    const uint64_t moved = ~(~uint64_t(0) << 8 << (8 * r)) & ~uint64_t(0xFFFF);  // bytes 2..r
     words[0] = (w & ~moved) | ((w << 8) & moved);
+    return;
   }
+  if (r < 16) {
+    const uint64_t keepAbove = ~uint64_t(0) << 8 << (8 * (r - 8));  // bytes of word 1 above r
+    const uint64_t w1 = words[1];
+    words[1] = (w1 & keepAbove) | (((w1 << 8) | (words[0] >> 56)) & ~keepAbove);
+    words[0] = (words[0] & 0xFFFF) | ((words[0] << 8) & ~uint64_t(0xFFFF));
+    return;
+  }
+  // Entries r-8..r-1 to r-7..r, and so on down; the lowest entries, 1..8,
+  // are read first and written last.
+  uint8_t* table = reinterpret_cast<uint8_t*>(words);
+  const uint64_t low = Load64(table + 1);
+  for (int32_t p = static_cast<int32_t>(r) - 8; p > 1; p -= 8) Store64(table + p + 1, Load64(table + p));
+  Store64(table + 2, low);
 }
 
 }  // namespace
 
-void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count) {
+void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count, const uint8_t* escapes) {
   uint64_t* words = state.mtf;
   for (uint32_t k = 0; k < 32; ++k) {
     // Entries 8k..8k+7 hold their own positions.
     words[k] = 0x0706050403020100ull + 0x0808080808080808ull * k;
   }
-  const uint8_t* table = reinterpret_cast<const uint8_t*>(words);
+  uint8_t* table = reinterpret_cast<uint8_t*>(words);
   uint32_t previousNonZero = 0;
   for (uint32_t n = 0; n < count; ++n) {
-    const uint32_t r = bytes[n];
+    uint32_t r = bytes[n];
+    if (r == 2) r = *escapes++;
     const uint8_t v = table[r];
     bytes[n] = v;
     if (r >= 2) {

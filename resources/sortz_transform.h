@@ -7,8 +7,9 @@
 
 namespace tessalo {
 
-// Replaces the M ranks in bytes by the values they stand for.
-void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count);
+// Replaces the M letters in bytes by the values the ranks stand for: letters
+// 0 and 1 are ranks 0 and 1, each letter 2 takes the next rank of escapes.
+void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count, const uint8_t* escapes);
 
 // Rebuilds the block from its transformed form in bytes (count < 2^24,
 // primary < count), using words (count 32-bit words) as scratch. The primary
