@@ -166,10 +166,10 @@ inline uint32_t SortzFirstAtMost(const uint32_t* values, uint32_t low, uint32_t 
 inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, uint32_t range) {
   const uint32_t n = model.symbolCount;
   if (n <= 8) {
-    // Small models (the bucket model among them): j - 1 is the number of
-    // positions below n whose cum the point does not reach.
+    // Small models (the bucket model among them): from the most frequent
+    // symbol down, which is where the point mostly lies.
     uint32_t j = 1;
-    for (uint32_t p = 1; p < 8; ++p) j += uint32_t(p < n) & uint32_t(model.cum[p] * range > scaled);
+    while (j < n && model.cum[j] * range > scaled) ++j;
     return j;
   }
   // The most frequent symbol first, then halving over the rest.
