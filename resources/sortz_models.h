@@ -183,24 +183,38 @@ inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, u
   return base + uint32_t(model.cum[base] * range > scaled);
 }
 
-// cum[k] += amount for k in [from, to); in blocks of eight adjacent words,
-// which the compiler turns into vector adds.
+// Four adjacent words, loaded and stored whole (at any alignment).
+typedef uint32_t SortzLanes __attribute__((vector_size(16)));
+
+inline SortzLanes SortzLoadLanes(const uint32_t* p) {
+  SortzLanes v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void SortzStoreLanes(uint32_t* p, SortzLanes v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// cum[k] += amount for k in [from, to), four words at a time.
 inline void SortzAddToCum(uint32_t* cum, uint32_t from, uint32_t to, uint32_t amount) {
+  const SortzLanes add = {amount, amount, amount, amount};
   if (to <= 8) {
     // Within the first eight words: a fixed pass under a mask, no branches.
-    for (uint32_t k = 0; k < 8; ++k) cum[k] += (uint32_t(k >= from) & uint32_t(k < to)) * amount;
+    const SortzLanes lo = {from, from, from, from}, hi = {to, to, to, to};
+    const SortzLanes k0 = {0, 1, 2, 3}, k1 = {4, 5, 6, 7};
+    const SortzLanes in0 = reinterpret_cast<SortzLanes>((k0 >= lo) & (k0 < hi));
+    const SortzLanes in1 = reinterpret_cast<SortzLanes>((k1 >= lo) & (k1 < hi));
+    SortzStoreLanes(cum, SortzLoadLanes(cum) + (add & in0));
+    SortzStoreLanes(cum + 4, SortzLoadLanes(cum + 4) + (add & in1));
     return;
   }
   uint32_t k = from;
   for (; k + 8 <= to; k += 8) {
-    cum[k] += amount;
-    cum[k + 1] += amount;
-    cum[k + 2] += amount;
-    cum[k + 3] += amount;
-    cum[k + 4] += amount;
-    cum[k + 5] += amount;
-    cum[k + 6] += amount;
-    cum[k + 7] += amount;
+    SortzStoreLanes(cum + k, SortzLoadLanes(cum + k) + add);
+    SortzStoreLanes(cum + k + 4, SortzLoadLanes(cum + k + 4) + add);
+  }
+  if (k + 4 <= to) {
+    SortzStoreLanes(cum + k, SortzLoadLanes(cum + k) + add);
+    k += 4;
   }
   for (; k < to; ++k) cum[k] += amount;
 }
