@@ -75,6 +75,25 @@ bool ReadHeader(const uint8_t* stream, uint32_t available, StreamHeader& h) {
   return true;
 }
 
+// The context steps with each letter: context' = (context % 9) x 3 +
+// letter; its entry holds context' in the low byte and its model above it.
+struct LetterSteps {
+  uint16_t value[kSortzLetterContexts * 3];
+};
+
+constexpr LetterSteps MakeLetterSteps() {
+  LetterSteps t = {};
+  for (uint32_t context = 0; context < kSortzLetterContexts; ++context) {
+    for (uint32_t letter = 0; letter < 3; ++letter) {
+      const uint32_t next = SortzNextContext(context, letter);
+      t.value[context * 3 + letter] = static_cast<uint16_t>(next | kSortzContextModel[next] << 8);
+    }
+  }
+  return t;
+}
+
+constexpr LetterSteps kLetterSteps = MakeLetterSteps();
+
 // Stage A: M letters into out. Returns the number of escape letters.
 __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCount,
                        uint8_t* out, uint32_t count) {
@@ -83,7 +102,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
   }
   SortzArithDecoder d;
   SortzArithStart(d, bytes, byteCount);
-  uint32_t context = 0;
+  uint32_t step = kLetterSteps.value[0];  // context 0 and its model
   uint32_t z = 1;
   uint32_t escapes = 0;
   // The counts of the model in use stay in registers while the context keeps
@@ -92,7 +111,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
   uint32_t current = 0;
   uint32_t c0 = 0, c1 = 0, c2 = 0;
   for (uint32_t n = 0; n < count; ++n) {
-    const uint32_t m = kSortzContextModel[context];
+    const uint32_t context = step & 0xFF, m = step >> 8;
     if (m != current) {
       uint32_t* counts = state.letterCounts[current];
       counts[0] = c0;
@@ -142,7 +161,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
       c1 += uint32_t(letter == 1) * 2;
       c2 += uint32_t(letter == 2) * 2;
     }
-    context = SortzNextContext(context, letter);
+    step = kLetterSteps.value[context * 3 + letter];
   }
   uint32_t* counts = state.letterCounts[current];
   counts[0] = c0;

@@ -102,7 +102,7 @@ inline void SortzLetterUpdate(uint32_t counts[3], uint32_t m, uint32_t letter, u
 }
 
 // The context after letter follows context.
-inline uint32_t SortzNextContext(uint32_t context, uint32_t letter) {
+constexpr uint32_t SortzNextContext(uint32_t context, uint32_t letter) {
   return (context % 9) * 3 + letter;
 }
 
