@@ -11,7 +11,7 @@
 #include "engine/render/render_context.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

@@ -13,7 +13,7 @@
 
 #include "bench/bare_present_loop.h"
 #include "engine/render/render_context.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

@@ -41,7 +41,7 @@
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
 #include "platform/png_file.h"
-#include "tools/common/arguments.h"
+#include "tools/lib/common/arguments.h"
 
 using namespace tessalo;
 

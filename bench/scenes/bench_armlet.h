@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/render/render_context.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 namespace bench {
 

@@ -22,8 +22,8 @@
 #include "engine/render/texture.h"
 #include "platform/low_memory.h"
 #include "platform/png_file.h"
-#include "tools/common/arguments.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/common/arguments.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

@@ -31,8 +31,8 @@
 #include "resources/sortz_state.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
-#include "tools/common/file_bytes.h"
-#include "tools/sortz/sortz_encoder.h"
+#include "tools/lib/common/file_bytes.h"
+#include "tools/lib/sortz/sortz_encoder.h"
 
 using namespace tessalo;
 

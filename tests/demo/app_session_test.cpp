@@ -12,7 +12,7 @@
 #include "resources/pak.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

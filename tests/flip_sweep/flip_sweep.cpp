@@ -37,9 +37,9 @@
 
 #include "host/status_text.h"
 #include "resources/pak.h"
-#include "tools/pak/pak_armlet.h"
-#include "tools/pak/pak_writer.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/pak/pak_armlet.h"
+#include "tools/lib/pak/pak_writer.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

@@ -13,8 +13,8 @@
 #include "runtime/bytes.h"
 #include "resources/sortz.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tools/pak/pak_armlet.h"
-#include "tools/pak/pak_writer.h"
+#include "tools/lib/pak/pak_armlet.h"
+#include "tools/lib/pak/pak_writer.h"
 
 using namespace tessalo;
 

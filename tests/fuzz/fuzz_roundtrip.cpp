@@ -10,9 +10,9 @@
 #include "resources/sortz.h"
 #include "runtime/heap.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tools/pak/pak_armlet.h"
-#include "tools/pak/pak_writer.h"
-#include "tools/sortz/sortz_encoder.h"
+#include "tools/lib/pak/pak_armlet.h"
+#include "tools/lib/pak/pak_writer.h"
+#include "tools/lib/sortz/sortz_encoder.h"
 
 using namespace tessalo;
 

@@ -14,9 +14,9 @@
 
 #include "host/raw_trailer.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tools/meshfile/mesh_writer.h"
-#include "tools/pak/pak_writer.h"
-#include "tools/sortz/sortz_encoder.h"
+#include "tools/lib/meshfile/mesh_writer.h"
+#include "tools/lib/pak/pak_writer.h"
+#include "tools/lib/sortz/sortz_encoder.h"
 #ifdef TESSALO_HAVE_ASSETGEN
 #include "tools/assetgen/assets.h"
 #endif

@@ -6,8 +6,8 @@
 #include "resources/pak.h"
 #include "resources/sortz.h"
 #include "runtime/heap.h"
-#include "tools/common/image_files.h"
-#include "tools/pak/pak_writer.h"
+#include "tools/lib/common/image_files.h"
+#include "tools/lib/pak/pak_writer.h"
 
 using namespace tessalo;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/armlet_env.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 namespace fuzz {
 

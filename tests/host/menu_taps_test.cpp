@@ -9,7 +9,7 @@
 
 #include "demo/app.h"
 #include "host/command_line.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

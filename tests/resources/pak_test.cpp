@@ -10,7 +10,7 @@
 #include "resources/resources_start.h"
 #include "resources_fixture.h"
 #include "runtime/standard.h"
-#include "tools/pak/pak_writer.h"
+#include "tools/lib/pak/pak_writer.h"
 
 using namespace tessalo;
 

@@ -8,8 +8,8 @@
 
 #include "resources/pak_archive.h"
 #include "resources_fixture.h"
-#include "tools/pak/pak_writer.h"
-#include "tools/sortz/sortz_encoder.h"
+#include "tools/lib/pak/pak_writer.h"
+#include "tools/lib/sortz/sortz_encoder.h"
 
 using namespace tessalo;
 

@@ -9,7 +9,7 @@
 #include "resources/sortz_coder.h"
 #include "resources/sortz_models.h"
 #include "resources_fixture.h"
-#include "tools/sortz/sortz_encoder.h"
+#include "tools/lib/sortz/sortz_encoder.h"
 
 using namespace tessalo;
 

@@ -5,7 +5,7 @@
 #include "resources/pak_archive.h"
 #include "resources/tga.h"
 #include "resources_fixture.h"
-#include "tools/pak/pak_writer.h"
+#include "tools/lib/pak/pak_writer.h"
 
 using namespace tessalo;
 

@@ -21,7 +21,7 @@
 #include "platform/wide_text.h"
 #include "tools/appmgr/appmgr.h"
 #include "tools/appmgr/sha256.h"
-#include "tools/common/file_bytes.h"
+#include "tools/lib/common/file_bytes.h"
 
 namespace appmgr {
 

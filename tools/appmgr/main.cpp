@@ -8,7 +8,7 @@
 
 #include "platform/desktop_paths.h"
 #include "tools/appmgr/appmgr.h"
-#include "tools/common/arguments.h"
+#include "tools/lib/common/arguments.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "host/raw_trailer.h"
 #include "platform/output_file.h"
-#include "tools/common/file_bytes.h"
+#include "tools/lib/common/file_bytes.h"
 #include "tools/armletimage/flat_image.h"
 
 int main(int argc, char** argv) {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "tools/assetgen/assets.h"
-#include "tools/meshfile/mesh_writer.h"
+#include "tools/lib/meshfile/mesh_writer.h"
 
 namespace assetgen {
 

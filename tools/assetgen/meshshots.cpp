@@ -19,8 +19,8 @@
 #include "runtime/heap.h"
 #include "tools/assetgen/assets.h"
 #include "tools/assetgen/sheet.h"
-#include "tools/pak/pak_writer.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/pak/pak_writer.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

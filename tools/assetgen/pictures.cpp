@@ -1,8 +1,8 @@
 // The asset generator's pictures as TGA files (pictures.h). Host tool: the
-// standard library and tools/common.
+// standard library and tools/lib/common.
 #include "tools/assetgen/pictures.h"
 
-#include "tools/common/image_files.h"
+#include "tools/lib/common/image_files.h"
 
 namespace assetgen {
 

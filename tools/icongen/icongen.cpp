@@ -13,7 +13,7 @@
 #include "demo/app.h"
 #include "platform/output_file.h"
 #include "platform/png_file.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/png_file.h"
-#include "tools/common/arguments.h"
-#include "tools/imgconv/imgconv.h"
+#include "tools/lib/common/arguments.h"
+#include "tools/lib/picture/texture_picture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tools/imgconv/image_io.h"
+#include "tools/lib/picture/image_io.h"
 
 FitReport CheckFit(const std::vector<uint8_t>& meshFile, const std::vector<ArchiveEntry>& textures) {
   FitReport r;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/meshview/engine_view.h"
+#include "tools/lib/engineview/engine_view.h"
 
 struct FitReport {
   bool fits = false;

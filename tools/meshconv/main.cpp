@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/parse_number.h"
-#include "tools/common/arguments.h"
-#include "tools/imgconv/image_io.h"
-#include "tools/imgconv/imgconv.h"
+#include "tools/lib/common/arguments.h"
+#include "tools/lib/picture/image_io.h"
+#include "tools/lib/picture/texture_picture.h"
 #include "tools/meshconv/fit.h"
 #include "tools/meshconv/meshconv.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/meshfile/mesh_writer.h"
+#include "tools/lib/meshfile/mesh_writer.h"
 
 // The default face budget. Beside a render context the heap keeps 262,120
 // of its 618,496 bytes. LoadMesh of a closed textured mesh in the heaviest

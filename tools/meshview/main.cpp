@@ -7,9 +7,9 @@
 
 #include "platform/png_file.h"
 #include "platform/parse_number.h"
-#include "tools/common/arguments.h"
-#include "tools/imgconv/image_io.h"
-#include "tools/meshview/engine_view.h"
+#include "tools/lib/common/arguments.h"
+#include "tools/lib/picture/image_io.h"
+#include "tools/lib/engineview/engine_view.h"
 
 using platform::ParseNumber;
 

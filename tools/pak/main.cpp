@@ -17,10 +17,10 @@
 #include "host/status_text.h"
 #include "platform/output_file.h"
 #include "runtime/armlet_env.h"
-#include "tools/common/arguments.h"
-#include "tools/common/file_bytes.h"
-#include "tools/pak/pak_armlet.h"
-#include "tools/pak/pak_writer.h"
+#include "tools/lib/common/arguments.h"
+#include "tools/lib/common/file_bytes.h"
+#include "tools/lib/pak/pak_armlet.h"
+#include "tools/lib/pak/pak_writer.h"
 
 using namespace tessalo;
 

@@ -9,7 +9,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/render/texture.h"
 #include "engine/mesh/mesh_test_support.h"
-#include "tools/meshfile/mesh_writer.h"
+#include "tools/lib/meshfile/mesh_writer.h"
 
 using namespace tessalo;
 

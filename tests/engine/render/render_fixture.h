@@ -11,7 +11,7 @@
 #include "platform/low_memory.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 // The armlet started in a sandbox: the system heap over its own block, no
 // archive, and g_env pointing at a fresh ArmletEnv; all given back at the end.

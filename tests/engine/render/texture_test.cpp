@@ -7,8 +7,8 @@
 #include "render_fixture.h"
 #include "resources/pak.h"
 #include "runtime/standard.h"
-#include "tools/pak/pak_writer.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/pak/pak_writer.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

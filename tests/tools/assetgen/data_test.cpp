@@ -15,7 +15,7 @@
 
 #include "tests/tools/assetgen/demo_files.h"
 #include "tools/assetgen/assets.h"
-#include "tools/pak/pak_writer.h"
+#include "tools/lib/pak/pak_writer.h"
 
 namespace fs = std::filesystem;
 using assetgen::OutputFile;

@@ -18,8 +18,8 @@
 #include "runtime/standard.h"
 #include "tests/tools/assetgen/demo_files.h"
 #include "tools/assetgen/assets.h"
-#include "tools/pak/pak_writer.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/pak/pak_writer.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

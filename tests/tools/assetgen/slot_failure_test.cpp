@@ -10,8 +10,8 @@
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
 #include "tools/assetgen/assets.h"
-#include "tools/pak/pak_writer.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/pak/pak_writer.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

@@ -10,9 +10,9 @@
 
 #include "tests/tools/fixtures.h"
 #include "engine/render/texture.h"
-#include "tools/imgconv/image_io.h"
-#include "tools/imgconv/imgconv.h"
-#include "tools/meshview/engine_view.h"
+#include "tools/lib/picture/image_io.h"
+#include "tools/lib/picture/texture_picture.h"
+#include "tools/lib/engineview/engine_view.h"
 
 using namespace tessalo;
 

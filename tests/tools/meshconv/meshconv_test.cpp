@@ -11,10 +11,10 @@
 #include <set>
 
 #include "tests/tools/fixtures.h"
-#include "tools/imgconv/image_io.h"
+#include "tools/lib/picture/image_io.h"
 #include "tools/meshconv/fit.h"
 #include "tools/meshconv/meshconv.h"
-#include "tools/meshview/engine_view.h"
+#include "tools/lib/engineview/engine_view.h"
 
 namespace {
 

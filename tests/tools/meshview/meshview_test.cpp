@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "tests/tools/fixtures.h"
-#include "tools/imgconv/image_io.h"
-#include "tools/meshview/engine_view.h"
+#include "tools/lib/picture/image_io.h"
+#include "tools/lib/engineview/engine_view.h"
 
 namespace {
 

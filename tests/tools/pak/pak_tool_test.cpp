@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/pak/pak_writer.h"
-#include "tools/sortz/sortz_encoder.h"
+#include "tools/lib/pak/pak_writer.h"
+#include "tools/lib/sortz/sortz_encoder.h"
 
 namespace fs = std::filesystem;
 

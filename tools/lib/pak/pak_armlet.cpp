@@ -1,12 +1,12 @@
 // Host-side harness around the armlet's archive reader.
-#include "tools/pak/pak_armlet.h"
+#include "tools/lib/pak/pak_armlet.h"
 
 #include <algorithm>
 
 #include "resources/pak.h"
 #include "runtime/armlet_env.h"
-#include "tools/pak/pak_writer.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/pak/pak_writer.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/imgconv/image_io.h"
+#include "tools/lib/picture/image_io.h"
 
 struct PictureOptions {
   int width = 0;    // 0: the power of two nearest the picture's width, 16..128

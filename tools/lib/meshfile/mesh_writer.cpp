@@ -1,6 +1,6 @@
 // Mesh files written in the engine's ".msh" layout (mesh_writer.h). Host tool
 // code: plain bytes, the standard library only.
-#include "tools/meshfile/mesh_writer.h"
+#include "tools/lib/meshfile/mesh_writer.h"
 
 #include "platform/output_file.h"
 

@@ -1,5 +1,5 @@
 // Archive building and listing for the host tool.
-#include "tools/pak/pak_writer.h"
+#include "tools/lib/pak/pak_writer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "resources/pak_manifest.h"
 #include "runtime/bytes.h"
-#include "tools/sortz/sortz_encoder.h"
+#include "tools/lib/sortz/sortz_encoder.h"
 
 using namespace tessalo;
 

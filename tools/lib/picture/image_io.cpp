@@ -1,6 +1,6 @@
 // Reading PNG and JPEG pictures (image_io.h). Host tool: libpng, libjpeg and
 // the platform's file writers.
-#include "tools/imgconv/image_io.h"
+#include "tools/lib/picture/image_io.h"
 
 #include "platform/output_file.h"
 #include "platform/png_file.h"

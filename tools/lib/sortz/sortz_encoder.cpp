@@ -2,7 +2,7 @@
 // the armlet's own resources/sortz_models.h, and the arithmetic coder is the
 // exact counterpart of the decoder's 16-bit one (bits written least
 // significant first in each byte).
-#include "tools/sortz/sortz_encoder.h"
+#include "tools/lib/sortz/sortz_encoder.h"
 
 #include <divsufsort.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pak/pak_writer.h"
+#include "tools/lib/pak/pak_writer.h"
 
 struct ArchiveEntry {
   std::string path;  // full name inside the archive, e.g. "Tga24/Duck.tga"

@@ -1,12 +1,12 @@
-// A picture turned into a texture the engine loads (imgconv.h). Host tool:
+// A picture turned into a texture the engine loads (texture_picture.h). Host tool:
 // the standard library, and the engine through engine_view for the preview.
-#include "tools/imgconv/imgconv.h"
+#include "tools/lib/picture/texture_picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "tools/meshview/engine_view.h"
+#include "tools/lib/engineview/engine_view.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The engine run on the host for the content tools (engine_view.h). Host
-// tool: the armlet through tools/sandbox and its public headers.
-#include "tools/meshview/engine_view.h"
+// tool: the armlet through tools/lib/sandbox and its public headers.
+#include "tools/lib/engineview/engine_view.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "resources/pak.h"
 #include "resources/tga.h"
 #include "runtime/heap.h"
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
 

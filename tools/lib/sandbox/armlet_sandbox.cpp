@@ -1,7 +1,7 @@
 // The armlet run inside a host program (armlet_sandbox.h). Host tool code: the
 // armlet's start-up and g_env, host memory below 4 GiB, the standard
 // library.
-#include "tools/sandbox/armlet_sandbox.h"
+#include "tools/lib/sandbox/armlet_sandbox.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "resources/resources_start.h"
 #include "resources/sortz.h"
 #include "runtime/standard.h"
-#include "tools/common/image_files.h"
+#include "tools/lib/common/image_files.h"
 
 using namespace tessalo;
 
