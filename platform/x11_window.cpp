@@ -44,6 +44,14 @@ XWindow XWindowOf(SDL_Window* window) {
   return result;
 }
 
+::Window ParentOf(const XWindow& x) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(x.display, x.window, &root, &parent, &children, &count)) return 0;
+  if (children != nullptr) XFree(children);
+  return parent;
+}
+
 volatile bool g_destroyed = false;
 ::Window g_ownWindow = 0;
 bool g_checking = false;    // errors of a check are expected
@@ -115,13 +123,16 @@ bool SetUnmanaged(SDL_Window* window, bool unmanaged) {
   if (x.display == nullptr) return false;
   XUnmapWindow(x.display, x.window);
   XSync(x.display, False);
+  // A manager lets go of an unmapped window by putting it back on the root
+  // at its frame's place: wait for that, or it would undo what follows.
+  for (int i = 0; i < 100 && ParentOf(x) != DefaultRootWindow(x.display); ++i) SDL_Delay(5);
   XSetWindowAttributes attributes{};
   attributes.override_redirect = unmanaged ? True : False;
   XChangeWindowAttributes(x.display, x.window, CWOverrideRedirect, &attributes);
   XMapRaised(x.display, x.window);
   // Unmapping took the keyboard away, and without a manager nobody gives it
   // back: once the window shows again, it takes the focus itself.
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 100; ++i) {
     XWindowAttributes state;
     XSync(x.display, False);
     if (XGetWindowAttributes(x.display, x.window, &state) && state.map_state == IsViewable) {
@@ -136,13 +147,27 @@ bool SetUnmanaged(SDL_Window* window, bool unmanaged) {
 
 void PlaceWindow(SDL_Window* window, int x, int y) {
   SDL_SetWindowPosition(window, x, y);
+  const XWindow w = XWindowOf(window);
+  if (w.display == nullptr) return;
   // A manager that puts its frame where the client asked leaves the client
-  // off by the frame's size: let the move arrive, then correct once.
-  int gotX = x, gotY = y;
-  for (int i = 0; i < 20; ++i) {
+  // off by the frame's size: once the place has settled (the same over
+  // 25 ms, read from the server, not from SDL's idea of it), correct once.
+  auto where = [&](int& px, int& py) {
+    ::Window child = 0;
+    XSync(w.display, False);
+    if (!XTranslateCoordinates(w.display, w.window, DefaultRootWindow(w.display), 0, 0, &px, &py,
+                               &child))
+      px = x, py = y;
+  };
+  int gotX = x, gotY = y, same = 0;
+  where(gotX, gotY);
+  for (int i = 0; i < 100 && same < 5; ++i) {
     SDL_Delay(5);
     SDL_PumpEvents();
-    SDL_GetWindowPosition(window, &gotX, &gotY);
+    int nowX = 0, nowY = 0;
+    where(nowX, nowY);
+    same = nowX == gotX && nowY == gotY && i >= 10 ? same + 1 : 0;
+    gotX = nowX, gotY = nowY;
   }
   if (gotX != x || gotY != y) SDL_SetWindowPosition(window, 2 * x - gotX, 2 * y - gotY);
 }

@@ -21,24 +21,36 @@ using namespace platform;
 
 namespace {
 
-TEST(Gamepad, DpadChangesTheModeOfTheDemoTheMenuStarted) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
-  const fs::path work = fs::path(WORK_DIR) / "gamepad";
+// A run in WORK_DIR/NAME on its own copy of the device folder, recorded,
+// its script tapping the knot demo's button.
+DesktopConfig KnotDemoRun(const std::string& name, fs::path& work) {
+  work = fs::path(WORK_DIR) / name;
   fs::remove_all(work);
   fs::create_directories(work);
   fs::copy(DEVICE_DIR, work / "device", fs::copy_options::recursive);
   fs::remove(work / "device" / "instance.lock");
-
   DesktopConfig config;
   config.root = (work / "device").string();
-  config.shotPath = (work / "last.png").string();
   config.recordPath = (work / "record.txt").string();
+  int x = 0, y = 0;
+  host::MenuButtonCentre(10, x, y);
+  config.script = {{1, ScriptEvent::kDown, x, y}, {2, ScriptEvent::kUp, x, y}};
+  return config;
+}
+
+std::string ReadRecord(const fs::path& work) {
+  std::ifstream in(work / "record.txt");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(Gamepad, DpadChangesTheModeOfTheDemoTheMenuStarted) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
+  fs::path work;
+  DesktopConfig config = KnotDemoRun("gamepad", work);
+  config.shotPath = (work / "last.png").string();
   config.frames = 70;
   config.uncapped = true;
-  int x = 0, y = 0;
-  host::MenuButtonCentre(10, x, y);  // the knot demo
-  config.script = {{1, ScriptEvent::kDown, x, y}, {2, ScriptEvent::kUp, x, y}};
   std::string note;
   auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
   ASSERT_NE(machine, nullptr) << note;
@@ -85,8 +97,7 @@ TEST(Gamepad, DpadChangesTheModeOfTheDemoTheMenuStarted) {
   ASSERT_TRUE(shot.valid());
   EXPECT_TRUE(app_test::TextAt(shot, "Wireframe Mode", 0, 15)) << "the mode changed twice";
   // One press, one key message each way, recorded as the keyboard's would be.
-  std::ifstream in(work / "record.txt");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = ReadRecord(work);
   size_t downs = 0, pos = 0;
   while ((pos = text.find(" keydown 38\n", pos)) != std::string::npos) ++downs, ++pos;
   EXPECT_EQ(downs, 2u) << "the release band holds the stick's press\n" << text;
@@ -99,19 +110,9 @@ TEST(Gamepad, DpadChangesTheModeOfTheDemoTheMenuStarted) {
 TEST(Gamepad, BackLeavesTheDemoAndTheShoulderTapsAtThePointer) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
-  const fs::path work = fs::path(WORK_DIR) / "gamepad-pointer";
-  fs::remove_all(work);
-  fs::create_directories(work);
-  fs::copy(DEVICE_DIR, work / "device", fs::copy_options::recursive);
-  fs::remove(work / "device" / "instance.lock");
-
-  DesktopConfig config;
-  config.root = (work / "device").string();
-  config.recordPath = (work / "record.txt").string();
+  fs::path work;
+  DesktopConfig config = KnotDemoRun("gamepad-pointer", work);
   config.frames = 3000;  // a limit; Exit ends it long before
-  int x = 0, y = 0;
-  host::MenuButtonCentre(10, x, y);
-  config.script = {{1, ScriptEvent::kDown, x, y}, {2, ScriptEvent::kUp, x, y}};
   std::string note;
   auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
   ASSERT_NE(machine, nullptr) << note;
@@ -166,8 +167,7 @@ TEST(Gamepad, BackLeavesTheDemoAndTheShoulderTapsAtThePointer) {
   EXPECT_TRUE(released) << "the pointer never reached Exit";
   EXPECT_TRUE(window.pointerShown());
   EXPECT_LT(machine->calls(), 3000u) << "Exit ended the program";
-  std::ifstream in(work / "record.txt");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = ReadRecord(work);
   EXPECT_NE(text.find(" down 120 272\n"), std::string::npos) << "Back as the leaving tap\n" << text;
   const std::string atPointer = " down 120 " + std::to_string(window.pointerY()) + "\n";
   EXPECT_NE(text.find(atPointer), std::string::npos) << "the shoulder at the pointer\n" << text;

@@ -22,6 +22,19 @@ sleep 0.5
 
 geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
   /^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print x, y, w, h}'; }
+# The geometry once it has stopped changing (the same over 0.3 s, at most 5 s).
+settled() {
+  local last now same=0
+  last=$(geometry "$1")
+  for _ in $(seq 50); do
+    sleep 0.1
+    now=$(geometry "$1")
+    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+    last=$now
+    [ "$same" -ge 3 ] && break
+  done
+  echo "$last"
+}
 window_of() {
   local id
   for _ in $(seq 100); do
@@ -36,19 +49,18 @@ window_of() {
   --frame-hashes "$work/hashes.txt" --scale 2 &
 program=$!
 id=$(window_of)
-sleep 0.5
+placed=$(settled "$id")
 xdotool windowfocus --sync "$id" 2>/dev/null || true
-placed=$(geometry "$id")
 xdotool key alt+Return
-sleep 0.7
-full=$(geometry "$id")
+sleep 0.3
+full=$(settled "$id")
 screen=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}' || true)
 read -r fx fy fw fh <<<"$full"
 [ "$fx $fy" = "0 0" ] || fail "full screen is not at the corner: $full"
 [ -z "$screen" ] || [ "${fw}x$fh" = "$screen" ] || fail "full screen $full does not cover $screen"
 xdotool key alt+Return
-sleep 0.7
-back=$(geometry "$id")
+sleep 0.3
+back=$(settled "$id")
 [ "$back" = "$placed" ] || fail "after Alt+Enter twice the window is at $back, not $placed"
 echo "full screen and back: $placed -> $full -> $back"
 
@@ -85,8 +97,8 @@ grep -q '^fullscreen 1$' "$work/device/window.cfg" || fail "full screen not reme
 "$exe" --root "$work/device" --frames 100000 --frame-hashes "$work/closed.txt" &
 program=$!
 id=$(window_of)
-sleep 0.7
-read -r fx fy _ _ <<<"$(geometry "$id")"
+sleep 0.3
+read -r fx fy _ _ <<<"$(settled "$id")"
 [ "$fx $fy" = "0 0" ] || fail "the remembered full screen was not taken"
 # Destroyed from outside: a close, outputs written, status 0.
 xdotool windowclose "$id"
