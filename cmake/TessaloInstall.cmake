@@ -155,7 +155,7 @@ install(FILES ${CMAKE_BINARY_DIR}/package/TessaloConfig.cmake
 string(REPLACE ";" " " TESSALO_PC_ARMLET_FLAGS "${ARMLET_FLAGS}")
 set(TESSALO_PC_HOST_REQUIRES "libpng")
 if(TESSALO_WINDOW)
-  string(APPEND TESSALO_PC_HOST_REQUIRES " sdl2")
+  string(APPEND TESSALO_PC_HOST_REQUIRES " sdl2 x11")
 endif()
 foreach(pc tessalo tessalo-host)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${CMAKE_BINARY_DIR}/package/${pc}.pc @ONLY)
