@@ -197,7 +197,8 @@ def peer_instr(scene):
 
 
 rows = []      # table rows (dicts)
-csvrows = []   # scene,engine,driver,threads,ms_per_frame,instr_per_frame,mpix_per_s[,instr_per_byte]
+csvrows = []   # scene,engine,driver,threads,ms_per_frame,instr_per_frame,mpix_per_s[,instr_per_byte
+               # [,instr_per_pixel]]; target rows (engine "target"): measured,target,met at the end
 notes = []
 peer_ok = os.path.exists(PEER)
 if not peer_ok:
@@ -295,6 +296,21 @@ for name, mode, scene in QUADS:
     cells, pinstr = add_peer(name, scene, ms, pixels)
     rows.append(dict(name=name, ms=ms, instr=instr, peer=cells, pinstr=pinstr, pix=pixels,
                      span=(instr - present_instr) / pixels))
+
+# ---- perspective spans with varying depth: the wall alone, per pixel written ----------
+SPAN_NAME = "span: perspective, varying depth"
+span_ipp = {}
+for label, extra in (("", []), ("SSE2", ["--sse2"])):
+    log("scene: %s %s" % (SPAN_NAME, label))
+    _, wall_pixels = fill_run("wall", 1, *extra)
+    wall = lambda n, e=extra: callgrind_total([FILL, "wall", str(n), "--pak", PAK] + e,
+                                              only="*DrawWall*")
+    span_ipp[label] = ((wall(50) - wall(10)) / (fill_frames_run(50) - fill_frames_run(10)) /
+                       wall_pixels)
+    ms = statistics.median(fill_run("wall", 1000, *extra)[0] for _ in range(REPEATS))
+    csvrows.append([SPAN_NAME + (" (%s)" % label if label else ""), "tessalo", "", "1",
+                    "%.4f" % ms, "", "%.1f" % (wall_pixels / ms / 1000.0), "",
+                    "%.2f" % span_ipp[label]])
 
 floors = []
 for name, mode in (("floor: memcpy 153,600 bytes", "memcpy"),
@@ -412,6 +428,42 @@ for x in lines:
 pres = floors[2]
 bare = floors[1]
 print("present / bare loop: %.2fx time, %.2fx instructions" % (pres[1] / bare[1], pres[2] / bare[2]))
+print("%s: %.2f instructions per pixel (the processor's own groups), %.2f with the SSE2 groups"
+      % (SPAN_NAME, span_ipp[""], span_ipp["SSE2"]))
+
+# ---- every target beside its figure ---------------------------------------------------
+# (row, figure, value, target, met); speeds are the peer's ms over ours.
+INSTR_TARGETS = {"A: textured knot": 1.8e6, "A: textured knot, perspective": 2.2e6,
+                 "B: flat knot": 1.2e6, "C: textured quad": 0.9e6}
+targets = []
+by_name = {r["name"]: r for r in rows}
+lpn = "llvmpipe/%d" % NPROC
+
+
+def speed_target(name, key, least):
+    r = by_name[name]
+    peer = r["peer"].get(key)
+    value = peer / r["ms"] if peer else None
+    targets.append((name, "speed against %s" % key, f(value, "%.2fx"), ">= %gx" % least,
+                    value is not None and value >= least))
+
+
+for name, limit in INSTR_TARGETS.items():
+    value = by_name[name]["instr"]
+    targets.append((name, "instructions per frame", "%.0f" % value, "<= %.0f" % limit,
+                    value <= limit))
+    speed_target(name, "llvmpipe/1", 4)
+    speed_target(name, lpn, 2)
+speed_target("quad perspective", lpn, 2)
+targets.append((SPAN_NAME, "instructions per pixel", "%.2f" % span_ipp[""], "<= 12",
+                span_ipp[""] <= 12))
+print()
+print("| figure | measured | target | met |")
+print("|---|---|---|---|")
+for name, what, value, target, met in targets:
+    print("| %s: %s | %s | %s | %s |" % (name, what, value, target, "yes" if met else "NO"))
+    csvrows.append([name, "target", what, "", "", "", "", "", "", value, target,
+                    "yes" if met else "no"])
 print()
 print("Sortz against libbz2 (bzip2 -9 of the whole sample): one decode of each sample, "
       "median of %d runs; instr/B = instructions per decoded byte (callgrind)" % REPEATS)
@@ -442,6 +494,7 @@ if opt.csv:
     with open(opt.csv, "w", newline="") as fh:
         w = csv.writer(fh)
         header = ["scene", "engine", "driver", "threads", "ms_per_frame", "instr_per_frame",
-                  "mpix_per_s", "instr_per_byte"]
+                  "mpix_per_s", "instr_per_byte", "instr_per_pixel", "measured", "target",
+                  "met"]
         w.writerow(header)
         w.writerows(r + [""] * (len(header) - len(r)) for r in csvrows)

@@ -1,10 +1,16 @@
 // Fill-rate scene and the machine's floors, one program: a full-screen quad
 // (two triangles through DrawTriangle) in flat colour, affine or perspective
 // texturing, then the present; the present alone; and the two floors, a
-// memcpy of one 16-bit frame and a bare present loop.
+// memcpy of one 16-bit frame and a bare present loop. And a perspective
+// wall: the screen cleared, then a full-screen quad whose depth varies along
+// its rows (64 at the left, 1024 at the right), so that every long span
+// looks up its depth's reciprocal pixel by pixel; DrawWall draws it alone,
+// for callgrind to count.
 //
-//   bench_fill MODE FRAMES [--pak FILE] [--png FILE]
-//   MODE: memcpy | bareloop | present | flat | affine | perspective
+//   bench_fill MODE FRAMES [--pak FILE] [--png FILE] [--sse2]
+//   MODE: memcpy | bareloop | present | flat | affine | perspective | wall
+//   --sse2: long perspective spans take the SSE2 groups even where the
+//           processor has AVX2
 //
 // Prints "ms_per_frame=M pixels=P": the median of FRAMES timed frames after
 // a warm-up, and the pixels the quad covers. Instruction counts come from
@@ -20,6 +26,7 @@
 #include "bench/scenes/bench_armlet.h"
 #include "demo/demos.h"
 #include "engine/render/render_context.h"
+#include "engine/render/render_internal.h"
 #include "engine/render/texture.h"
 #include "platform/png_file.h"
 #include "tools/lib/common/arguments.h"
@@ -34,11 +41,11 @@ __attribute__((noinline)) void CopyFrame(void* dst, const void* src) {
   std::memcpy(dst, src, kScreenPixels * 2);
 }
 
-ScreenVertex Corner(int32_t x, int32_t y, int32_t u, int32_t v) {
+ScreenVertex Corner(int32_t x, int32_t y, int32_t u, int32_t v, int32_t depth = 100) {
   ScreenVertex s{};
   s.x = x;
   s.y = y;
-  s.depth = 100;
+  s.depth = depth;
   s.clipCode = 0;
   s.shade = 255;
   s.u = u;
@@ -52,20 +59,31 @@ int32_t CoveredPixels(const RenderContext& ctx) {
   return n;
 }
 
+// The wall's two triangles, out of line so that callgrind can count them alone.
+__attribute__((noinline)) void DrawWall(RenderContext& ctx, const Texture& texture) {
+  const ScreenVertex a = Corner(0, 0, 0, 0, 64), b = Corner(240, 0, 512, 0, 1024);
+  const ScreenVertex c = Corner(240, 320, 512, 256, 1024), d = Corner(0, 320, 0, 256, 64);
+  DrawTriangle(ctx, a, c, b, &texture);
+  DrawTriangle(ctx, a, d, c, &texture);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto usage = [] {
-    std::fprintf(stderr, "usage: bench_fill MODE FRAMES [--pak FILE] [--png FILE]\n");
+    std::fprintf(stderr, "usage: bench_fill MODE FRAMES [--pak FILE] [--png FILE] [--sse2]\n");
     return 2;
   };
   if (argc < 3) return usage();
   const std::string mode = argv[1];
   const int frames = std::max(1, std::atoi(argv[2]));
   std::string pakPath = "device/Program Files/Tessalo/Data.pak", pngPath;
+  bool sse2 = false;
   Arguments args(argc, argv, 3);
   while (args.More()) {
-    if (args.Is("--pak")) {
+    if (args.Is("--sse2")) {
+      sse2 = true;
+    } else if (args.Is("--pak")) {
       if (!args.Value(pakPath)) return usage();
     } else if (args.Is("--png")) {
       if (!args.Value(pngPath)) return usage();
@@ -74,7 +92,8 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  const bool quad = mode == "flat" || mode == "affine" || mode == "perspective";
+  const bool wall = mode == "wall";
+  const bool quad = mode == "flat" || mode == "affine" || mode == "perspective" || wall;
   if (!quad && mode != "memcpy" && mode != "bareloop" && mode != "present") {
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
@@ -88,9 +107,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot create the context or load Wood.tga\n");
     return 1;
   }
-  ctx.perspectiveTexturing = mode == "perspective";
+  ctx.perspectiveTexturing = mode == "perspective" || wall;
   // A negative threshold sends every textured triangle to the perspective walker.
-  ctx.perspectiveThreshold = mode == "perspective" ? -1 : 0x7FFFFFFF;
+  ctx.perspectiveThreshold = ctx.perspectiveTexturing ? -1 : 0x7FFFFFFF;
+  if (sse2) RasterizerOf(ctx).avx2 = 0;
   ClearBackBuffer(ctx, 2);
   std::vector<uint16_t> source(kScreenPixels, 0x1234);
 
@@ -106,7 +126,10 @@ int main(int argc, char** argv) {
       BareLoop(ctx.shadeTable, ctx.backBuffer, host.frame, 0x1F02);
       return;
     }
-    if (mode == "flat") {
+    if (wall) {
+      ClearBackBuffer(ctx, 2);
+      DrawWall(ctx, wood);
+    } else if (mode == "flat") {
       DrawTriangle(ctx, a, c, b, 0xE4, 0);
       DrawTriangle(ctx, a, d, c, 0xE4, 0);
     } else if (quad) {

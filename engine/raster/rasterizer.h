@@ -60,6 +60,10 @@ struct Rasterizer {
   int32_t vertexCapacity;
   RenderContext* owner;
   uint32_t* backBuffer;      // 240 x 320 PackedPixel words
+  // 1: long spans take the AVX2 groups. Set at context creation where the
+  // processor and its system have AVX2 (x86-64 only); 0 keeps the SSE2 or
+  // portable groups, which write the same pixels.
+  int32_t avx2;
 
   // Span record: edge walkers write it, span fillers read it.
   int32_t spanY;
@@ -111,6 +115,10 @@ void RasterizeLine(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_
                    int32_t y1, int32_t depth1);
 void RasterizeTriangleOutline(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
                               const ScreenVertex* c);
+
+// Whether this processor can run the rasterizer's AVX2 groups: always false
+// but on x86-64 processors whose system saves the AVX state.
+bool RasterAvx2Available();
 
 void ClipNearOneInside(Rasterizer& r, ScreenVertex* a, ScreenVertex* b, ScreenVertex* c,
                        int32_t nearScale);

@@ -141,9 +141,10 @@ namespace simd = generic;
 // kShaded: the shade steps across the span; otherwise its bits are the same
 // for every pixel and are worked out once. kSmall: the texture has at most
 // 65536 texels, so texel indexes fit in halves. kFlatZ: every pixel of the
-// span has the same 13-bit inverse depth, so one z serves them all. p is
+// span has the same 13-bit inverse depth, so one z serves them all. kAvx2:
+// compiled for AVX2 (x86-64 only), and p may be any pixel; otherwise p is
 // 16-byte aligned.
-template <Write W, Texel T, bool kShaded, bool kSmall, bool kFlatZ = false>
+template <Write W, Texel T, bool kShaded, bool kSmall, bool kFlatZ = false, bool kAvx2 = false>
 __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, uint32_t* p,
                                                            int32_t groups, const SpanWalk& w,
                                                            uint32_t colour) {
@@ -157,7 +158,10 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   // that the texel index is the upper half of each lane and needs no shift.
   // Only the masked bits (at most bit 27) matter, and shifted sums wrap alike.
   constexpr int kUp = T == Texel::kAffine && kSmall ? 4 : 0;
-  const Lanes uMask = Splat(r.texUMask << kUp), vMask = Splat(r.texVMask << kUp);
+  // The masks as locals: the stores through the back buffer could alias the
+  // record's fields, which would then be read again for every group.
+  const uint32_t texUMask = r.texUMask, texVMask = r.texVMask;
+  const Lanes uMask = Splat(texUMask << kUp), vMask = Splat(texVMask << kUp);
   // The depth test compares unsigned. Vector units compare signed, so the
   // depth is kept complemented with its sign bit flipped (nd = ~(depth ^
   // 2^31), which steps by -step) and the stored word is taken the same way
@@ -181,7 +185,8 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   const Lanes depthStep4 = Splat(4 * stepDepth), shadeStep4 = Splat(4 * stepShade);
   const Lanes uStep4 = Splat((4 * stepU) << kUp), vStep4 = Splat((4 * stepV) << kUp);
   auto group = [&](uint32_t * q) __attribute__((always_inline)) {
-    const AlignedLanes& at = *reinterpret_cast<const AlignedLanes*>(q);
+    typedef typename GroupWords<!kAvx2>::Type Words;
+    const Words& at = *reinterpret_cast<const Words*>(q);
     Lanes pass = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(at ^ 0x7FFFFFFFu) >
                                          reinterpret_cast<SignedLanes>(nd));
     Lanes low = Splat(flatLow);
@@ -193,15 +198,39 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
         index = Gather(texels, ((u & uMask) | (v & vMask)) >> 12);
       }
     } else if constexpr (T == Texel::kPerspective) {
-      Lanes z = kFlatZ ? flatZ : GatherSmall(reciprocal, ~(nd >> 16) & 0x1FFF);
-      const Lanes bits = simd::PerspectiveBits<kFlatZ>(z, u, v, r.texUMask, r.texVMask);
-      index = kSmall ? GatherTexels<true>(texels, bits) : Gather(texels, bits >> 16);
+      if constexpr (kAvx2) {
+#if defined(__x86_64__)
+        // Reciprocals and texels read straight into their lanes, and 32-bit
+        // lane multiplies.
+        Lanes z = flatZ;
+        if constexpr (!kFlatZ) {
+          const HalfLanes at = reinterpret_cast<HalfLanes>(~(nd >> 16) & 0x1FFF);
+          z = avx2::ReadWords(reciprocal, at[0], at[2], at[4], at[6]);
+        }
+        const Lanes bits = generic::PerspectiveBits<kFlatZ>(z, u, v, texUMask, texVMask);
+        if constexpr (kSmall) {
+          const HalfLanes at = reinterpret_cast<HalfLanes>(bits);  // the upper halves
+          index = avx2::ReadTexels(texels, at[1], at[3], at[5], at[7]);
+        } else {
+          const Lanes at = bits >> 16;
+          index = avx2::ReadTexels(texels, at[0], at[1], at[2], at[3]);
+        }
+#endif
+      } else {
+        const Lanes z = kFlatZ ? flatZ : GatherSmall(reciprocal, ~(nd >> 16) & 0x1FFF);
+        const Lanes bits = simd::PerspectiveBits<kFlatZ>(z, u, v, texUMask, texVMask);
+        index = kSmall ? GatherTexels<true>(texels, bits) : Gather(texels, bits >> 16);
+      }
     }
     if constexpr (T != Texel::kColour) low |= W == Write::kBlend ? (index & BlendMask) : index;
     if constexpr (kShaded) low |= ArithmeticShift(shade, 7) & shadeMask;
     if constexpr (W == Write::kBlend) {
       Lanes word = (at & 0xFFFF0000u) | ((low + (at & BlendMask)) >> 1);
-      *reinterpret_cast<AlignedLanes*>(q) = at ^ ((word ^ at) & pass);
+      *reinterpret_cast<Words*>(q) = at ^ ((word ^ at) & pass);
+    } else if constexpr (kAvx2) {
+#if defined(__x86_64__)
+      avx2::StoreWritten<W == Write::kKeyed>(q, nd, low, index, inverseDepthMask);
+#endif
     } else {
       simd::StoreWritten<W == Write::kKeyed>(q, at, pass, nd, low, index, inverseDepthMask);
     }
@@ -253,7 +282,8 @@ constexpr bool kMemoryOperands = true;
 #else
 constexpr bool kMemoryOperands = false;
 #endif
-template <Write W, Texel T, bool kLong, bool kShaded = true, bool kReread = false>
+template <Write W, Texel T, bool kLong, bool kShaded = true, bool kReread = false,
+          bool kAvx2 = false>
 __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWalk w,
                                                     uint32_t colour) {
   const uint32_t stepDepth = static_cast<uint32_t>(r.stepDepth);
@@ -323,8 +353,11 @@ __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWal
     }
   };
   if constexpr (kLong) {
-    // Single pixels up to a 16-byte boundary, then groups.
-    while (reinterpret_cast<uintptr_t>(p) & 15) pixel(p++);
+    // Single pixels up to a 16-byte boundary, then groups; the AVX2 groups
+    // start at once.
+    if constexpr (!kAvx2) {
+      while (reinterpret_cast<uintptr_t>(p) & 15) pixel(p++);
+    }
     const int32_t groups = static_cast<int32_t>(end - p) >> 2;
     w.depth = depth;
     w.shade = shade;
@@ -341,14 +374,14 @@ __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWal
     const bool flatZ = T == Texel::kPerspective && depthMove < 0x1000000 &&
                        ((depth ^ lastDepth) >> 16) == 0;
     if (T == Texel::kPerspective && flatZ && lastTexel < 0x10000) {
-      shaded ? FillGroups<W, T, true, true, true>(r, p, groups, w, colour)
-             : FillGroups<W, T, false, true, true>(r, p, groups, w, colour);
+      shaded ? FillGroups<W, T, true, true, true, kAvx2>(r, p, groups, w, colour)
+             : FillGroups<W, T, false, true, true, kAvx2>(r, p, groups, w, colour);
     } else if (T == Texel::kColour || lastTexel < 0x10000) {
-      shaded ? FillGroups<W, T, true, true>(r, p, groups, w, colour)
-             : FillGroups<W, T, false, true>(r, p, groups, w, colour);
+      shaded ? FillGroups<W, T, true, true, false, kAvx2>(r, p, groups, w, colour)
+             : FillGroups<W, T, false, true, false, kAvx2>(r, p, groups, w, colour);
     } else {
-      shaded ? FillGroups<W, T, true, false>(r, p, groups, w, colour)
-             : FillGroups<W, T, false, false>(r, p, groups, w, colour);
+      shaded ? FillGroups<W, T, true, false, false, kAvx2>(r, p, groups, w, colour)
+             : FillGroups<W, T, false, false, false, kAvx2>(r, p, groups, w, colour);
     }
     if (groupsEnd == end) return;
     const uint32_t done = 4 * static_cast<uint32_t>(groups);
@@ -366,8 +399,24 @@ __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWal
 // for the registers and constants of the groups. Textured spans reread
 // their steps and masks in the single pixels around the groups (fewer
 // registers to save); for colour spans that measured no better.
+#if defined(__x86_64__)
+// Long perspective spans on processors with AVX2 (r.avx2): the same loop,
+// compiled for AVX2, with gathered reciprocals and lane multiplies.
+template <Write W>
+__attribute__((noinline, target("avx2"))) void FillLongAvx2(const Rasterizer& r, SpanWalk w,
+                                                            uint32_t colour) {
+  FillLoop<W, Texel::kPerspective, true, true, true, true>(r, w, colour);
+}
+#endif
+
 template <Write W, Texel T>
 __attribute__((noinline)) void FillLong(const Rasterizer& r, SpanWalk w, uint32_t colour) {
+#if defined(__x86_64__)
+  if (T == Texel::kPerspective && r.avx2 != 0) {
+    FillLongAvx2<W>(r, w, colour);
+    return;
+  }
+#endif
   FillLoop<W, T, true, true, T != Texel::kColour>(r, w, colour);
 }
 

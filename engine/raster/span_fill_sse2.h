@@ -64,4 +64,69 @@ inline void StoreWritten(uint32_t* q, Lanes /*at*/, Lanes /*pass*/, Lanes nd, La
 
 }  // namespace raster_span::sse2
 
+namespace raster_span::avx2 {
+
+// The four lanes of the AVX2 groups' table reads: each entry is read from
+// memory straight into its lane (vpinsrd, vpinsrb), which saves the moves
+// through general registers. No gather instruction: on processors that
+// microcode it (measured here on an AMD EPYC: the wall took 6.5 times as
+// long) it costs more time than it saves instructions. Written out as
+// instructions so that they build inside functions compiled for AVX2 only
+// (the callers check the processor first). a0 .. a3 index lanes 0 .. 3.
+inline Lanes ReadWords(const uint32_t* table, uint64_t a0, uint64_t a1, uint64_t a2,
+                       uint64_t a3) {
+  Lanes out;
+  asm("vmovd (%[t],%[a0],4), %[o]\n\t"
+      "vpinsrd $1, (%[t],%[a1],4), %[o], %[o]\n\t"
+      "vpinsrd $2, (%[t],%[a2],4), %[o], %[o]\n\t"
+      "vpinsrd $3, (%[t],%[a3],4), %[o], %[o]"
+      : [o] "=x"(out)
+      : [t] "r"(table), [a0] "r"(a0), [a1] "r"(a1), [a2] "r"(a2), [a3] "r"(a3), "m"(*table));
+  return out;
+}
+
+// Texels (bytes) as the low byte of each lane, the rest of the lane 0.
+inline Lanes ReadTexels(const uint8_t* texels, uint64_t a0, uint64_t a1, uint64_t a2,
+                        uint64_t a3) {
+  Lanes out;
+  asm("vpxor %[o], %[o], %[o]\n\t"
+      "vpinsrb $0, (%[t],%[a0]), %[o], %[o]\n\t"
+      "vpinsrb $4, (%[t],%[a1]), %[o], %[o]\n\t"
+      "vpinsrb $8, (%[t],%[a2]), %[o], %[o]\n\t"
+      "vpinsrb $12, (%[t],%[a3]), %[o], %[o]"
+      : [o] "=&x"(out)
+      : [t] "r"(texels), [a0] "r"(a0), [a1] "r"(a1), [a2] "r"(a2), [a3] "r"(a3), "m"(*texels));
+  return out;
+}
+
+// A full (or keyed) write of the group at q (any address): the depth test
+// as in the SSE2 form, then the stored and the new words blended by it.
+template <bool kKeyed>
+inline void StoreWritten(uint32_t* q, Lanes nd, Lanes low, Lanes index,
+                         uint32_t inverseDepthMask) {
+  Lanes at, pass, word;
+  if constexpr (kKeyed) {
+    const Lanes keep = reinterpret_cast<Lanes>(index == 0);
+    asm("vmovdqu %[q], %[a]\n\tvpxor %[c], %[a], %[p]\n\tvpcmpgtd %[nd], %[p], %[p]\n\t"
+        "vpandn %[p], %[k], %[p]\n\t"
+        "vpandn %[m], %[nd], %[w]\n\tvpxor %[low], %[w], %[w]\n\t"
+        "vpblendvb %[p], %[w], %[a], %[w]\n\tvmovdqu %[w], %[q]"
+        : [q] "+m"(*reinterpret_cast<Lanes*>(q)), [a] "=&x"(at), [p] "=&x"(pass),
+          [w] "=&x"(word)
+        : [c] "x"(Splat(0x7FFFFFFFu)), [nd] "x"(nd), [m] "x"(Splat(inverseDepthMask)),
+          [low] "x"(low), [k] "x"(keep));
+  } else {
+    (void)index;
+    asm("vmovdqu %[q], %[a]\n\tvpxor %[c], %[a], %[p]\n\tvpcmpgtd %[nd], %[p], %[p]\n\t"
+        "vpandn %[m], %[nd], %[w]\n\tvpxor %[low], %[w], %[w]\n\t"
+        "vpblendvb %[p], %[w], %[a], %[w]\n\tvmovdqu %[w], %[q]"
+        : [q] "+m"(*reinterpret_cast<Lanes*>(q)), [a] "=&x"(at), [p] "=&x"(pass),
+          [w] "=&x"(word)
+        : [c] "x"(Splat(0x7FFFFFFFu)), [nd] "x"(nd), [m] "x"(Splat(inverseDepthMask)),
+          [low] "x"(low));
+  }
+}
+
+}  // namespace raster_span::avx2
+
 }  // namespace tessalo

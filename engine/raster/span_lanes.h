@@ -60,6 +60,17 @@ inline Lanes ArithmeticShift(Lanes x, int shift) {
 // Groups of four pixels from an address that is a multiple of 16 bytes, so
 // that the stored words can be read straight from memory by each operation.
 typedef uint32_t AlignedLanes __attribute__((vector_size(16), aligned(16)));
+// A group's stored words as read by groups that must start on such an
+// address (kAligned) or may start anywhere (AVX instructions take memory
+// operands at any address).
+template <bool kAligned>
+struct GroupWords {
+  typedef AlignedLanes Type;
+};
+template <>
+struct GroupWords<false> {
+  typedef Lanes Type;
+};
 
 }  // namespace raster_span
 

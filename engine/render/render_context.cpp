@@ -68,6 +68,7 @@ int RenderContextCreate(RenderContext& ctx, int32_t near, int32_t far, int32_t f
 
   RasterizerOf(ctx).owner = &ctx;
   RasterizerOf(ctx).backBuffer = ctx.backBuffer;
+  RasterizerOf(ctx).avx2 = RasterAvx2Available() ? 1 : 0;
   ctx.faceColour = 255;
   ctx.faceShade = 255;
   ctx.textColour = 255;

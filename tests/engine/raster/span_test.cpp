@@ -241,43 +241,57 @@ TEST_F(SpanTest, LongSpansWriteWhatPixelByPixelSpansWrite) {
     int kind;  // 0 colour, 1 affine, 2 perspective
     uint8_t mode;
   } fills[] = {{0, 0}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
-  for (int32_t height : {32, 1024}) {
-    for (const Fill& f : fills) {
-      Texture t = MakeTexture(texels, height == 32 ? 64 : 128, height, f.mode);
-      UseTexture(t, f.kind == 2);
-      for (const Run& k : runs) {
-        auto start = [&](int32_t x) {
-          uint32_t n = static_cast<uint32_t>(x - k.xStart);
-          Span(200, x, k.xEnd, k.depth + n * static_cast<uint32_t>(k.stepDepth),
-               static_cast<int32_t>(static_cast<uint32_t>(k.shade) +
-                                    n * static_cast<uint32_t>(k.stepShade)));
-          R().spanU =
-              static_cast<int32_t>(static_cast<uint32_t>(k.u) + n * static_cast<uint32_t>(k.stepU));
-          R().spanV =
-              static_cast<int32_t>(static_cast<uint32_t>(k.v) + n * static_cast<uint32_t>(k.stepV));
-          R().stepDepth = k.stepDepth;
-          R().stepShade = k.stepShade;
-          R().stepU = k.stepU;
-          R().stepV = k.stepV;
-        };
-        auto fill = [&] {
-          if (f.kind == 0) FillColourSpan(R(), 0xA7, f.mode);
-          if (f.kind == 1) FillAffineSpan(R());
-          if (f.kind == 2) FillPerspectiveSpan(R());
-        };
-        back_ = background;
-        start(k.xStart);
-        fill();
-        std::vector<uint32_t> whole = back_;
-        back_ = background;
-        for (int32_t x = std::max(k.xStart, 0); x < std::min(k.xEnd, 240); ++x) {
-          start(x);
-          R().spanXEnd = x + 1;
+  // Long perspective spans also by the AVX2 groups where this processor
+  // has them (RasterAvx2Available is checked below).
+  for (int32_t avx2 : {0, 1}) {
+    if (avx2 == 1 && !RasterAvx2Available()) continue;
+    R().avx2 = avx2;
+    for (int32_t height : {32, 1024}) {
+      for (const Fill& f : fills) {
+        Texture t = MakeTexture(texels, height == 32 ? 64 : 128, height, f.mode);
+        UseTexture(t, f.kind == 2);
+        for (const Run& k : runs) {
+          auto start = [&](int32_t x) {
+            uint32_t n = static_cast<uint32_t>(x - k.xStart);
+            Span(200, x, k.xEnd, k.depth + n * static_cast<uint32_t>(k.stepDepth),
+                 static_cast<int32_t>(static_cast<uint32_t>(k.shade) +
+                                      n * static_cast<uint32_t>(k.stepShade)));
+            R().spanU = static_cast<int32_t>(static_cast<uint32_t>(k.u) +
+                                               n * static_cast<uint32_t>(k.stepU));
+            R().spanV = static_cast<int32_t>(static_cast<uint32_t>(k.v) +
+                                               n * static_cast<uint32_t>(k.stepV));
+            R().stepDepth = k.stepDepth;
+            R().stepShade = k.stepShade;
+            R().stepU = k.stepU;
+            R().stepV = k.stepV;
+          };
+          auto fill = [&] {
+            if (f.kind == 0) FillColourSpan(R(), 0xA7, f.mode);
+            if (f.kind == 1) FillAffineSpan(R());
+            if (f.kind == 2) FillPerspectiveSpan(R());
+          };
+          back_ = background;
+          start(k.xStart);
           fill();
+          std::vector<uint32_t> whole = back_;
+          back_ = background;
+          for (int32_t x = std::max(k.xStart, 0); x < std::min(k.xEnd, 240); ++x) {
+            start(x);
+            R().spanXEnd = x + 1;
+            fill();
+          }
+          ASSERT_EQ(whole, back_) << "kind " << f.kind << " mode " << int(f.mode) << " run "
+                                  << k.xStart << " height " << height << " avx2 " << avx2;
         }
-        ASSERT_EQ(whole, back_) << "kind " << f.kind << " mode " << int(f.mode) << " run "
-                                << k.xStart << " height " << height;
       }
     }
   }
+}
+
+TEST_F(SpanTest, Avx2GroupsAreTakenWhereTheProcessorHasThem) {
+#if defined(__x86_64__)
+  EXPECT_EQ(RasterAvx2Available(), __builtin_cpu_supports("avx2") != 0);
+#else
+  EXPECT_FALSE(RasterAvx2Available());
+#endif
 }
