@@ -60,38 +60,41 @@ inline int32_t ShiftedProduct(int32_t a, int32_t b, int32_t shift) {
       static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(a) * b >> shift)));
 }
 
+// Whether quantity i steps across the triangle. kFlatShade: its three
+// vertex shades are equal, so every shade step is exactly 0 and the shade
+// is neither set up nor stepped.
+template <bool kFlatShade>
+constexpr bool Steps(int i) {
+  return !(kFlatShade && i == 1);
+}
+
 // Starts an edge's attribute accumulators at vertex values from with per-row
 // steps (to - from) x reciprocal(height).
-template <int kCount>
+template <int kCount, bool kFlatShade>
 inline void SetUpAttributes(Edge& e, const int32_t* from, const int32_t* to, int32_t n,
                             const Quantities& q) {
   #pragma GCC unroll 4
   for (int i = 0; i < kCount; ++i) {
     e.acc[i] = ShlWrap(from[i], q.accShift[i]);
-    e.step[i] = ShiftedProduct(SubWrap(to[i], from[i]), n, q.stepShift[i]);
+    e.step[i] = Steps<kFlatShade>(i) ? ShiftedProduct(SubWrap(to[i], from[i]), n, q.stepShift[i])
+                                     : 0;
   }
 }
 
-template <int kCount>
+template <int kCount, bool kFlatShade>
 inline void Advance(Edge& e, int32_t rows, bool attributes) {
   e.xFixed16 = AddWrap(e.xFixed16, MulWrap(rows, e.xStep16));
   if (!attributes) return;
   #pragma GCC unroll 4
-  for (int i = 0; i < kCount; ++i) e.acc[i] = AddWrap(e.acc[i], MulWrap(rows, e.step[i]));
-}
-
-template <int kCount>
-inline void Step(Edge& e, bool attributes) {
-  e.xFixed16 = AddWrap(e.xFixed16, e.xStep16);
-  if (!attributes) return;
-  #pragma GCC unroll 4
-  for (int i = 0; i < kCount; ++i) e.acc[i] = AddWrap(e.acc[i], e.step[i]);
+  for (int i = 0; i < kCount; ++i) {
+    if (Steps<kFlatShade>(i)) e.acc[i] = AddWrap(e.acc[i], MulWrap(rows, e.step[i]));
+  }
 }
 
 // Rows y .. yEnd - 1 between the long edge and one short edge. The side is a
 // template argument so that the row loop keeps the left edge's accumulators
 // in registers and steps only what it uses.
-template <int kCount, bool kLeftIsShort, typename FillSpan>
+template <int kCount, bool kFlatShade, bool kLeftIsShort, typename FillSpan>
 inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, int32_t yEnd,
                      FillSpan fill) {
   Edge& left = kLeftIsShort ? shortEdge : longEdge;
@@ -103,7 +106,8 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
   // The row's first pixel steps with the row.
   uint32_t* row = r.backBuffer + y * kRowPixels;
   uint32_t* const rowsEnd = r.backBuffer + yEnd * kRowPixels;
-  const bool shaded = r.stepShade != 0;  // the same for every span of the triangle
+  // The same for every span of the triangle.
+  const bool shaded = !kFlatShade && r.stepShade != 0;
   for (; row < rowsEnd; row += kRowPixels) {
     int32_t xStart = leftX >> 16;
     int32_t xEnd = rightX >> 16;
@@ -121,8 +125,12 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
     }
     leftX = AddWrap(leftX, left.xStep16);
     rightX = AddWrap(rightX, right.xStep16);
+    // A flat shade is not stepped, but where there are four quantities: they
+    // step as one vector, and a shade stepped by 0 keeps it one.
     #pragma GCC unroll 4
-    for (int i = 0; i < kCount; ++i) acc[i] = AddWrap(acc[i], left.step[i]);
+    for (int i = 0; i < kCount; ++i) {
+      if (kCount == 4 || Steps<kFlatShade>(i)) acc[i] = AddWrap(acc[i], left.step[i]);
+    }
   }
   left.xFixed16 = leftX;
   right.xFixed16 = rightX;
@@ -130,17 +138,17 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
   for (int i = 0; i < kCount; ++i) left.acc[i] = acc[i];
 }
 
-template <int kCount, typename FillSpan>
+template <int kCount, bool kFlatShade, typename FillSpan>
 inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, bool leftIsShort, int32_t y,
                      int32_t yEnd, FillSpan fill) {
   if (leftIsShort) {
-    WalkRows<kCount, true>(r, longEdge, shortEdge, y, yEnd, fill);
+    WalkRows<kCount, kFlatShade, true>(r, longEdge, shortEdge, y, yEnd, fill);
   } else {
-    WalkRows<kCount, false>(r, longEdge, shortEdge, y, yEnd, fill);
+    WalkRows<kCount, kFlatShade, false>(r, longEdge, shortEdge, y, yEnd, fill);
   }
 }
 
-template <int kCount, typename FillSpan>
+template <int kCount, bool kFlatShade, typename FillSpan>
 void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
                   const ScreenVertex* bottom, const Quantities& q, FillSpan fill) {
   int32_t y = top->y < 0 ? 0 : top->y;
@@ -151,6 +159,10 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
   int32_t steps[4];
   #pragma GCC unroll 4
   for (int i = 0; i < kCount; ++i) {
+    if (!Steps<kFlatShade>(i)) {
+      steps[i] = 0;
+      continue;
+    }
     int32_t cross = SubWrap(MulWrap(r.dyLong, SubWrap(q.mid[i], q.top[i])),
                             MulWrap(r.dyUpper, SubWrap(q.bottom[i], q.top[i])));
     steps[i] = ShiftedProduct(cross, r.invArea, q.stepShift[i]);
@@ -199,19 +211,33 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
   // upper edge can overturn the lower one's (nearly parallel edges), and the
   // rows below mid must then still start from mid's values.
   if (leftIsShort) {
-    if (haveUpper) SetUpAttributes<kCount>(upper, q.top, q.mid, upperN, q);
-    if (haveLower) SetUpAttributes<kCount>(lower, q.mid, q.bottom, lowerN, q);
+    if (haveUpper) SetUpAttributes<kCount, kFlatShade>(upper, q.top, q.mid, upperN, q);
+    if (haveLower) SetUpAttributes<kCount, kFlatShade>(lower, q.mid, q.bottom, lowerN, q);
   } else {
-    SetUpAttributes<kCount>(longEdge, q.top, q.bottom, n, q);
+    SetUpAttributes<kCount, kFlatShade>(longEdge, q.top, q.bottom, n, q);
   }
-  if (haveLower && mid->y < 0) Advance<kCount>(lower, SubWrap(0, mid->y), leftIsShort);
-  if (haveUpper && top->y < 0) Advance<kCount>(upper, SubWrap(0, top->y), leftIsShort);
-  if (top->y < 0) Advance<kCount>(longEdge, SubWrap(0, top->y), !leftIsShort);
+  if (haveLower && mid->y < 0) Advance<kCount, kFlatShade>(lower, SubWrap(0, mid->y), leftIsShort);
+  if (haveUpper && top->y < 0) Advance<kCount, kFlatShade>(upper, SubWrap(0, top->y), leftIsShort);
+  if (top->y < 0) Advance<kCount, kFlatShade>(longEdge, SubWrap(0, top->y), !leftIsShort);
 
   // Rows above mid use the upper edge, the rest the lower one.
   int32_t split = mid->y < y ? y : (mid->y < yEnd ? mid->y : yEnd);
-  if (y < split) WalkRows<kCount>(r, longEdge, upper, leftIsShort, y, split, fill);
-  if (split < yEnd) WalkRows<kCount>(r, longEdge, lower, leftIsShort, split, yEnd, fill);
+  if (y < split) WalkRows<kCount, kFlatShade>(r, longEdge, upper, leftIsShort, y, split, fill);
+  if (split < yEnd) {
+    WalkRows<kCount, kFlatShade>(r, longEdge, lower, leftIsShort, split, yEnd, fill);
+  }
+}
+
+// The walk for the triangle's shading: flat (all three vertex shades equal,
+// as every face of a mesh lit per face or by the context is) or stepped.
+template <int kCount, typename FillSpan>
+inline void WalkShaded(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
+                       const ScreenVertex* bottom, const Quantities& q, FillSpan fill) {
+  if (q.top[1] == q.mid[1] && q.mid[1] == q.bottom[1]) {
+    WalkTriangle<kCount, true>(r, top, mid, bottom, q, fill);
+  } else {
+    WalkTriangle<kCount, false>(r, top, mid, bottom, q, fill);
+  }
 }
 
 inline void DepthAndShade(Quantities& q, const Rasterizer& r, const ScreenVertex* top,
@@ -233,7 +259,7 @@ template <Texel T>
 void WalkTextured(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
                   const ScreenVertex* bottom, const Quantities& q) {
   ChooseTexturedWrite(r.texMode, [&](auto write) {
-    WalkTriangle<4>(r, top, mid, bottom, q, SpanAt<decltype(write)::kWrite, T>{0});
+    WalkShaded<4>(r, top, mid, bottom, q, SpanAt<decltype(write)::kWrite, T>{0});
   });
 }
 
@@ -245,7 +271,7 @@ void ScanColourTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVert
   DepthAndShade(q, r, top, mid, bottom);
   const uint32_t index = static_cast<uint32_t>(colour) & 0xFF;
   ChooseColourWrite(blend, [&](auto write) {
-    WalkTriangle<2>(r, top, mid, bottom, q, SpanAt<decltype(write)::kWrite, Texel::kColour>{index});
+    WalkShaded<2>(r, top, mid, bottom, q, SpanAt<decltype(write)::kWrite, Texel::kColour>{index});
   });
 }
 
