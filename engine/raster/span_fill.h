@@ -191,7 +191,17 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
                                          reinterpret_cast<SignedLanes>(nd));
     Lanes low = Splat(flatLow);
     Lanes index = Splat(0);
-    if constexpr (T == Texel::kAffine) {
+    if constexpr (T == Texel::kAffine && kAvx2) {
+#if defined(__x86_64__)
+      if constexpr (kSmall) {
+        const HalfLanes at = reinterpret_cast<HalfLanes>((u & uMask) | (v & vMask));
+        index = avx2::ReadTexels(texels, at[1], at[3], at[5], at[7]);
+      } else {
+        const Lanes at = ((u & uMask) | (v & vMask)) >> 12;
+        index = avx2::ReadTexels(texels, at[0], at[1], at[2], at[3]);
+      }
+#endif
+    } else if constexpr (T == Texel::kAffine) {
       if constexpr (kSmall) {
         index = GatherTexels<true>(texels, (u & uMask) | (v & vMask));
       } else {
@@ -400,20 +410,22 @@ __attribute__((always_inline)) inline void FillLoop(const Rasterizer& r, SpanWal
 // their steps and masks in the single pixels around the groups (fewer
 // registers to save); for colour spans that measured no better.
 #if defined(__x86_64__)
-// Long perspective spans on processors with AVX2 (r.avx2): the same loop,
-// compiled for AVX2, with gathered reciprocals and lane multiplies.
-template <Write W>
+// Long spans on processors with AVX2 (r.avx2): the same loop compiled for
+// AVX2, whose groups start at any pixel, read their table entries straight
+// into their lanes, multiply 32-bit lanes and blend the write by the depth
+// test.
+template <Write W, Texel T>
 __attribute__((noinline, target("avx2"))) void FillLongAvx2(const Rasterizer& r, SpanWalk w,
                                                             uint32_t colour) {
-  FillLoop<W, Texel::kPerspective, true, true, true, true>(r, w, colour);
+  FillLoop<W, T, true, true, T != Texel::kColour, true>(r, w, colour);
 }
 #endif
 
 template <Write W, Texel T>
 __attribute__((noinline)) void FillLong(const Rasterizer& r, SpanWalk w, uint32_t colour) {
 #if defined(__x86_64__)
-  if (T == Texel::kPerspective && r.avx2 != 0) {
-    FillLongAvx2<W>(r, w, colour);
+  if (r.avx2 != 0) {
+    FillLongAvx2<W, T>(r, w, colour);
     return;
   }
 #endif
