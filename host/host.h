@@ -8,16 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/registry_limits.h"
 #include "platform/platform.h"
 #include "runtime/armlet_env.h"
 
 namespace host {
 
-// The install folder buffer: 160 wide characters, terminator included.
-constexpr int kInstallFolderChars = 160;
-// Longest registry value accepted: the suffix "\Tessalo\" (9), the longest
-// file name "Tessalo.cfg" (11) and the terminator must still fit.
-constexpr int kLongestFolderValue = kInstallFolderChars - 9 - 11 - 1;  // 139
+using formats::kInstallFolderChars;
+using formats::kLongestFolderValue;
 constexpr int kReportBytes = 512;
 
 struct Host;

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/raw_trailer.h"
+#include "formats/raw_trailer.h"
 #include "host/report.h"
 #include "platform/wide_text.h"
 
@@ -157,17 +157,17 @@ int32_t LoadRawData(Host& host) {
   // instruction without a word. The trailer is not part of the code; the
   // guard and the working memory follow the code.
   uint32_t codeLength = 0, machine = 0;
-  const RawTrailerCheck check =
-      CheckRawTrailer(code, static_cast<size_t>(imageLength), codeLength, machine);
-  if (check != RawTrailerCheck::kWhole) {
-    return Refuse(host, "Armlet.raw", std::string("damaged: ") + RawTrailerCheckText(check),
+  const formats::RawTrailerCheck check =
+      formats::CheckRawTrailer(code, static_cast<size_t>(imageLength), codeLength, machine);
+  if (check != formats::RawTrailerCheck::kWhole) {
+    return Refuse(host, "Armlet.raw", std::string("damaged: ") + formats::RawTrailerCheckText(check),
                   kDamagedImage);
   }
   // Code for another processor would crash at its first instruction.
-  if (machine != kHostMachine) {
+  if (machine != formats::kHostMachine) {
     return Refuse(host, "Armlet.raw",
-                  "code for " + MachineName(machine) + "; this host runs " +
-                      MachineName(kHostMachine),
+                  "code for " + formats::MachineName(machine) + "; this host runs " +
+                      formats::MachineName(formats::kHostMachine),
                   kForeignImage);
   }
   // The instructions arrived as data: on ARM the instruction side must be

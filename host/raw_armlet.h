@@ -6,7 +6,7 @@
 // ArmletEnv is 4-byte aligned and the image after it starts on a 64-byte
 // boundary), ArmletEnv (632), the image's code, 4 zero bytes, then the
 // working memory (at least the armlet's heap). Size: pak + image file +
-// 619,136 + 60. The file is read whole; its trailer (host/raw_trailer.h) is
+// 619,136 + 60. The file is read whole; its trailer (formats/raw_trailer.h) is
 // checked and then lies in the working memory.
 #pragma once
 #include <cstdint>

@@ -61,7 +61,7 @@ std::u16string ArmletReportText(const ArmletEnv& env) {
   uint8_t buffer[kReportBytes] = {};
   Append(buffer, "ARMLET ERROR occured:");
   Append(buffer, "\nArmlet : \t");
-  Append(buffer, ArmletStatusText(env.statusArmlet));
+  Append(buffer, formats::ArmletStatusText(env.statusArmlet));
   if (env.statusArmlet == kStatusSlotFailed && env.failedLoad[0] != 0) {
     // The name comes from the armlet's side of the block: printable ASCII
     // up to its terminator or the end of the field.
@@ -74,11 +74,11 @@ std::u16string ArmletReportText(const ArmletEnv& env) {
     Append(buffer, name);
   }
   Append(buffer, "\nMalloc : \t");
-  Append(buffer, MallocStatusText(env.statusMalloc));
+  Append(buffer, formats::MallocStatusText(env.statusMalloc));
   Append(buffer, "\nFiles  : \t");
-  Append(buffer, FilesStatusText(env.statusFiles));
+  Append(buffer, formats::FilesStatusText(env.statusFiles));
   Append(buffer, "\nSortz  : \t");
-  Append(buffer, SortzStatusText(env.statusSortz));
+  Append(buffer, formats::SortzStatusText(env.statusSortz));
   WidenInPlace(buffer);
   return WideFromBuffer(buffer, kReportBytes / 2);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/status_text.h"
+#include "formats/status_text.h"
 #include "runtime/armlet_env.h"
 
 namespace host {

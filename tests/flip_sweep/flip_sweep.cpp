@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "host/status_text.h"
+#include "formats/status_text.h"
 #include "resources/pak.h"
 #include "tools/lib/pak/pak_armlet.h"
 #include "tools/lib/pak/pak_writer.h"
@@ -228,8 +228,8 @@ void Print(const char* what, const Tally& t) {
   std::printf("    every file its own bytes  %llu\n", (unsigned long long)t.original);
   for (const auto& [k, n] : t.refused)
     std::printf("    refused opens             %llu  files %d \"%s\", sortz %d \"%s\"\n",
-                (unsigned long long)n, k.first, host::FilesStatusText(uint8_t(k.first)), k.second,
-                host::SortzStatusText(uint8_t(k.second)));
+                (unsigned long long)n, k.first, formats::FilesStatusText(uint8_t(k.first)), k.second,
+                formats::SortzStatusText(uint8_t(k.second)));
   std::printf("    wrong but success         %llu\n", (unsigned long long)t.wrong);
   for (const std::string& w : t.wrongFlips) std::printf("      %s\n", w.c_str());
 }

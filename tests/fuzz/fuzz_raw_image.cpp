@@ -12,7 +12,7 @@
 
 #include "host/host.h"
 #include "host/raw_armlet.h"
-#include "host/raw_trailer.h"
+#include "formats/raw_trailer.h"
 #include "platform/recording_platform.h"
 
 using namespace tessalo;
@@ -38,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   uint32_t codeLength = 0, machine = 0;
   const bool whole =
-      host::CheckRawTrailer(data, size, codeLength, machine) == host::RawTrailerCheck::kWhole;
+      formats::CheckRawTrailer(data, size, codeLength, machine) == formats::RawTrailerCheck::kWhole;
   const int32_t expected = size == 0                       ? 11
                            : size % 4 != 0                 ? 2
                            : !whole                        ? host::kRawImageDamaged
-                           : machine != host::kHostMachine ? host::kRawImageForeign
+                           : machine != formats::kHostMachine ? host::kRawImageForeign
                                                            : 0;
   Check(code == expected, "start-up code");
   Check(shell.block != nullptr, "the block is allocated for every read image");

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::Host shell(folder.platform(), g_program);
   host::BuildInstallFolder(shell);
   const int32_t n = shell.installFolderLength;
-  if (n < 1 || n > host::kLongestFolderValue + 9) Fail("install folder length");
+  if (n < 1 || n > formats::kLongestFolderValue + 9) Fail("install folder length");
   if (shell.installFolder[0] == 0 || shell.installFolder[n] != 0) Fail("install folder text");
   for (int32_t i = 0; i < n; ++i)
     if (shell.installFolder[i] == 0) Fail("install folder cut short");

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/raw_trailer.h"
+#include "formats/raw_trailer.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/lib/meshfile/mesh_writer.h"
 #include "tools/lib/pak/pak_writer.h"
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
   for (const std::string& l : lines) PutText("fuzz_command_line", l);
 
   // Raw images: whole ones of a few sizes, and code without its trailer.
-  for (size_t n : {4, 64, 1000}) Put("fuzz_raw_image", host::WithRawTrailer(Random(n, uint32_t(n), 256)));
+  for (size_t n : {4, 64, 1000}) Put("fuzz_raw_image", formats::WithRawTrailer(Random(n, uint32_t(n), 256)));
   Put("fuzz_raw_image", Random(64, 11, 256));
 
   // Inputs that once went wrong (their tests are in tests/fuzz_regressions):

@@ -7,9 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "host/host.h"
-
-using namespace tessalo;
+#include "formats/registry_limits.h"
 
 namespace appmgr {
 
@@ -140,9 +138,9 @@ bool ParseSetup(const std::string& text, Setup& setup, std::string& error) {
       if (!SameKey(k, own) && !(StartsWithNoCase(k, own + "\\") && k.size() > own.size() + 1))
         return fail("registry key outside " + own + ": " + k);
       const std::string v = value.substr(at + 1);
-      if (SameKey(k, own) && v.size() > size_t(host::kLongestFolderValue))
+      if (SameKey(k, own) && v.size() > size_t(formats::kLongestFolderValue))
         return fail("registry value of " + std::to_string(v.size()) + " characters; the program reads at most " +
-                    std::to_string(host::kLongestFolderValue));
+                    std::to_string(formats::kLongestFolderValue));
       setup.registry.push_back({k, v});
     } else {
       return fail("unknown setting: " + key);

@@ -1,12 +1,12 @@
 // armletimage ELF OUT: writes the raw armlet image "Armlet.raw" from the
 // linked armlet (see flat_image.h), followed by its trailer
-// (host/raw_trailer.h). Exit status 1 with the reason when the
+// (formats/raw_trailer.h). Exit status 1 with the reason when the
 // linked file is not fit to run as a raw image.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "host/raw_trailer.h"
+#include "formats/raw_trailer.h"
 #include "platform/output_file.h"
 #include "tools/lib/common/file_bytes.h"
 #include "tools/armletimage/flat_image.h"
@@ -30,15 +30,15 @@ int main(int argc, char** argv) {
   }
   // The code and its trailer, written under a temporary name and renamed,
   // so that a failed run never leaves a half-written image behind.
-  const std::vector<uint8_t> file = host::WithRawTrailer(image.bytes, image.machine);
+  const std::vector<uint8_t> file = formats::WithRawTrailer(image.bytes, image.machine);
   std::string writeError;
   if (!platform::WriteWholeFile(argv[2], file.data(), file.size(), writeError)) {
     std::fprintf(stderr, "armletimage: %s\n", writeError.c_str());
     return 1;
   }
   std::printf("armletimage: %s: %zu bytes of %s code (%llu from the file, the rest zero-filled data), %u relocations, %u bytes of trailer\n",
-              argv[2], image.bytes.size(), host::MachineName(image.machine).c_str(),
+              argv[2], image.bytes.size(), formats::MachineName(image.machine).c_str(),
               static_cast<unsigned long long>(image.fileBytes), image.relativeRelocations,
-              host::kRawTrailerBytes);
+              formats::kRawTrailerBytes);
   return 0;
 }

@@ -2,7 +2,7 @@
 // layout for archives of every length modulo 4, and the call of the image.
 #include <cstring>
 
-#include "host/raw_trailer.h"
+#include "formats/raw_trailer.h"
 #include "tests/programs/armlethost/raw_support.h"
 
 using namespace tessalo;
@@ -21,7 +21,7 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t first = 1) {
 }
 
 // A whole image: `n` bytes of code and their trailer.
-std::vector<uint8_t> Image(size_t n, uint8_t first = 1) { return host::WithRawTrailer(Bytes(n, first)); }
+std::vector<uint8_t> Image(size_t n, uint8_t first = 1) { return formats::WithRawTrailer(Bytes(n, first)); }
 
 struct StartCase {
   const char* name;
@@ -66,8 +66,8 @@ TEST(RawStartUp, CodesAndTexts) {
       {"trailer without code", true, Image(0), true, 16, false, 5, damaged, true, true},
       // Whole, but for the other processor: refused before it runs.
       {"image for another processor", true,
-       host::WithRawTrailer(Bytes(64), host::kHostMachine == host::kMachineArm ? host::kMachineX86_64
-                                                                           : host::kMachineArm),
+       formats::WithRawTrailer(Bytes(64), formats::kHostMachine == formats::kMachineArm ? formats::kMachineX86_64
+                                                                           : formats::kMachineArm),
        true, 16, false, 6, u"Raw file for another processor in " + kFolder, true, true},
   };
   for (const StartCase& c : cases) {
@@ -130,7 +130,7 @@ TEST(RawStartUp, FolderFollowsOnlyTheFileTexts) {
 // The layout for archives of every length modulo 4 (and none at all).
 TEST(RawLayout, BlockForEveryArchiveLength) {
   const std::vector<uint8_t> code = Bytes(12, 0xA0);
-  const std::vector<uint8_t> image = host::WithRawTrailer(code);
+  const std::vector<uint8_t> image = formats::WithRawTrailer(code);
   for (size_t pakLength : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{61}, size_t{4099}}) {
     SCOPED_TRACE(pakLength);
     RawRun run;

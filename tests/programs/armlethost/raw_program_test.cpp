@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/command_line.h"
-#include "host/raw_trailer.h"
+#include "formats/raw_trailer.h"
 #include "host/report.h"
 #include "tests/programs/program_runner.h"
 
@@ -119,15 +119,15 @@ void RetagImage(const fs::path& install, uint32_t machine) {
   std::ifstream in(image, std::ios::binary);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   in.close();
-  bytes.resize(bytes.size() - host::kRawTrailerBytes);
-  const std::vector<uint8_t> file = host::WithRawTrailer(bytes, machine);
+  bytes.resize(bytes.size() - formats::kRawTrailerBytes);
+  const std::vector<uint8_t> file = formats::WithRawTrailer(bytes, machine);
   std::ofstream(image, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
 // The other processor of the two the build makes images for.
 constexpr uint32_t kOtherMachine =
-    host::kHostMachine == host::kMachineArm ? host::kMachineX86_64 : host::kMachineArm;
+    formats::kHostMachine == formats::kMachineArm ? formats::kMachineX86_64 : formats::kMachineArm;
 
 TEST(RawProgram, StartUpReports) {
   const ReportCase cases[] = {
@@ -157,8 +157,8 @@ TEST(RawProgram, StartUpReports) {
       // instruction: refused by name before it runs.
       {"image for another processor", [](const fs::path& d) { RetagImage(d, kOtherMachine); }, "",
        "Raw file for another processor in \\Program Files\\Tessalo\\",
-       kInstallShown + "Armlet.raw: code for " + host::MachineName(kOtherMachine) +
-           "; this host runs " + host::MachineName(host::kHostMachine)},
+       kInstallShown + "Armlet.raw: code for " + formats::MachineName(kOtherMachine) +
+           "; this host runs " + formats::MachineName(formats::kHostMachine)},
       // Damaged images are refused before anything of them runs.
       {"truncated image",
        [](const fs::path& d) { fs::resize_file(d / "Armlet.raw", fs::file_size(d / "Armlet.raw") / 2 & ~uintmax_t{3}); },
@@ -179,7 +179,7 @@ TEST(RawProgram, StartUpReports) {
        "", "Damaged raw file in \\Program Files\\Tessalo\\"},
       // An empty archive is accepted; the first file a demo opens fails.
       {"empty archive", [](const fs::path& d) { std::ofstream(d / "Data.pak", std::ios::trunc); },
-       " --run-demo 3", std::string("Files  : \t") + host::FilesStatusText(1)},
+       " --run-demo 3", std::string("Files  : \t") + formats::FilesStatusText(1)},
   };
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "host/raw_trailer.h"
+#include "formats/raw_trailer.h"
 
 namespace {
 
-using host::CheckRawTrailer;
-using host::RawTrailerCheck;
-using host::WithRawTrailer;
+using formats::CheckRawTrailer;
+using formats::RawTrailerCheck;
+using formats::WithRawTrailer;
 
 std::vector<uint8_t> Code(size_t n) {
   std::vector<uint8_t> b(n);
@@ -32,31 +32,31 @@ RawTrailerCheck Check(const std::vector<uint8_t>& file, uint32_t* codeLength = n
 
 TEST(RawTrailer, LayoutAndChecksum) {
   const std::vector<uint8_t> check = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  EXPECT_EQ(host::Crc32(check.data(), check.size()), 0xCBF43926u) << "the usual CRC-32";
-  EXPECT_EQ(host::Crc32(nullptr, 0), 0u);
+  EXPECT_EQ(formats::Crc32(check.data(), check.size()), 0xCBF43926u) << "the usual CRC-32";
+  EXPECT_EQ(formats::Crc32(nullptr, 0), 0u);
 
   const std::vector<uint8_t> code = Code(40);
   const std::vector<uint8_t> file = WithRawTrailer(code);
-  ASSERT_EQ(file.size(), code.size() + host::kRawTrailerBytes);
+  ASSERT_EQ(file.size(), code.size() + formats::kRawTrailerBytes);
   EXPECT_EQ(std::memcmp(file.data(), code.data(), code.size()), 0) << "the code comes first, unchanged";
   const uint8_t* t = file.data() + code.size();
   EXPECT_EQ(t[0] | t[1] << 8 | t[2] << 16 | uint32_t{t[3]} << 24, 40u);
-  const uint32_t crc = host::Crc32(t + 8, 4, host::Crc32(code.data(), code.size()));
+  const uint32_t crc = formats::Crc32(t + 8, 4, formats::Crc32(code.data(), code.size()));
   EXPECT_EQ(t[4] | t[5] << 8 | t[6] << 16 | uint32_t{t[7]} << 24, crc);
-  EXPECT_EQ(t[8] | t[9] << 8 | t[10] << 16 | uint32_t{t[11]} << 24, host::kHostMachine);
+  EXPECT_EQ(t[8] | t[9] << 8 | t[10] << 16 | uint32_t{t[11]} << 24, formats::kHostMachine);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(t + 12), 4), "TRW2");
 
   uint32_t length = 0, machine = 0;
   EXPECT_EQ(Check(file, &length, &machine), RawTrailerCheck::kWhole);
   EXPECT_EQ(length, 40u);
-  EXPECT_EQ(machine, host::kHostMachine);
+  EXPECT_EQ(machine, formats::kHostMachine);
   // The processor is recorded as given, for the host to refuse a foreign one.
-  EXPECT_EQ(Check(WithRawTrailer(code, host::kMachineArm), &length, &machine),
+  EXPECT_EQ(Check(WithRawTrailer(code, formats::kMachineArm), &length, &machine),
             RawTrailerCheck::kWhole);
-  EXPECT_EQ(machine, host::kMachineArm);
-  EXPECT_EQ(host::MachineName(host::kMachineArm), "32-bit ARM");
-  EXPECT_EQ(host::MachineName(host::kMachineX86_64), "x86-64");
-  EXPECT_EQ(host::MachineName(8), "processor 8");
+  EXPECT_EQ(machine, formats::kMachineArm);
+  EXPECT_EQ(formats::MachineName(formats::kMachineArm), "32-bit ARM");
+  EXPECT_EQ(formats::MachineName(formats::kMachineX86_64), "x86-64");
+  EXPECT_EQ(formats::MachineName(8), "processor 8");
 }
 
 TEST(RawTrailer, RefusesEveryOtherFile) {
@@ -76,7 +76,7 @@ TEST(RawTrailer, RefusesEveryOtherFile) {
       {"the earlier 12-byte trailer",
        [] {
          std::vector<uint8_t> f = Code(64);
-         const uint32_t crc = host::Crc32(f.data(), f.size());  // of the code alone
+         const uint32_t crc = formats::Crc32(f.data(), f.size());  // of the code alone
          for (const uint32_t word : {64u, crc})
            for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(word >> (8 * i)));
          f.insert(f.end(), {'T', 'R', 'A', 'W'});
@@ -103,7 +103,7 @@ TEST(RawTrailer, RefusesEveryOtherFile) {
     uint32_t length = 1;
     EXPECT_EQ(Check(c.file, &length), c.expected) << c.name;
     EXPECT_EQ(length, 0u) << c.name;
-    EXPECT_STRNE(host::RawTrailerCheckText(c.expected), "") << c.name;
+    EXPECT_STRNE(formats::RawTrailerCheckText(c.expected), "") << c.name;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "host/raw_trailer.h"
+#include "formats/raw_trailer.h"
 #include "tests/programs/armlethost/raw_support.h"
 #include "tools/armletimage/flat_image.h"
 
@@ -69,8 +69,8 @@ TEST(FlatImage, ProbeBecomesAFlatImage) {
   EXPECT_EQ(Word(elf, text + F(elf).sAddress), 0u);
   EXPECT_EQ(std::memcmp(image.bytes.data(), &elf[Word(elf, text + F(elf).sOffset)], 16), 0);
   // The written probe is exactly this image and its trailer.
-  EXPECT_EQ(image.machine, host::kHostMachine);
-  EXPECT_EQ(host::WithRawTrailer(image.bytes, image.machine), raw_test::ReadBytes(PROBE_TABLES_RAW));
+  EXPECT_EQ(image.machine, formats::kHostMachine);
+  EXPECT_EQ(formats::WithRawTrailer(image.bytes, image.machine), raw_test::ReadBytes(PROBE_TABLES_RAW));
 }
 
 TEST(FlatImage, RefusesWhatCannotRunRaw) {

@@ -29,4 +29,4 @@ PakArmletRead PakReadThroughArmlet(const std::vector<uint8_t>& archive, const st
                                    int32_t heapBytes = tessalo::kArmletHeapSize);
 
 // The status texts of statusFiles and statusSortz are the error report's:
-// host::FilesStatusText and host::SortzStatusText (host/status_text.h).
+// formats::FilesStatusText and formats::SortzStatusText (formats/status_text.h).

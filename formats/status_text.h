@@ -4,11 +4,11 @@
 #pragma once
 #include <cstdint>
 
-namespace host {
+namespace formats {
 
 const char* ArmletStatusText(uint8_t value);
 const char* MallocStatusText(uint8_t value);
 const char* FilesStatusText(uint8_t value);
 const char* SortzStatusText(uint8_t value);  // "" for an unknown value
 
-}  // namespace host
+}  // namespace formats

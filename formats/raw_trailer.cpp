@@ -1,13 +1,13 @@
 // The trailer of "Armlet.raw" (raw_trailer.h): writing and checking its
 // length and CRC-32. Host code: plain bytes, no platform; of the armlet only
 // its header-only CRC-32.
-#include "host/raw_trailer.h"
+#include "formats/raw_trailer.h"
 
 #include <algorithm>
 
 #include "runtime/bytes.h"
 
-namespace host {
+namespace formats {
 
 namespace {
 
@@ -80,4 +80,4 @@ const char* RawTrailerCheckText(RawTrailerCheck check) {
   return "?";
 }
 
-}  // namespace host
+}  // namespace formats

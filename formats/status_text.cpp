@@ -1,12 +1,12 @@
 // The texts of ArmletEnv's status bytes (status_text.h). Host code: reads
 // runtime/armlet_env.h's constants and nothing else of the armlet.
-#include "host/status_text.h"
+#include "formats/status_text.h"
 
 #include "runtime/armlet_env.h"
 
 using namespace tessalo;
 
-namespace host {
+namespace formats {
 
 const char* ArmletStatusText(uint8_t value) {
   switch (value) {
@@ -57,4 +57,4 @@ const char* SortzStatusText(uint8_t value) {
   return value < sizeof kTexts / sizeof kTexts[0] ? kTexts[value] : "";
 }
 
-}  // namespace host
+}  // namespace formats

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace formats {
 
 constexpr uint32_t kRawTrailerBytes = 16;
 constexpr uint8_t kRawTrailerMagic[4] = {'T', 'R', 'W', '2'};
@@ -70,4 +70,4 @@ RawTrailerCheck CheckRawTrailer(const uint8_t* file, size_t n, uint32_t& codeLen
 // A short explanation of a failed check, for the diagnostic line.
 const char* RawTrailerCheckText(RawTrailerCheck check);
 
-}  // namespace host
+}  // namespace formats
