@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/status_text.h"
+#include "formats/status_text.h"
 #include "platform/output_file.h"
 #include "runtime/armlet_env.h"
 #include "tools/lib/common/arguments.h"
@@ -166,8 +166,8 @@ void PrintFailure(const std::string& name, const PakArmletRead& r) {
     return;
   }
   std::cerr << "pak: " << Printable(name) << ": cannot read\n"
-            << "Files  : \t" << host::FilesStatusText(r.statusFiles) << "\n"
-            << "Sortz  : \t" << host::SortzStatusText(r.statusSortz) << "\n";
+            << "Files  : \t" << formats::FilesStatusText(r.statusFiles) << "\n"
+            << "Sortz  : \t" << formats::SortzStatusText(r.statusSortz) << "\n";
   if (r.heapNeeded != 0) {
     std::cerr << "pak: " << Printable(name) << " needs a heap of about " << r.heapNeeded
               << " bytes; this one has " << r.heapBytes << " (--heap BYTES for a larger one)\n";
