@@ -36,63 +36,55 @@ void RasterizeLine(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_
   }
 }
 
-void RasterizeLineX(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
-                    int32_t depth1) {
-  if (x0 > kRowPixels - 1 || x1 < 0 || x0 >= x1) return;
-  int32_t n = SubWrap(x1, x0);
+namespace {
+
+// The one walk of both line kinds, along the major axis (x when kAlongX, else
+// y) from m0 to m1, the end m1 not drawn; the minor coordinate steps in 20.12
+// and the inverse depth as in the triangle walkers. Pixels whose minor
+// coordinate falls off the screen are skipped, the walk goes on.
+template <bool kAlongX>
+void WalkLine(Rasterizer& r, int32_t m0, int32_t minor0, int32_t depth0, int32_t m1,
+              int32_t minor1, int32_t depth1) {
+  constexpr int32_t kMajorEnd = kAlongX ? kRowPixels : kRows;
+  constexpr int32_t kMinorEnd = kAlongX ? kRows : kRowPixels;
+  if (m0 > kMajorEnd - 1 || m1 < 0 || m0 >= m1) return;
+  int32_t n = SubWrap(m1, m0);
   if (n <= 0) return;  // ends too far apart for 32 bits
   const uint32_t* reciprocal = ReciprocalTable;
-  int32_t yStep = ShlWrap(SubWrap(y1, y0), 12) / n;
+  int32_t minorStep = ShlWrap(SubWrap(minor1, minor0), 12) / n;
   int32_t depthStep =
       ShlWrap(static_cast<int32_t>(reciprocal[depth1] - reciprocal[depth0]), 13) / n;
-  int32_t yFixed12 = ShlWrap(y0, 12);
+  int32_t minorFixed12 = ShlWrap(minor0, 12);
   uint32_t depth = reciprocal[depth0] << 13;
-  int32_t x = x0;
-  if (x < 0) {
-    yFixed12 = AddWrap(yFixed12, MulWrap(SubWrap(0, x), yStep));
-    depth += static_cast<uint32_t>(MulWrap(SubWrap(0, x), depthStep));
-    x = 0;
+  int32_t m = m0;
+  if (m < 0) {
+    minorFixed12 = AddWrap(minorFixed12, MulWrap(SubWrap(0, m), minorStep));
+    depth += static_cast<uint32_t>(MulWrap(SubWrap(0, m), depthStep));
+    m = 0;
   }
-  int32_t xEnd = x1 < kRowPixels ? x1 : kRowPixels;
-  uint32_t low = LinePixelLow(r);
-  for (; x < xEnd; ++x) {
-    int32_t row = yFixed12 >> 12;
-    if (yFixed12 >= 0 && row < kRows) {
-      uint32_t* p = r.backBuffer + row * kRowPixels + x;
+  const int32_t mEnd = m1 < kMajorEnd ? m1 : kMajorEnd;
+  const uint32_t low = LinePixelLow(r);
+  for (; m < mEnd; ++m) {
+    const int32_t minor = minorFixed12 >> 12;
+    if (minorFixed12 >= 0 && minor < kMinorEnd) {
+      uint32_t* p = r.backBuffer + (kAlongX ? minor * kRowPixels + m : m * kRowPixels + minor);
       if (depth > *p) *p = (depth & 0xFFFF0000u) | low;
     }
-    yFixed12 = AddWrap(yFixed12, yStep);
+    minorFixed12 = AddWrap(minorFixed12, minorStep);
     depth += static_cast<uint32_t>(depthStep);
   }
 }
 
+}  // namespace
+
+void RasterizeLineX(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
+                    int32_t depth1) {
+  WalkLine<true>(r, x0, y0, depth0, x1, y1, depth1);
+}
+
 void RasterizeLineY(Rasterizer& r, int32_t x0, int32_t y0, int32_t depth0, int32_t x1, int32_t y1,
                     int32_t depth1) {
-  if (y0 > kRows - 1 || y1 < 0 || y0 >= y1) return;
-  int32_t n = SubWrap(y1, y0);
-  if (n <= 0) return;
-  const uint32_t* reciprocal = ReciprocalTable;
-  int32_t xStep = ShlWrap(SubWrap(x1, x0), 12) / n;
-  int32_t depthStep =
-      ShlWrap(static_cast<int32_t>(reciprocal[depth1] - reciprocal[depth0]), 13) / n;
-  int32_t xFixed12 = ShlWrap(x0, 12);
-  uint32_t depth = reciprocal[depth0] << 13;
-  int32_t y = y0;
-  if (y < 0) {
-    xFixed12 = AddWrap(xFixed12, MulWrap(SubWrap(0, y), xStep));
-    depth += static_cast<uint32_t>(MulWrap(SubWrap(0, y), depthStep));
-    y = 0;
-  }
-  int32_t yEnd = y1 < kRows ? y1 : kRows;
-  uint32_t low = LinePixelLow(r);
-  for (; y < yEnd; ++y) {
-    if (xFixed12 >= 0 && xFixed12 < (kRowPixels << 12)) {
-      uint32_t* p = r.backBuffer + y * kRowPixels + (xFixed12 >> 12);
-      if (depth > *p) *p = (depth & 0xFFFF0000u) | low;
-    }
-    xFixed12 = AddWrap(xFixed12, xStep);
-    depth += static_cast<uint32_t>(depthStep);
-  }
+  WalkLine<false>(r, y0, x0, depth0, y1, x1, depth1);
 }
 
 void RasterizeTriangleOutline(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
