@@ -7,9 +7,10 @@
 # to the current folder. Without --root the demo's device folder is
 # device/ beside the firmware, as the desktop programs have theirs.
 #
-#   scripts/run-mcu.sh [ARGS...]
+#   scripts/run-mcu.sh [--firmware IMAGE] [ARGS...]
 #
-# TESSALO_FIRMWARE  the image to run (default: build-mcu/enginedemo.elf)
+# --firmware IMAGE, or TESSALO_FIRMWARE: the image to run (default:
+#                   build-mcu/enginedemo.elf)
 # TESSALO_ICOUNT    1: the virtual clock advances one nanosecond per
 #                   instruction (-icount shift=0), so that the board's
 #                   --stats line counts instructions
@@ -17,6 +18,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 firmware=${TESSALO_FIRMWARE:-$here/build-mcu/enginedemo.elf}
+if [ "${1:-}" = --firmware ]; then
+  firmware=${2:?run-mcu.sh: --firmware needs an image}
+  shift 2
+fi
 [ -f "$firmware" ] || { echo "run-mcu.sh: no firmware $firmware (build build-mcu/ first, docs/mcu.md)" >&2; exit 1; }
 
 args=("$(basename "$firmware" .elf)")

@@ -10,7 +10,9 @@
 #     the native enginedemo (the saved settings too);
 #   - the command line's usage and a bad option, as the desktop's;
 #   - a missing and a damaged archive: the desktop's report and exit status;
-#   - faults on purpose: each named in its report, with a non-zero exit.
+#   - faults on purpose: each named in its report, with a non-zero exit;
+#   - examples/hello-armlet built as firmware against the board's installed
+#     package (and the native one's content tools): its golden frames.
 # The native reference is BUILD (default build/, configured and built here
 # when missing). Exits non-zero on any failure.
 #
@@ -25,8 +27,8 @@ scripts/install-deps.sh build mcu
 if [ ! -f "$ref/CMakeCache.txt" ]; then
   cmake -S . -B "$ref" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALO_TESTS=OFF -DTESSALO_BENCH=OFF >/dev/null
 fi
-echo "== $ref: x86-64 enginedemo and device folder for the comparison"
-cmake --build "$ref" -j"$jobs" --target enginedemo device
+echo "== $ref: x86-64 enginedemo, device folder and content tools"
+cmake --build "$ref" -j"$jobs"
 pak="$PWD/$ref/device/Program Files/Tessalo/Data.pak"
 
 echo "== build-mcu: firmware for the Cortex-M7"
@@ -98,7 +100,7 @@ echo "command line: --help and a bad option as the desktop's"
 # damaged one has its first byte 0xFF (enginedemo-damaged.elf links it so).
 # The report is the message box's caption and text; the program's own notes
 # after it ("enginedemo: ...") name folders of the machine it runs on.
-report() { grep -v '^enginedemo: ' "$1"; }
+report() { grep -v '^enginedemo[^:]*: ' "$1"; }
 compare_report() {
   local name=$1 firmware=$2 native_status=0 mcu_status=0
   "$ref/enginedemo" --headless --root "$work/$name-native" --run-demo 10 --frames 20 \
@@ -144,6 +146,18 @@ unmapped   bus_fault,_data_access                     135
 undefined  usage_fault,_undefined_instruction         132
 divide     usage_fault,_divide_by_zero                136
 TABLE
+
+# ---- Your own armlet as firmware: examples/hello-armlet with the same
+# toolchain file, against the board's package, its data made by the native
+# package's tools.
+echo "== examples/hello-armlet as firmware, against the installed board package"
+cmake --install build-mcu --prefix "$PWD/$work/board" >/dev/null
+cmake --install "$ref" --prefix "$PWD/$work/native" >/dev/null
+cmake -S examples/hello-armlet -B "$work/hello" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-cortex-m7.cmake" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$PWD/$work/board" \
+      -DTESSALO_TOOLS="$PWD/$work/native/bin" >/dev/null
+cmake --build "$work/hello" -j"$jobs" >/dev/null
+ctest --test-dir "$work/hello" --output-on-failure || fail "hello-armlet's firmware frames"
 
 if [ "$failed" -ne 0 ]; then
   echo "Cortex-M7 firmware: tests FAILED (runs kept in $work)"

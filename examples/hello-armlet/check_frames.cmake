@@ -1,10 +1,12 @@
 # Runs PROGRAM headless on a fresh copy of the device folder DEVICE with the
 # input script INPUT and compares the frame hashes it writes with GOLDEN,
 # line for line. PROGRAM is hello-armlet itself or armlethost running the
-# raw image: both must show exactly the golden frames. With UPDATE set and
-# the environment variable TESSALO_UPDATE_GOLDEN=1 the run rewrites GOLDEN.
-#   cmake -DPROGRAM=... -DDEVICE=... -DINPUT=... -DGOLDEN=... -DWORK=... [-DUPDATE=ON]
-#         -P check_frames.cmake
+# raw image, or tessalo-run-mcu running the firmware FIRMWARE under the
+# emulator (SHOT=OFF: the board writes no PNG): each must show exactly the
+# golden frames. With UPDATE set and the environment variable
+# TESSALO_UPDATE_GOLDEN=1 the run rewrites GOLDEN.
+#   cmake -DPROGRAM=... [-DFIRMWARE=... -DSHOT=OFF] -DDEVICE=... -DINPUT=... -DGOLDEN=...
+#         -DWORK=... [-DUPDATE=ON] -P check_frames.cmake
 set(min_frames 150)  # the script quits after 180 calls
 # A program that missed the return key still ends (by the quit message the
 # host posts after this many calls), and then differs from the golden.
@@ -14,9 +16,17 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${DEVICE}/ DESTINATION ${WORK}/device)
 file(REMOVE ${WORK}/device/instance.lock)
+set(firmware)
+if(FIRMWARE)
+  set(firmware --firmware ${FIRMWARE})
+endif()
+set(shot --shot ${WORK}/last.png)
+if(DEFINED SHOT AND NOT SHOT)
+  set(shot)
+endif()
 execute_process(
-  COMMAND ${PROGRAM} --headless --root ${WORK}/device --input ${INPUT}
-          --frame-hashes ${WORK}/frames.txt --shot ${WORK}/last.png --frames ${max_calls}
+  COMMAND ${PROGRAM} ${firmware} --headless --root ${WORK}/device --input ${INPUT}
+          --frame-hashes ${WORK}/frames.txt ${shot} --frames ${max_calls}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} ended with status ${status}:\n${out}${err}")

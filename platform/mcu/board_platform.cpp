@@ -37,6 +37,17 @@ void BoardPlatform::AfterArmletCall() {
   DesktopPlatform::AfterArmletCall();
 }
 
+// The backend of every run on the board.
+std::unique_ptr<DesktopPlatform> CreateDesktopPlatform(const DesktopConfig& config,
+                                                       Backend backend, std::string& note) {
+  note.clear();
+  if (backend == Backend::kWindow) {
+    note = "this board has no window backend";
+    return nullptr;
+  }
+  return std::make_unique<BoardPlatform>(config);
+}
+
 BoardPlatform::~BoardPlatform() {
   if (!config_.stats || calls() == 0) return;
   const struct mallinfo heap = mallinfo();

@@ -1,30 +1,18 @@
-// enginedemo on the board: the desktop's main() (command line, machine, run,
-// exit status) with the bare-metal backend, and the armlet linked in,
-// reading Data.pak in place from flash as the device maps it. Without a
-// command line (a board with no debugger) it runs as on the handheld.
+// A device program on the board (enginedemo, or your own armlet's): the
+// desktop's main() (command line, machine, run, exit status) with the
+// bare-metal backend, and the program's ArmletMain linked in, reading
+// Data.pak in place from flash as the device maps it. The program is named
+// after the first word of its command line (the image's name, as
+// scripts/run-mcu.sh gives it). Without a command line (a board with no
+// debugger) it runs as on the handheld.
 #include <cstdint>
 
 #include "host/host_main.h"
 #include "host/report.h"
-#include "platform/mcu/board_platform.h"
 
 extern "C" const uint8_t __pak_start[], __pak_end[];
 
 using namespace tessalo;
-
-namespace platform {
-
-std::unique_ptr<DesktopPlatform> CreateDesktopPlatform(const DesktopConfig& config,
-                                                       Backend backend, std::string& note) {
-  note.clear();
-  if (backend == Backend::kWindow) {
-    note = "this board has no window backend";
-    return nullptr;
-  }
-  return std::make_unique<BoardPlatform>(config);
-}
-
-}  // namespace platform
 
 namespace {
 
@@ -62,5 +50,5 @@ int main(int argc, char** argv) {
     argc = 1;
     argv = fallback;
   }
-  return host::RunHostProgram(argc, argv, "enginedemo", kFlashArmletProgram);
+  return host::RunHostProgram(argc, argv, argv[0], kFlashArmletProgram);
 }
