@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "host/host_main.h"
-#include "host/report.h"
+#include "host/linked_armlet.h"
 
 extern "C" const uint8_t __pak_start[], __pak_end[];
 
@@ -35,11 +35,11 @@ int32_t LoadFlashData(host::Host& host) {
   return 0;
 }
 
-void CallLinkedArmlet(host::Host& host) { ArmletMain(host.env); }
-
-const host::HostProgram kFlashArmletProgram = {LoadFlashData, CallLinkedArmlet,
-                                               host::ReleaseMallocBlock,
-                                               host::EngineDemoHostErrorText, {12, 12}};
+// The desktop's linked program (its armlet call, block release and error
+// texts) with the data load above.
+const host::HostProgram kFlashArmletProgram = {
+    LoadFlashData, host::kLinkedArmletProgram.CallArmlet, host::kLinkedArmletProgram.ReleaseBlock,
+    host::kLinkedArmletProgram.HostErrorText, {12, 12}};
 
 }  // namespace
 
