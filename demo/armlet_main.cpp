@@ -10,13 +10,7 @@
 namespace tessalo {
 
 static void FirstCall(ArmletEnv* env) {
-  g_env = env;
-  env->firstCall = 0;
-  MemSet(&env->lastKey, 0, 260);  // lastKey and the whole keyDown array
-  if (!RuntimeStart(EnvPointer<void>(env->workMemory), kArmletHeapSize)) {
-    return;  // RuntimeStart has set statusArmlet 14
-  }
-  ResourcesStart(EnvPointer<const void>(env->pakData), env->pakSize);
+  if (!ArmletStart(env)) return;  // statusArmlet 14 is set
   if (!AppInit()) env->statusArmlet = kStatusGameFailed;
 }
 

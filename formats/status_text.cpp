@@ -15,6 +15,7 @@ const char* ArmletStatusText(uint8_t value) {
     case kStatusGameFailed: return "failed to init game";
     case kStatusDivision: return "division overflow";
     case kStatusSlotFailed: return "failed to start demo";
+    case kStatusNotStarted: return "not started (no ArmletStart on the first call)";
     default: return "Undefined error";  // 13 included: a quit is no error text
   }
 }

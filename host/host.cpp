@@ -77,6 +77,10 @@ ArmletEnv* PlaceArmletEnv(void* at) {
   return env;
 }
 
+void CheckArmletStarted(ArmletEnv& env) {
+  if (env.firstCall != 0 && StatusWord(env) == 0) env.statusArmlet = kStatusNotStarted;
+}
+
 int32_t LoadLinkedData(Host& host) {
   Platform& p = host.platform;
   File file = OpenInstallFile(host, u"Data.pak", "rb");

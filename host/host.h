@@ -103,6 +103,10 @@ bool RunFrame(Host& host);
 // Places ArmletEnv at the first 4-byte boundary at or after `at`, zeroes it
 // and returns it.
 tessalo::ArmletEnv* PlaceArmletEnv(void* at);
+// After an armlet's first call: one that left firstCall set and no status
+// never ran its start-up (ArmletStart), so it has no heap and no g_env;
+// statusArmlet becomes kStatusNotStarted and the run ends with a report.
+void CheckArmletStarted(tessalo::ArmletEnv& env);
 // true when [p, p + size) lies below 4 GiB, as the 32-bit address fields need.
 bool FitsAddressField(const void* p, size_t size);
 

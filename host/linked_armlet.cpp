@@ -11,7 +11,9 @@ namespace host {
 
 namespace {
 bool CallLinkedArmlet(Host& host) {
+  const bool first = host.env->firstCall != 0;
   ArmletMain(host.env);
+  if (first) CheckArmletStarted(*host.env);
   return true;
 }
 }  // namespace

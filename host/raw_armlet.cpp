@@ -310,6 +310,7 @@ std::string CodePlace(uintptr_t at) {
 }  // namespace
 
 bool CallRawArmlet(Host& host) {
+  const bool first = host.env->firstCall != 0;
   const bool limited = PrepareContainment() && host.callLimitSeconds != 0;
   if (sigsetjmp(g_escape, 1) == 0) {
     g_calling = 1;
@@ -317,6 +318,7 @@ bool CallRawArmlet(Host& host) {
     CallImageEntry(host.env->armletImage, host.env);
     g_calling = 0;
     if (limited) ArmTimer(0);
+    if (first) CheckArmletStarted(*host.env);
     return true;
   }
   if (limited) ArmTimer(0);

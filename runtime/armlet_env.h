@@ -35,6 +35,7 @@ enum : uint8_t {
   kStatusGameFailed = 15,    // "failed to init game"
   kStatusDivision = 16,      // "division overflow" (never set)
   kStatusSlotFailed = 17,    // a demo could not start; failedLoad names its file
+  kStatusNotStarted = 18,    // set by the host: the first call did not start the armlet
 };
 
 struct ArmletEnv {

@@ -103,11 +103,7 @@ int Frame(ArmletEnv& env) {
 
 // The first call: keep the block, bring up the heap and the archive, load.
 void FirstCall(ArmletEnv* env) {
-  g_env = env;
-  env->firstCall = 0;
-  MemSet(&env->lastKey, 0, 260);  // lastKey and the whole keyDown array
-  if (!RuntimeStart(EnvPointer<void>(env->workMemory), kArmletHeapSize)) return;  // status 14
-  ResourcesStart(EnvPointer<const void>(env->pakData), env->pakSize);
+  if (!ArmletStart(env)) return;  // status 14: the heap did not start
   if (!Start()) env->statusArmlet = kStatusGameFailed;
 }
 

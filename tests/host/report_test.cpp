@@ -25,6 +25,7 @@ TEST(Report, StatusByteTables) {
       {formats::ArmletStatusText, 14, "failed to init stdlib"},
       {formats::ArmletStatusText, 15, "failed to init game"},
       {formats::ArmletStatusText, 16, "division overflow"},
+      {formats::ArmletStatusText, 18, "not started (no ArmletStart on the first call)"},
       {formats::ArmletStatusText, 1, "Undefined error"},
       {formats::ArmletStatusText, 255, "Undefined error"},
       {formats::MallocStatusText, 0, "ok"},

@@ -194,6 +194,19 @@ TEST(RawCall, EntryReceivesItsAddressAndTheBlock) {
   EXPECT_EQ(env.statusArmlet, kStatusQuit);
 }
 
+// An image whose first call does not start it (no ArmletStart) is stopped
+// after that call with a report that says so, and the run fails; its
+// second frame, which would run without a heap, never comes.
+TEST(RawCall, ImageThatNeverStartsEndsInANamedReport) {
+  RawRun run;
+  run.platform.files[kImagePath] = raw_test::ReadBytes(PROBE_UNSTARTED_RAW);
+  run.platform.files[kPakPath] = Bytes(16);
+  EXPECT_EQ(run.Run(), 1);
+  EXPECT_EQ(run.platform.calls, 1);
+  EXPECT_NE(run.platform.messageBoxText.find(u"not started (no ArmletStart on the first call)"),
+            std::u16string::npos);
+}
+
 // A whole run with the probe: one call, an ordinary quit, the block released
 // with VirtualFree after the display is closed.
 TEST(RawCall, WholeRunEndsInAnOrdinaryQuit) {
