@@ -116,6 +116,7 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/TessaloConfigVersio
 install(FILES ${CMAKE_BINARY_DIR}/package/TessaloConfig.cmake
               ${CMAKE_BINARY_DIR}/package/TessaloConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/tools/device/write_registry.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/check_armlet_objects.sh
               ${package_files}
         DESTINATION ${package_dir})
 
