@@ -1,7 +1,8 @@
 // main() of a desktop program built around someone's own armlet: the host
 // shell with the program's ArmletMain linked in and called directly, exactly
 // as enginedemo calls the demo application. The program is named after its
-// executable, so that its messages and usage text carry that name.
+// executable, so that its messages and usage text carry that name. An
+// armlet that reads no file runs without a "Data.pak".
 #include <string>
 
 #include "host/host_main.h"
@@ -12,5 +13,5 @@ int main(int argc, char** argv) {
   const size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name.erase(0, slash + 1);
   if (name.empty()) name = "armlet";
-  return host::RunHostProgram(argc, argv, name.c_str(), host::kLinkedArmletProgram);
+  return host::RunHostProgram(argc, argv, name.c_str(), host::kOwnArmletProgram);
 }

@@ -81,13 +81,20 @@ void CheckArmletStarted(ArmletEnv& env) {
   if (env.firstCall != 0 && StatusWord(env) == 0) env.statusArmlet = kStatusNotStarted;
 }
 
-int32_t LoadLinkedData(Host& host) {
+namespace {
+
+// The data load of a linked armlet. Without "Data.pak" an armlet that needs
+// no archive still gets its block, with no archive in it (pakSize 0).
+int32_t LoadLinked(Host& host, bool archiveRequired) {
   Platform& p = host.platform;
   File file = OpenInstallFile(host, u"Data.pak", "rb");
-  if (file == nullptr) return 12;
-  p.FileSeek(file, 0, kSeekEnd);
-  const long length = p.FileTell(file);
-  p.FileSeek(file, 0, kSeekSet);
+  if (file == nullptr && archiveRequired) return 12;
+  long length = 0;
+  if (file != nullptr) {
+    p.FileSeek(file, 0, kSeekEnd);
+    length = p.FileTell(file);
+    p.FileSeek(file, 0, kSeekSet);
+  }
   if (length < 0) {
     p.FileClose(file);
     return 12;
@@ -106,14 +113,16 @@ int32_t LoadLinkedData(Host& host) {
     block = nullptr;
   }
   if (block == nullptr) {
-    p.FileClose(file);
+    if (file != nullptr) p.FileClose(file);
     return 1;
   }
   host.block = block;
   host.blockSize = size;
-  const size_t items = p.FileRead(block, static_cast<size_t>(length), 1, file);
-  p.FileClose(file);
-  if (items != 1) return 12;  // an empty file delivers no item
+  if (file != nullptr) {
+    const size_t items = p.FileRead(block, static_cast<size_t>(length), 1, file);
+    p.FileClose(file);
+    if (items != 1) return 12;  // an empty file delivers no item
+  }
   ArmletEnv* env = PlaceArmletEnv(static_cast<uint8_t*>(block) + length);
   env->pakData = EnvAddress(block);
   env->pakSize = static_cast<int32_t>(length);
@@ -122,6 +131,12 @@ int32_t LoadLinkedData(Host& host) {
   host.env = env;
   return 0;
 }
+
+}  // namespace
+
+int32_t LoadLinkedData(Host& host) { return LoadLinked(host, true); }
+
+int32_t LoadLinkedDataIfAny(Host& host) { return LoadLinked(host, false); }
 
 void ReleaseMallocBlock(Host& host) {
   host.platform.Free(host.block);

@@ -112,6 +112,9 @@ bool FitsAddressField(const void* p, size_t size);
 
 // The data load of enginedemo (HostError 0, 1 or 12).
 int32_t LoadLinkedData(Host& host);
+// The same for an armlet of one's own: without "Data.pak" it runs with no
+// archive (pakSize 0, its PakOpen calls answer kPakNoArchive).
+int32_t LoadLinkedDataIfAny(Host& host);
 void ReleaseMallocBlock(Host& host);
 
 }  // namespace host

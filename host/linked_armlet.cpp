@@ -20,5 +20,7 @@ bool CallLinkedArmlet(Host& host) {
 
 const HostProgram kLinkedArmletProgram = {LoadLinkedData, CallLinkedArmlet, ReleaseMallocBlock,
                                           EngineDemoHostErrorText, {12, 12}};
+const HostProgram kOwnArmletProgram = {LoadLinkedDataIfAny, CallLinkedArmlet, ReleaseMallocBlock,
+                                       EngineDemoHostErrorText, {12, 12}};
 
 }  // namespace host

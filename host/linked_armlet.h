@@ -5,5 +5,8 @@
 namespace host {
 
 extern const HostProgram kLinkedArmletProgram;
+// A program built around someone's own armlet: the same, but "Data.pak" may
+// be missing when the armlet reads no file.
+extern const HostProgram kOwnArmletProgram;
 
 }  // namespace host

@@ -56,6 +56,32 @@ TEST(HostRun, SecondInstanceBringsTheFirstForwardAndEnds) {
                                             "SetForegroundWindow other"));
 }
 
+// A program around one's own armlet runs without "Data.pak": the armlet gets
+// its block with no archive in it and runs its frames; an empty or
+// unreadable file still fails the load as for enginedemo.
+TEST(HostRun, OwnArmletRunsWithoutAnArchive) {
+  HostRun run;
+  run.program.LoadData = host::LoadLinkedDataIfAny;
+  run.platform.files.erase(kPakPath);
+  int calls = 0;
+  tessalo::ArmletEnv seen{};
+  run.armlet = [&](tessalo::ArmletEnv& env) {
+    seen = env;
+    if (++calls == 3) env.statusArmlet = kStatusQuit;
+  };
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(seen.pakSize, 0);
+  EXPECT_EQ(seen.workMemory, seen.pakData + sizeof(tessalo::ArmletEnv));
+  EXPECT_FALSE(run.shell.reportShown);
+
+  HostRun empty;
+  empty.program.LoadData = host::LoadLinkedDataIfAny;
+  empty.platform.files[kPakPath].clear();
+  EXPECT_EQ(empty.Run(), 1);
+  EXPECT_EQ(empty.shell.hostError, 12);
+}
+
 TEST(HostRun, FailedDataLoadLeavesDisplayInputAndSettingsUntouched) {
   for (int variant = 0; variant < 3; ++variant) {
     HostRun run;
