@@ -66,6 +66,25 @@ cmake -DPROGRAM="$program" -DDEVICE="$example/device" -DINPUT=examples/hello-arm
       -DGOLDEN=examples/hello-armlet/frames.golden -DWORK="$example/runs/pkg-config" \
       -P examples/hello-armlet/check_frames.cmake
 
+# The raw image and a device folder from pkg-config and the installed tools,
+# by the commands docs/your-own-armlet.md gives, under the installed
+# armlethost: the same frames.
+if pkg-config --exists tessalo-image; then
+  echo "== hello-armlet: raw image and device folder from tessalo-image.pc"
+  raw=$example/pkg-config/raw
+  rm -rf "$raw"
+  mkdir -p "$raw/device/Program Files/Tessalo"
+  # shellcheck disable=SC2046  # the flags are words
+  c++ -std=c++20 -O2 $(pkg-config --cflags tessalo-image) examples/hello-armlet/hello_armlet.cpp \
+      -o "$raw/hello.elf" $(pkg-config --libs tessalo-image)
+  "$stage/bin/armletimage" "$raw/hello.elf" "$raw/Armlet.raw" >/dev/null
+  printf '%s\n' 'HKEY_LOCAL_MACHINE\Software\Tessalo=\Program Files' >"$raw/device/registry.txt"
+  cp "$example/Data.pak" "$raw/Armlet.raw" "$raw/device/Program Files/Tessalo/"
+  cmake -DPROGRAM="$stage/bin/armlethost" -DDEVICE="$raw/device" -DINPUT=examples/hello-armlet/taps.input \
+        -DGOLDEN=examples/hello-armlet/frames.golden -DWORK="$example/runs/pkg-config-raw" \
+        -P examples/hello-armlet/check_frames.cmake
+fi
+
 echo "== the installed demo library: the host's main with Tessalo's own demo app"
 # Linked from the installed archives alone, it must show enginedemo's frames.
 demo=$example/pkg-config/installed-demo
