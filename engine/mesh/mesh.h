@@ -118,6 +118,9 @@ struct MeshFile {
 int LoadMesh(MeshFile& file, const char* name, Mesh& mesh, int32_t vertexFormat,
              int32_t faceFormat, int32_t scale, TextureList* textures, int32_t weld);
 int MeshFileRead(MeshFile& file, const char* name);
+// Frees the payload MeshFileRead allocated (LoadMesh frees its own); the
+// file's part pointers are null afterwards. Safe on a zeroed file.
+void MeshFileFree(MeshFile& file);
 int MeshFileFill(MeshFile& file, Mesh& mesh, int32_t vertexFormat, int32_t faceFormat,
                  int32_t scale);
 

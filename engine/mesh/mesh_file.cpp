@@ -266,6 +266,8 @@ int32_t BuildUntexturedLists(MeshFile& file, Mesh& mesh) {
 
 }  // namespace
 
+void MeshFileFree(MeshFile& file) { ReleasePayload(file); }
+
 int LoadMesh(MeshFile& file, const char* name, Mesh& mesh, int32_t vertexFormat,
              int32_t faceFormat, int32_t scale, TextureList* textures, int32_t weld) {
   // The mesh starts empty so that a failure can always free it.

@@ -169,6 +169,23 @@ TEST_F(MeshFileTest, MalformedFilesAreRefusedWithTheirCodes) {
   EXPECT_EQ(file.error, kMeshFileMissing);
 }
 
+// A file read on its own holds its payload until MeshFileFree gives it back;
+// a second free is harmless.
+TEST_F(MeshFileTest, ReadFileKeepsItsPayloadUntilFreed) {
+  Install(WriteMeshFile(Square()));
+  const int32_t baseline = BytesInUse();
+  ASSERT_EQ(MeshFileRead(file, "Mesh/Test.msh"), 1) << file.error;
+  EXPECT_NE(file.payload, nullptr);
+  EXPECT_NE(file.vertexData, nullptr);
+  EXPECT_GT(BytesInUse(), baseline);
+  MeshFileFree(file);
+  EXPECT_EQ(file.payload, nullptr);
+  EXPECT_EQ(file.vertexData, nullptr);
+  EXPECT_EQ(BytesInUse(), baseline);
+  MeshFileFree(file);
+  EXPECT_EQ(BytesInUse(), baseline);
+}
+
 TEST_F(MeshFileTest, HeaderDefaultsScaleAndSixteenBitStorage) {
   MeshFileData m = Square();
   m.vertices[3] = 20000;  // doubles past 16 bits
