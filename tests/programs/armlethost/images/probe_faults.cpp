@@ -67,6 +67,7 @@ volatile uint32_t g_deepest = 0xFFFFFFFFu;  // deeper than any stack
 
 extern "C" __attribute__((section(".text.armlet_entry"), used))
 int32_t ArmletImageEntry(uintptr_t, ArmletEnv* env) {
+  env->firstCall = 0;  // started: it needs no heap
   env->reserved56[4] += 1;
   if (env->reserved56[4] < 3) return 0;
   const uint8_t* pak = reinterpret_cast<const uint8_t*>(uintptr_t{env->pakData});
