@@ -311,6 +311,6 @@ clock_t _times(struct tms* t) {
 
 int _getpid() { return 1; }
 int _kill(int, int) { return Fail(EINVAL); }
-void _exit(int status) { board::HostExit(status); }
+void _exit(int status) { board::BoardExit(status); }
 
 }  // extern "C"

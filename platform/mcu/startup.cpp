@@ -6,6 +6,7 @@
 // named reports, and SysTick as the millisecond tick. Board side: the C
 // library is used only once it is started, and never by the fault report.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/mcu/board.h"
@@ -229,13 +230,14 @@ void BoardStart() {
   SysTickCtrl::at() = 1u << 2 | 1u << 1 | 1u;  // core clock, interrupt, on
 
   BoardOpenStandardStreams();
+  // Static destructors at exit, as a hosted program's start files arrange;
+  // exit also flushes the C library's streams before BoardExit (_exit).
+  std::atexit(__libc_fini_array);
   __libc_init_array();
   board::BoardInit();
   char* argv[32] = {};
   const int argc = board::BoardCommandLine(argv, 31);
-  const int status = main(argc, argv);
-  __libc_fini_array();
-  board::BoardExit(status);
+  std::exit(main(argc, argv));
 }
 
 // The vector table: the main stack's top, then the handlers. Faults share
