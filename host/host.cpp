@@ -38,13 +38,15 @@ bool FitsAddressField(const void* p, size_t size) {
 
 // ---- Install folder and files ----
 
-void BuildInstallFolder(Host& host) {
+bool BuildInstallFolder(Host& host) {
   char16_t* folder = host.installFolder;
   std::memset(folder, 0, sizeof host.installFolder);
   folder[0] = u'\\';
   host.installFolderLength = 1;
   RegKey key = nullptr;
-  if (host.platform.RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Tessalo", key) != 0) return;
+  const long opened = host.platform.RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Tessalo", key);
+  if (opened == ERROR_ACCESS_DENIED) return false;
+  if (opened != 0) return true;
   uint32_t bytes = sizeof host.installFolder;
   const long result = host.platform.RegQueryValueEx(key, nullptr, folder, bytes);
   host.platform.RegCloseKey(key);
@@ -53,10 +55,11 @@ void BuildInstallFolder(Host& host) {
     if (result == 0) Tell("the registry's install folder is too long; using \\");
     std::memset(folder, 0, sizeof host.installFolder);
     folder[0] = u'\\';
-    return;
+    return true;
   }
   std::memcpy(folder + length, kFolderSuffix, sizeof kFolderSuffix);
   host.installFolderLength = length + 9;
+  return true;
 }
 
 File OpenInstallFile(Host& host, const char16_t* name, const char* mode) {
@@ -301,7 +304,13 @@ bool HostOpen(Host& host) {
   p.MoveWindow(host.window, 0, 0, 240, 320, 1);
   p.ShowWindow(host.window, SW_SHOW);
 
-  BuildInstallFolder(host);
+  if (!BuildInstallFolder(host)) {
+    // Not "no registry value": the folder to load from is unknown, and the
+    // data report would name a folder that was never meant.
+    Tell("the registry cannot be read; nothing is loaded");
+    host.failed = true;
+    return false;
+  }
   host.hostError = host.program.LoadData(host);
   host.focus = 1;
   if (host.hostError != 0) {

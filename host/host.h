@@ -90,7 +90,9 @@ void HostFinish(Host& host);
 int ExitStatus(const Host& host);
 
 // Steps of the run, for the tests and for the other device program.
-void BuildInstallFolder(Host& host);
+// BuildInstallFolder is false when the registry itself cannot be read (the
+// platform has said why): the install folder is then unknown.
+bool BuildInstallFolder(Host& host);
 // Opens install folder + name, then cuts the folder back. Null if it does not fit.
 platform::File OpenInstallFile(Host& host, const char16_t* name, const char* mode);
 void LoadSettings(Host& host);

@@ -77,6 +77,7 @@ int RunHostProgram(int argc, char** argv, const char* programName, const HostPro
   if (shell.secondInstance) {
     // No frame ran: no shot, no stats. A window hands over to the one already
     // shown; a headless run has nothing to hand over to, and did not do its work.
+    if (machine->instanceLockMissing()) return 1;  // said by the platform
     if (machine->headless()) {
       std::fprintf(stderr, "%s: the device folder %s is in use by another instance; not run\n",
                    programName, options.desktop.root.c_str());

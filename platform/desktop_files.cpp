@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/device_folder.h"
+#include "platform/folder.h"
 #include "platform/low_memory.h"
 #include "platform/wide_text.h"
 
@@ -30,9 +33,14 @@ struct OpenKey {
 }  // namespace
 
 long DesktopPlatform::RegOpenKeyEx(uint32_t root, const char16_t* subKey, RegKey& key) {
-  constexpr long kNotFound = 2;
+  constexpr long kNotFound = ERROR_FILE_NOT_FOUND;
   key = nullptr;
   if (root != HKEY_LOCAL_MACHINE || subKey == nullptr) return kNotFound;
+  const std::string unreadable = RegistryFile::ReadError(config_.root);
+  if (!unreadable.empty()) {
+    std::fprintf(stderr, "%s: %s\n", config_.programName.c_str(), unreadable.c_str());
+    return ERROR_ACCESS_DENIED;
+  }
   const std::string path = "HKEY_LOCAL_MACHINE\\" + WideToUtf8(subKey);
   if (!RegistryFile::HasKey(config_.root, path)) return kNotFound;
   key = reinterpret_cast<RegKey>(new OpenKey{path});
@@ -66,22 +74,62 @@ long DesktopPlatform::RegCloseKey(RegKey key) {
 
 // ---- Files ----
 
+namespace {
+
+// The folder part and the name of a path relative to the device folder.
+std::pair<std::string, std::string> SplitRelative(const std::string& relative) {
+  const size_t slash = relative.find_last_of('/');
+  if (slash == std::string::npos) return {"", relative};
+  return {relative.substr(0, slash), relative.substr(slash + 1)};
+}
+
+}  // namespace
+
+void DesktopPlatform::SweepStaleTemporaries(const std::string& relative) {
+  // Only while this program holds the device folder: no other run of ours
+  // can be writing them then.
+  if (lock_.fd < 0) return;
+  const auto [folderPart, name] = SplitRelative(relative);
+  Folder folder;
+  if (!OpenFolderBeneath(config_.root, folderPart, folder)) return;
+  SweepTemporaries(folder, [&name = name](const std::string& target) { return target == name; });
+  CloseFolder(folder);
+}
+
 File DesktopPlatform::FileOpen(const char16_t* path, const char* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
   const auto hostPath = ResolveDevicePath(config_.root, path);
   if (!hostPath) return nullptr;
   // Paths stay inside the device folder, links included.
   const std::string relative = RelativeToRoot(config_.root, *hostPath);
+  const char* program = config_.programName.c_str();
   if (std::strchr(mode, 'w') != nullptr) {
-    // Written whole under a temporary name and renamed into place at close.
+    // Written whole under a temporary name and renamed into place at close,
+    // both relative to the folder opened beneath the root: a folder swapped
+    // for a link after the check cannot take the write out of the device
+    // folder.
     if (!WritableBeneath(config_.root, relative)) {
       std::fprintf(stderr, "%s: cannot write %s: not a regular file inside the device folder\n",
-                   config_.programName.c_str(), hostPath->c_str());
+                   program, hostPath->c_str());
+      return nullptr;
+    }
+    // A file that was there and could not be read is not replaced.
+    if (unreadable_.count(*hostPath) != 0) {
+      std::fprintf(stderr, "%s: not written: %s could not be read, and is kept as it is\n", program,
+                   hostPath->c_str());
+      return nullptr;
+    }
+    const auto [folderPart, name] = SplitRelative(relative);
+    Folder folder;
+    if (!OpenFolderBeneath(config_.root, folderPart, folder)) {
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", program, hostPath->c_str(), std::strerror(errno));
       return nullptr;
     }
     auto out = std::make_unique<OutputFile>();
-    if (!out->Open(*hostPath)) {
-      std::fprintf(stderr, "%s: %s\n", config_.programName.c_str(), out->error().c_str());
+    const bool opened = out->OpenIn(folder, name, *hostPath);
+    CloseFolder(folder);
+    if (!opened) {
+      std::fprintf(stderr, "%s: %s\n", program, out->error().c_str());
       return nullptr;
     }
     FILE* stream = out->stream();
@@ -89,10 +137,21 @@ File DesktopPlatform::FileOpen(const char16_t* path, const char* mode) {
     return reinterpret_cast<File>(stream);
   }
   if (std::strchr(mode, 'r') == nullptr || std::strchr(mode, '+') != nullptr) return nullptr;
+  SweepStaleTemporaries(relative);
+  // A missing file is the device's ordinary "not there"; any other reason is
+  // said, and the file is kept from being replaced later in the run.
   const int fd = OpenBeneath(config_.root, relative, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    if (errno != ENOENT) {
+      std::fprintf(stderr, "%s: cannot read %s: %s\n", program, hostPath->c_str(), std::strerror(errno));
+      unreadable_.insert(*hostPath);
+    }
+    return nullptr;
+  }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "%s: cannot read %s: not a regular file\n", program, hostPath->c_str());
+    unreadable_.insert(*hostPath);
     close(fd);
     return nullptr;
   }

@@ -26,7 +26,18 @@ Window OtherWindow() { return reinterpret_cast<Window>(&g_otherWindowToken); }
 
 Window DesktopPlatform::FindWindow(const char16_t*, const char16_t*) {
   pid_t holder = 0;
-  if (AcquireInstanceLock(config_.root, lock_, holder) != 0) return nullptr;
+  const int got = AcquireInstanceLock(config_.root, lock_, holder);
+  if (got == 1) return nullptr;
+  if (got < 0) {
+    // Without the lock a second start on this folder would run beside this
+    // one. A window may still run, said so; a headless run, which nobody
+    // watches, ends as when the folder is in use.
+    lockMissing_ = true;
+    std::fprintf(stderr, "%s: %s; %s\n", config_.programName.c_str(), lock_.problem.c_str(),
+                 headless() ? "not run" : "running without it (a second start is not stopped)");
+    if (!headless()) return nullptr;
+    holder = 0;
+  }
   g_otherWindowProcess = holder;
   return OtherWindow();
 }

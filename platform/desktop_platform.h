@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ class DesktopPlatform : public Platform {
   bool Finish();
   // No window: the run is driven by its script and its frame count alone.
   virtual bool headless() const = 0;
+  // true when the start found no way to lock the device folder (said on
+  // standard error); a headless run then did not start.
+  bool instanceLockMissing() const { return lockMissing_; }
   // The tick advances by a fixed step per call (--tick-ms) instead of
   // following the clock: the headless runner's way, also the web page's
   // when it is given a tick.
@@ -148,12 +152,16 @@ class DesktopPlatform : public Platform {
 
  private:
   void DeliverScript();
+  // Removes our own stale temporaries of the device file `relative`
+  // (".NAME.XXXXXX" beside it) while this program holds the folder's lock.
+  void SweepStaleTemporaries(const std::string& relative);
   void Record(const ScriptEvent& event);
   uint32_t ElapsedSinceFirstCall();
 
   WindowClass class_{};
   bool classRegistered_ = false;
   InstanceLock lock_;
+  bool lockMissing_ = false;
   std::deque<Message> queue_;
   size_t scriptNext_ = 0;
   bool quitPosted_ = false;
@@ -179,6 +187,7 @@ class DesktopPlatform : public Platform {
 
   // Output files, record and stats.
   std::map<FILE*, std::unique_ptr<OutputFile>> writing_;  // device files open for writing
+  std::set<std::string> unreadable_;  // device files that were there and could not be read
   OutputFile record_;
   OutputFile frameHashes_;
   OutputFile shot_;

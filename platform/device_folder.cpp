@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -47,22 +48,36 @@ struct Line {
   std::string value;
 };
 
-std::vector<Line> ReadRegistry(const std::string& root) {
-  std::vector<Line> lines;
-  // Opened without blocking, so that a FIFO or device under the name cannot
-  // hang the start, and read only when it is a regular file.
+// The registry file's text; false with the reason when it exists and
+// cannot be read. Opened without blocking, so that a FIFO or device under
+// the name cannot hang the start, and read only when it is a regular file.
+bool RegistryText(const std::string& root, std::string& text, std::string& error) {
+  text.clear();
   const int fd = OpenBeneath(root, "registry.txt", O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return lines;
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    error = "cannot read " + root + "/registry.txt: " + std::strerror(errno);
+    return false;
+  }
   struct stat info;
-  std::string text;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-  } else {
-    std::fprintf(stderr, "%s/registry.txt is not a regular file: no registry values are read\n",
-                 root.c_str());
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!ok) error = root + "/registry.txt is not a regular file: no registry values are read";
+  char buffer[4096];
+  ssize_t n = 0;
+  while (ok && (n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+  if (ok && n < 0) {
+    error = "cannot read " + root + "/registry.txt: " + std::strerror(errno);
+    ok = false;
   }
   ::close(fd);
+  if (!ok) text.clear();
+  return ok;
+}
+
+std::vector<Line> ReadRegistry(const std::string& root) {
+  std::vector<Line> lines;
+  std::string text, error;
+  RegistryText(root, text, error);
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
@@ -84,6 +99,11 @@ bool SameKey(const std::string& a, const std::string& b, size_t n) {
 }
 
 }  // namespace
+
+std::string RegistryFile::ReadError(const std::string& root) {
+  std::string text, error;
+  return RegistryText(root, text, error) ? "" : error;
+}
 
 bool RegistryFile::HasKey(const std::string& root, const std::string& key) {
   for (const Line& line : ReadRegistry(root)) {

@@ -33,8 +33,13 @@ std::string RelativeToRoot(const std::string& root, const std::string& hostPath)
 
 // The registry file of a device folder, read fresh on every open.
 // A registry file that cannot be read (missing, not a regular file, a link
-// out of the folder) reads as empty.
+// out of the folder) reads as empty; ReadError tells the last two from a
+// missing one.
 struct RegistryFile {
+  // "" when the registry file can be read or does not exist; else what
+  // stops it: "ROOT/registry.txt is not a regular file: ..." or "cannot
+  // read ROOT/registry.txt: REASON".
+  static std::string ReadError(const std::string& root);
   // true when `key` or one of its subkeys is named in the file. Key names
   // compare without regard to ASCII case, as on the device.
   static bool HasKey(const std::string& root, const std::string& key);

@@ -58,6 +58,9 @@ constexpr uint32_t MB_ICONERROR = 16;
 constexpr uint32_t PM_REMOVE = 1;
 constexpr uint32_t SW_SHOW = 5;
 constexpr uint32_t HKEY_LOCAL_MACHINE = 0x80000002u;
+// Registry results besides 0 (success).
+constexpr long ERROR_FILE_NOT_FOUND = 2;
+constexpr long ERROR_ACCESS_DENIED = 5;  // the registry itself cannot be read
 
 // A message as PeekMessage hands it out.
 struct Message {

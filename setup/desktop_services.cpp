@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct OpenKey {
 long FolderDesktop::RegOpenKeyA(uint32_t root, const char* subKey, RegKey& key) {
   key = nullptr;
   if (root != HKEY_LOCAL_MACHINE || subKey == nullptr) return ERROR_FILE_NOT_FOUND;
+  // Nothing is started all the same; but a registry that is there and
+  // cannot be read is said, not taken for a missing key.
+  const std::string unreadable = platform::RegistryFile::ReadError(root_);
+  if (!unreadable.empty()) std::fprintf(stderr, "setuplauncher: %s\n", unreadable.c_str());
   const std::string path = std::string("HKEY_LOCAL_MACHINE\\") + subKey;
   if (!platform::RegistryFile::HasKey(root_, path)) return ERROR_FILE_NOT_FOUND;
   key = reinterpret_cast<RegKey>(new OpenKey{path});

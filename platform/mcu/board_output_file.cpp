@@ -116,6 +116,9 @@ void OutputFile::Abandon() {
   }
 }
 
+// A folder of the board's files cannot be listed: nothing to sweep.
+int SweepTemporaries(const Folder&, const std::function<bool(const std::string&)>&) { return 0; }
+
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error) {
   OutputFile file;
   if (!file.Open(path) || !file.Write(data, size) || !file.Commit()) {

@@ -12,6 +12,7 @@
 
 #include "platform/desktop_paths.h"
 #include "platform/device_folder.h"
+#include "platform/folder.h"
 #include "platform/instance_lock.h"
 #include "platform/low_memory.h"
 #include "platform/png_file.h"
@@ -61,6 +62,12 @@ int OpenWithoutLinks(const std::string& root, const std::string& relative, int f
   return ::open(path.c_str(), flags, mode);
 }
 bool WritableBeneath(const std::string&, const std::string&) { return true; }
+// No folder descriptors: a folder is its path (OutputFile::OpenIn writes by it).
+bool OpenFolderBeneath(const std::string& root, const std::string& relative, Folder& folder) {
+  folder = Folder{-1, relative.empty() ? root : root + "/" + relative};
+  return true;
+}
+void CloseFolder(Folder&) {}
 
 std::string DefaultDeviceFolder() { return "device"; }
 // The board's device folder is made with the firmware, not from installed data.

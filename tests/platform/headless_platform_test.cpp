@@ -270,4 +270,63 @@ TEST(Headless, OneInstancePerDeviceFolder) {
   EXPECT_EQ(third.FindWindow(u"Tessalo Demo", u"Tessalo Demo"), nullptr);
 }
 
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A device file opened for writing is renamed into place in the folder
+// opened at the start of the write: swapping that folder for a link out
+// before the close sends nothing outside (the settings save's race).
+TEST(Headless, AWriteCannotBeRedirectedOutOfTheDeviceFolder) {
+  Machine m("race");
+  const fs::path root = m.config.root, outside = m.config.root + "-outside";
+  fs::create_directories(root / "Program Files" / "Tessalo");
+  fs::remove_all(outside);
+  fs::create_directories(outside / "Tessalo");
+  std::ofstream(outside / "Tessalo" / "Tessalo.cfg") << "outside";
+  HeadlessPlatform& p = m.Open();
+  File f = p.FileOpen(u"\\Program Files\\Tessalo\\Tessalo.cfg", "wb");
+  ASSERT_NE(f, nullptr);
+  fs::rename(root / "Program Files", root / "Moved");
+  fs::create_directory_symlink(outside, root / "Program Files");
+  EXPECT_EQ(p.FileWrite("settings", 8, 1, f), 1u);
+  EXPECT_EQ(p.FileClose(f), 0);
+  EXPECT_EQ(ReadText(root / "Moved" / "Tessalo" / "Tessalo.cfg"), "settings");
+  EXPECT_EQ(ReadText(outside / "Tessalo" / "Tessalo.cfg"), "outside");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside / "Tessalo"), {}), 1) << "no temporary outside";
+}
+
+// The lock is a flock on a plain file of the device folder: no lock can be
+// made in a folder that is missing or cannot be written (said), and the
+// holder removes the file when it lets go.
+TEST(Headless, TheInstanceLockIsSaidWhenItCannotBeMade) {
+  Machine missing("lock_missing");
+  missing.config.root += "/not-there";
+  HeadlessPlatform p(missing.config);
+  testing::internal::CaptureStderr();
+  EXPECT_NE(p.FindWindow(u"Tessalo Demo", u"Tessalo Demo"), nullptr) << "a headless run does not start";
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(p.instanceLockMissing());
+  EXPECT_NE(said.find("cannot lock the device folder with " + missing.config.root + "/instance.lock: "),
+            std::string::npos)
+      << said;
+  if (geteuid() != 0) {
+    Machine readOnly("lock_read_only");
+    fs::permissions(readOnly.config.root, fs::perms::owner_read | fs::perms::owner_exec);
+    HeadlessPlatform q(readOnly.config);
+    testing::internal::CaptureStderr();
+    EXPECT_NE(q.FindWindow(u"Tessalo Demo", u"Tessalo Demo"), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Permission denied; not run"), std::string::npos);
+    fs::permissions(readOnly.config.root, fs::perms::owner_all);
+  }
+  Machine held("lock_held");
+  held.Open();
+  EXPECT_TRUE(fs::exists(fs::path(held.config.root) / "instance.lock"));
+  EXPECT_TRUE(held.p->DestroyWindow(held.window));
+  EXPECT_FALSE(fs::exists(fs::path(held.config.root) / "instance.lock"));
+}
+
 }  // namespace

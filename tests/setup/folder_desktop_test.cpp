@@ -2,6 +2,7 @@
 // with key names in any letter case, the current folder, and programs
 // started without a shell.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -49,6 +50,21 @@ TEST(FolderDesktop, MissingRegistryOrKeyIsAFailedOpen) {
     EXPECT_NE(d.RegOpenKeyA(setup::HKEY_LOCAL_MACHINE, setup::kManagerKey, key), 0) << root;
     EXPECT_EQ(key, nullptr);
   }
+}
+
+// A registry that is there and cannot be read starts nothing either, and is
+// said as such rather than taken for a missing key.
+TEST(FolderDesktop, AnUnreadableRegistryIsSaid) {
+  const fs::path root = program_test::FreshDir(kWork, "fifo-registry");
+  ASSERT_EQ(mkfifo((root / "registry.txt").c_str(), 0644), 0);
+  FolderDesktop d(root.string());
+  setup::RegKey key = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_NE(d.RegOpenKeyA(setup::HKEY_LOCAL_MACHINE, setup::kManagerKey, key), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("setuplauncher: " + root.string() +
+                                                         "/registry.txt is not a regular file"),
+            std::string::npos);
+  EXPECT_EQ(key, nullptr);
 }
 
 TEST(FolderDesktop, CurrentFolder) {

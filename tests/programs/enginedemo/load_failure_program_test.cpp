@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -88,27 +89,100 @@ TEST_F(LinkedOut, SettingsFifoIsNotWaitedOn) {
       << errors();
 }
 
-TEST_F(LinkedOut, InstanceLockLinkIsNotOpened) {
-  std::ofstream(Outside()) << "keep me";
+// Whatever lies under the lock's name that is not a plain file of the
+// device folder (a link out, a file hard-linked from outside, a FIFO, a
+// folder) is neither opened through nor written: the lock cannot be made,
+// which is said, and a headless run does not start, as when the folder is
+// in use. The outside file keeps its bytes.
+TEST_F(LinkedOut, AnOddInstanceLockIsRefusedAndSaid) {
   const fs::path lock = InstallDir().parent_path().parent_path() / "instance.lock";
-  fs::remove(lock);
-  fs::create_symlink(Outside(), lock);
-  // The program runs without the lock it cannot take; the file stays.
-  EXPECT_EQ(Run("", 3), 0) << errors();
-  EXPECT_TRUE(LastShot().valid());
-  EXPECT_EQ(ReadAll(Outside()), "keep me");
-  EXPECT_TRUE(fs::is_symlink(lock));
+  const struct {
+    const char* name;
+    void (*make)(const fs::path& lock, const fs::path& outside);
+    const char* why;
+  } cases[] = {
+      {"a link out", [](const fs::path& l, const fs::path& o) { fs::create_symlink(o, l); }, "it is a link"},
+      {"a hard link", [](const fs::path& l, const fs::path& o) { fs::create_hard_link(o, l); },
+       "the file has another name too (a hard link)"},
+      {"a FIFO", [](const fs::path& l, const fs::path&) { ASSERT_EQ(mkfifo(l.c_str(), 0644), 0); },
+       "not a regular file"},
+      {"a folder", [](const fs::path& l, const fs::path&) { fs::create_directory(l); }, "it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(Outside()) << "keep me";
+    fs::remove(lock);
+    c.make(lock, Outside());
+    EXPECT_EQ(Run("", 3), 1) << errors();
+    EXPECT_NE(errors().find("cannot lock the device folder with " + lock.string() + ": " + c.why),
+              std::string::npos)
+        << errors();
+    EXPECT_NE(errors().find("; not run"), std::string::npos) << errors();
+    EXPECT_FALSE(fs::exists(ShotsDir().parent_path() / "last.png")) << "no frame ran";
+    EXPECT_EQ(ReadAll(Outside()), "keep me");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(lock)));
+    fs::remove(lock);
+    fs::remove(Outside());
+  }
 }
 
-// A registry that is a FIFO is not waited on: the start says so and fails
-// as without a registry value, instead of hanging before any window.
-TEST_F(LinkedOut, RegistryFifoIsNamedNotWaitedOn) {
+// A registry that cannot be read (a FIFO, not waited on; one the user may
+// not read) is said as such, and the start ends there: the install folder
+// is unknown, so no data load is tried and no report names a folder that
+// was never meant.
+TEST_F(LinkedOut, AnUnreadableRegistryIsNamedNotTakenForAMissingPak) {
   const fs::path registry = InstallDir().parent_path().parent_path() / "registry.txt";
+  const std::string text = ReadAll(registry);
   fs::remove(registry);
   ASSERT_EQ(mkfifo(registry.c_str(), 0644), 0);
   EXPECT_EQ(Run("", 3), 1) << errors();
   EXPECT_NE(errors().find("registry.txt is not a regular file"), std::string::npos) << errors();
-  EXPECT_NE(errors().find("Failed to load pak file in \\"), std::string::npos) << errors();
+  EXPECT_NE(errors().find("the registry cannot be read"), std::string::npos) << errors();
+  EXPECT_EQ(errors().find("Failed to load pak file"), std::string::npos) << errors();
+  fs::remove(registry);
+  std::ofstream(registry) << text;
+  fs::permissions(registry, fs::perms::none);
+  ASSERT_TRUE(RunUnprivileged());
+  EXPECT_EQ(Run("", 3), 1) << errors();
+  EXPECT_NE(errors().find("cannot read " + registry.string() + ": Permission denied"), std::string::npos)
+      << errors();
+  EXPECT_EQ(errors().find("Failed to load pak file"), std::string::npos) << errors();
+  fs::permissions(registry, fs::perms::owner_all);
+}
+
+// A settings file that is there but cannot be read is said and kept: the
+// run uses the defaults, and its save does not replace the user's keys
+// with them (the run then ends with status 1, the save not made).
+TEST_F(LinkedOut, AnUnreadableSettingsFileIsKeptNotOverwritten) {
+  fs::create_directories(InstallDir());
+  const std::string stored(268, '\x07');
+  std::ofstream(SettingsFile(), std::ios::binary) << stored;
+  ASSERT_TRUE(RunUnprivileged());
+  fs::permissions(SettingsFile(), fs::perms::owner_write);
+  // The key screen's taps change a key, so the run saves at its end.
+  const std::string script = "2 tap 172 245\n6 tap 10 105\n8 key 65\n16 tap 120 280\n";
+  EXPECT_EQ(Run(script, 24), 1) << errors();
+  EXPECT_NE(errors().find("cannot read " + SettingsFile().string() + ": Permission denied"), std::string::npos)
+      << errors();
+  EXPECT_NE(errors().find("is kept as it is"), std::string::npos) << errors();
+  EXPECT_TRUE(LastShot().valid());
+  fs::permissions(SettingsFile(), fs::perms::owner_all);
+  EXPECT_EQ(ReadAll(SettingsFile()), stored);
+}
+
+// What a killed save left (".Tessalo.cfg.XXXXXX" beside the settings) goes
+// at the next start; names that only look like it stay.
+TEST_F(LinkedOut, StaleSettingsTemporariesAreSweptAtTheNextStart) {
+  fs::create_directories(InstallDir());
+  const fs::path stale = InstallDir() / ".Tessalo.cfg.k1LLed", other = InstallDir() / ".Tessalo.cfg.notours";
+  const fs::path pak = InstallDir() / ".Data.pak.appmgr-new.Q1w2E3";
+  for (const fs::path& p : {stale, other, pak}) std::ofstream(p) << "left";
+  EXPECT_EQ(Run("", 3), 0) << errors();
+  EXPECT_TRUE(LastShot().valid());
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(pak)) << "appmgr's, not the program's";
+  EXPECT_FALSE(fs::exists(InstallDir().parent_path().parent_path() / "instance.lock")) << "released";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/programs/enginedemo/program_support.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -91,7 +93,7 @@ int AppProgram::Run(const std::string& script, int frames, const std::string& ex
   std::ofstream(scriptFile) << script;
   const fs::path errFile = dir_ / "stderr.txt";
   fs::remove(dir_ / "last.png");
-  const std::string command = std::string("\"") + ENGINEDEMO_PATH + "\" --headless --root \"" +
+  const std::string command = prefix_ + "\"" + ENGINEDEMO_PATH + "\" --headless --root \"" +
                               root_.string() + "\" --frames " + std::to_string(frames) +
                               " --input \"" + scriptFile.string() + "\" --shot \"" +
                               (dir_ / "last.png").string() + "\" " + extra + " 2>\"" +
@@ -102,6 +104,18 @@ int AppProgram::Run(const std::string& script, int frames, const std::string& ex
   text << err.rdbuf();
   errors_ = text.str();
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+bool AppProgram::RunUnprivileged() {
+  if (geteuid() != 0) return true;
+  constexpr unsigned kNobody = 65534;
+  if (std::system("setpriv --help >/dev/null 2>&1") != 0) return false;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_))
+    if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
+  if (lchown(dir_.c_str(), kNobody, kNobody) != 0) return false;
+  prefix_ = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +
+            " --clear-groups ";
+  return true;
 }
 
 Shot AppProgram::FrameShot(int frame) const {

@@ -44,6 +44,10 @@ class AppProgram : public ::testing::Test {
   // --shot <dir>/last.png plus `extra`; returns the exit status.
   int Run(const std::string& script, int frames, const std::string& extra = "");
   Shot LastShot() const { return ReadShot(dir_ / "last.png"); }
+  // Runs the program as an unprivileged user from now on (its files then
+  // owned by that user), so that a file's permissions bind it even when
+  // the tests run as root. false when that cannot be had.
+  bool RunUnprivileged();
   // Frame K of a run with extra "--shots <ShotsDir()> --every E".
   Shot FrameShot(int frame) const;
   std::filesystem::path ShotsDir() const { return dir_ / "shots"; }
@@ -58,6 +62,7 @@ class AppProgram : public ::testing::Test {
 
  private:
   std::filesystem::path dir_, root_;
+  std::string prefix_;  // before the program in the command line
   std::string errors_;
 };
 
