@@ -73,15 +73,11 @@ TEST(RawTrailer, RefusesEveryOtherFile) {
   } cases[] = {
       {"empty", {}, RawTrailerCheck::kNoTrailer},
       {"shorter than a trailer", {'T', 'R', 'W', '2'}, RawTrailerCheck::kNoTrailer},
-      {"the earlier 12-byte trailer",
-       [] {
-         std::vector<uint8_t> f = Code(64);
-         const uint32_t crc = formats::Crc32(f.data(), f.size());  // of the code alone
-         for (const uint32_t word : {64u, crc})
-           for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(word >> (8 * i)));
-         f.insert(f.end(), {'T', 'R', 'A', 'W'});
-         return f;
-       }(),
+      {"the earlier 12-byte trailer (no processor, magic TRAW)",
+       edited([](auto& f) {
+         f.erase(f.end() - 8, f.end() - 4);
+         std::memcpy(f.data() + f.size() - 4, "TRAW", 4);
+       }),
        RawTrailerCheck::kNoTrailer},
       {"code alone", Code(64), RawTrailerCheck::kNoTrailer},
       {"zeros", std::vector<uint8_t>(76, 0), RawTrailerCheck::kNoTrailer},
