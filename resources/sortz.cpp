@@ -123,6 +123,35 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
       c2 = counts[2];
       current = m;
     }
+    if (context == 0) {
+      // Runs of rank 0 (context 0, model 0): while letter 0 holds the top
+      // slot and the point lies in it, the slot is [total - a, total), the
+      // interval keeps its top and the update only adds to count 0.
+      for (; n < count; ++n) {
+        const uint32_t a = c0 + 1, b = c1 + 1, c = c2 + 1;
+        if (a < b || (b < c && c >= a)) break;  // the ordering cases with letter 0 on top
+        const uint32_t total = a + b + c;
+        const SortzArithPoint point = SortzArithLocate(d, total);
+        const uint32_t scaled2 = (total - a) * point.range;
+        if (scaled2 > point.scaled) break;
+        SortzArithNarrow(d, scaled2, total * point.range, total);
+        out[n] = 0;
+        if (z == 0) {
+          z = 1;
+          c0 = c0 / 2 + 3;
+          c1 /= 2;
+          c2 /= 2;
+        } else {
+          if (total > kSortzZLimit) {
+            c0 /= 2;
+            c1 /= 2;
+            c2 /= 2;
+          }
+          c0 += 2;
+        }
+      }
+      if (n == count) break;
+    }
     // The slots as in SortzLetterSlots. Whatever the ordering case, the
     // bottom slot holds the smallest frequency and the top slot the
     // largest, so the bounds need no table; the case only names the letter.
