@@ -11,8 +11,8 @@ namespace tessalo {
 // The table is 256 bytes (kept in 32 words, entry i in byte i % 8 of word
 // i / 8; the words are little-endian). A short move shifts whole aligned
 // words, so that every load reads a word stored whole, never a span of
-// several recent stores; a long one moves eight entries at a time from the
-// top down, each load below every store made before it.
+// several recent stores; a long one moves eight or sixteen entries at a time
+// from the top down, each load below every store made before it.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "MTF words assume little-endian bytes");
 
 namespace {
@@ -24,6 +24,16 @@ uint64_t Load64(const uint8_t* p) {
 }
 
 void Store64(uint8_t* p, uint64_t w) { __builtin_memcpy(p, &w, 8); }
+
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+Bytes16 Load128(const uint8_t* p) {
+  Bytes16 v;
+  __builtin_memcpy(&v, p, 16);
+  return v;
+}
+
+void Store128(uint8_t* p, Bytes16 v) { __builtin_memcpy(p, &v, 16); }
 
 // Entries 1..r-1 move up one place (r >= 2); entries 0 and above r stay.
 void ShiftUp(uint64_t* words, uint32_t r) {
@@ -43,9 +53,16 @@ void ShiftUp(uint64_t* words, uint32_t r) {
   // Entries r-8..r-1 to r-7..r, and so on down; the lowest entries, 1..8,
   // are read first and written last.
   uint8_t* table = reinterpret_cast<uint8_t*>(words);
-  const uint64_t low = Load64(table + 1);
-  for (int32_t p = static_cast<int32_t>(r) - 8; p > 1; p -= 8) Store64(table + p + 1, Load64(table + p));
-  Store64(table + 2, low);
+  if (r < 32) {
+    const uint64_t low = Load64(table + 1);
+    for (int32_t p = static_cast<int32_t>(r) - 8; p > 1; p -= 8) Store64(table + p + 1, Load64(table + p));
+    Store64(table + 2, low);
+    return;
+  }
+  // The same sixteen entries at a time.
+  const Bytes16 low = Load128(table + 1);
+  for (int32_t p = static_cast<int32_t>(r) - 16; p > 1; p -= 16) Store128(table + p + 1, Load128(table + p));
+  Store128(table + 2, low);
 }
 
 }  // namespace
@@ -57,12 +74,15 @@ void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count, const ui
     words[k] = 0x0706050403020100ull + 0x0808080808080808ull * k;
   }
   uint8_t* table = reinterpret_cast<uint8_t*>(words);
+  uint32_t* occurrences = state.counts;
+  MemSet(occurrences, 0, 256 * sizeof(uint32_t));
   uint32_t previousNonZero = 0;
   for (uint32_t n = 0; n < count; ++n) {
     uint32_t r = bytes[n];
     if (r == 2) r = *escapes++;
     const uint8_t v = table[r];
     bytes[n] = v;
+    ++occurrences[v];
     if (r >= 2) {
       ShiftUp(words, r);
       words[0] = (words[0] & ~uint64_t(0xFF00)) | uint64_t(v) << 8;
@@ -85,9 +105,7 @@ void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count, const ui
 // that met c, visiting 0..primary-1, primary+1..count-1 and primary last.
 void SortzInverseBlockTransform(SortzState& state, uint8_t* bytes, uint32_t count,
                                 uint32_t primary, uint32_t* words) {
-  uint32_t* next = state.counts;
-  MemSet(next, 0, 256 * sizeof(uint32_t));
-  for (uint32_t i = 0; i < count; ++i) ++next[bytes[i]];
+  uint32_t* next = state.counts;  // the occurrences of each byte value
   uint32_t sum = 0;
   for (uint32_t c = 0; c < 256; ++c) {
     const uint32_t n = next[c];
