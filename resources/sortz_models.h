@@ -138,7 +138,7 @@ inline void SortzModelReset(SortzModel& model, uint32_t n) {
       model.freq[i] = 1;
       model.symbol[i] = i - 1;
     }
-    model.cum[i] = n - i;
+    model.cum[i] = static_cast<uint16_t>(n - i);
   }
 }
 
@@ -183,40 +183,41 @@ inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, u
   return base + uint32_t(model.cum[base] * range > scaled);
 }
 
-// Four adjacent words, loaded and stored whole (at any alignment).
-typedef uint32_t SortzLanes __attribute__((vector_size(16)));
+// Eight adjacent cumulative frequencies, loaded and stored whole (at any
+// alignment).
+typedef uint16_t SortzLanes __attribute__((vector_size(16)));
 
-inline SortzLanes SortzLoadLanes(const uint32_t* p) {
+inline SortzLanes SortzLoadLanes(const uint16_t* p) {
   SortzLanes v;
   __builtin_memcpy(&v, p, sizeof v);
   return v;
 }
 
-inline void SortzStoreLanes(uint32_t* p, SortzLanes v) { __builtin_memcpy(p, &v, sizeof v); }
+inline void SortzStoreLanes(uint16_t* p, SortzLanes v) { __builtin_memcpy(p, &v, sizeof v); }
 
-// cum[k] += amount for k in [from, to), four words at a time.
-inline void SortzAddToCum(uint32_t* cum, uint32_t from, uint32_t to, uint32_t amount) {
-  const SortzLanes add = {amount, amount, amount, amount};
+// cum[k] += amount for k in [from, to), eight at a time.
+inline void SortzAddToCum(uint16_t* cum, uint32_t from, uint32_t to, uint32_t amount) {
+  const uint16_t a = static_cast<uint16_t>(amount);
+  const SortzLanes add = {a, a, a, a, a, a, a, a};
   if (to <= 8) {
-    // Within the first eight words: a fixed pass under a mask, no branches.
-    const SortzLanes lo = {from, from, from, from}, hi = {to, to, to, to};
-    const SortzLanes k0 = {0, 1, 2, 3}, k1 = {4, 5, 6, 7};
-    const SortzLanes in0 = reinterpret_cast<SortzLanes>((k0 >= lo) & (k0 < hi));
-    const SortzLanes in1 = reinterpret_cast<SortzLanes>((k1 >= lo) & (k1 < hi));
-    SortzStoreLanes(cum, SortzLoadLanes(cum) + (add & in0));
-    SortzStoreLanes(cum + 4, SortzLoadLanes(cum + 4) + (add & in1));
+    // Within the first eight: a fixed pass under a mask, no branches.
+    const uint16_t f = static_cast<uint16_t>(from), t = static_cast<uint16_t>(to);
+    const SortzLanes lo = {f, f, f, f, f, f, f, f}, hi = {t, t, t, t, t, t, t, t};
+    const SortzLanes k = {0, 1, 2, 3, 4, 5, 6, 7};
+    const SortzLanes in = reinterpret_cast<SortzLanes>((k >= lo) & (k < hi));
+    SortzStoreLanes(cum, SortzLoadLanes(cum) + (add & in));
     return;
   }
   uint32_t k = from;
-  for (; k + 8 <= to; k += 8) {
+  for (; k + 16 <= to; k += 16) {
     SortzStoreLanes(cum + k, SortzLoadLanes(cum + k) + add);
-    SortzStoreLanes(cum + k + 4, SortzLoadLanes(cum + k + 4) + add);
+    SortzStoreLanes(cum + k + 8, SortzLoadLanes(cum + k + 8) + add);
   }
-  if (k + 4 <= to) {
+  if (k + 8 <= to) {
     SortzStoreLanes(cum + k, SortzLoadLanes(cum + k) + add);
-    k += 4;
+    k += 8;
   }
-  for (; k < to; ++k) cum[k] += amount;
+  for (; k < to; ++k) cum[k] = static_cast<uint16_t>(cum[k] + amount);
 }
 
 inline void SortzModelRescale(SortzModel& model) {
@@ -226,7 +227,7 @@ inline void SortzModelRescale(SortzModel& model) {
   for (uint32_t i = n; i >= 1; --i) {
     model.freq[i] = (model.freq[i] + 1) / 2;
     sum += model.freq[i];
-    model.cum[i - 1] = sum;
+    model.cum[i - 1] = static_cast<uint16_t>(sum);
   }
 }
 

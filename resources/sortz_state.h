@@ -19,11 +19,12 @@ constexpr int kSortzModelRoom = 256;  // positions 0..255; symbols at 1..n
 
 // An adaptive frequency model with its symbols ordered by frequency: position
 // i (1..n) holds symbol[i] with frequency freq[i]; cum[i] is the sum of the
-// frequencies at positions above i and cum[0] the total.
+// frequencies at positions above i and cum[0] the total (which rescaling
+// keeps at most 16,384, so 16 bits hold it).
 struct SortzModel {
   uint32_t symbolCount;
   uint32_t freq[kSortzModelRoom];
-  uint32_t cum[kSortzModelRoom];
+  uint16_t cum[kSortzModelRoom];
   uint32_t symbol[kSortzModelRoom];
 };
 
