@@ -69,22 +69,24 @@ inline void SortzBitInputStart(SortzBitInput& in, const uint8_t* bytes, uint32_t
   SortzBitRefill(in);
 }
 
-// The coded value is kept as its distance from low (value - low): that is
-// all a decode reads, the subtractions of renormalisation leave it as it is,
-// and a shift doubles it and takes the next bit.
+// The interval is kept as low and its width (high - low + 1), and the coded
+// value as its distance from low (value - low): those are what a decode
+// reads, the subtractions of renormalisation leave both as they are, and a
+// shift doubles them, the offset taking the next bit.
 struct SortzArithDecoder {
   uint32_t low;
-  uint32_t high;
-  uint32_t offset;  // value - low, below high - low + 1
+  uint32_t range;   // high - low + 1
+  uint32_t offset;  // value - low, below range
   SortzBitInput in;
 };
 
+inline uint32_t SortzArithHigh(const SortzArithDecoder& d) { return d.low + d.range - 1; }
 inline uint32_t SortzArithValue(const SortzArithDecoder& d) { return d.low + d.offset; }
 
 inline void SortzArithStart(SortzArithDecoder& d, const uint8_t* bytes, uint32_t count) {
   SortzBitInputStart(d.in, bytes, count);
   d.low = 0;
-  d.high = 0xFFFF;
+  d.range = 0x10000;
   d.offset = SortzBitTake(d.in, 16);
 }
 
@@ -127,8 +129,7 @@ struct SortzArithPoint {
 };
 
 inline SortzArithPoint SortzArithLocate(const SortzArithDecoder& d, uint32_t total) {
-  const uint32_t range = d.high - d.low + 1;
-  return {(d.offset + 1) * total - 1, range};
+  return {(d.offset + 1) * total - 1, d.range};
 }
 
 inline bool SortzArithReaches(const SortzArithPoint& p, uint32_t bound) {
@@ -143,7 +144,7 @@ __attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d
                                                             uint32_t lowerTimesRange,
                                                             uint32_t upperTimesRange,
                                                             uint32_t total) {
-  const uint32_t range = d.high - d.low + 1;
+  const uint32_t range = d.range;
   uint32_t lower, upper;
   if (total <= kSortzReciprocalLimit) {
     // Both ends by reciprocal, without tests (upper = total gives range).
@@ -155,32 +156,32 @@ __attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d
     upper = upperTimesRange != range * total ? upperTimesRange / total : range;
     lower = lowerTimesRange != 0 ? lowerTimesRange / total : 0;
   }
-  d.high = d.low + upper - 1;
   d.low = d.low + lower;
+  d.range = upper - lower;
   d.offset -= lower;
   // Renormalise. One step at a time this would be: while the top bits of
   // low and high agree, drop them (shift, the value taking the next bit);
   // then, while low is 01... and high is 10..., take 0x4000 off all three
   // and shift. After those second steps the first kind cannot recur, so
   // both kinds together are one shift by s bits: low keeps its 15 bits
-  // below the shifted-out ones, high the same with ones shifted in and its
-  // top bit set, and the offset (which no subtraction changes) takes s bits.
+  // below the shifted-out ones, the range doubles s times, and the offset
+  // takes s bits.
   SortzBitRefill(d.in);
-  const uint32_t agree = static_cast<uint32_t>(__builtin_clz((d.low ^ d.high) << 16 | 0x8000));
+  const uint32_t high = d.low + d.range - 1;
+  const uint32_t agree = static_cast<uint32_t>(__builtin_clz((d.low ^ high) << 16 | 0x8000));
   // The straddling steps: below the agreeing bits and the first differing
   // one (low 0, high 1, shifted out at the top here), the positions where
   // low has 1 and high has 0, counted from the top.
-  const uint32_t straddle = ((d.low & ~d.high) << agree) << 17;
+  const uint32_t straddle = ((d.low & ~high) << agree) << 17;
   const uint32_t shift = agree + static_cast<uint32_t>(__builtin_clz(~straddle));
   d.low = (d.low << shift) & 0x7FFF;
-  d.high = (((d.high << shift) | ((1u << shift) - 1)) & 0x7FFF) | 0x8000;
+  d.range <<= shift;
   d.offset = (d.offset << shift) | SortzBitTake(d.in, shift);
 }
 
 inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upper,
                               uint32_t total) {
-  const uint32_t range = d.high - d.low + 1;
-  SortzArithNarrow(d, range * lower, range * upper, total);
+  SortzArithNarrow(d, d.range * lower, d.range * upper, total);
 }
 
 }  // namespace tessalo

@@ -503,7 +503,7 @@ TEST(SortzArith, MatchesTheBitByBitDefinition) {
       ref.Consume(lower, upper, total);
       SortzArithConsume(d, lower, upper, total);
       ASSERT_EQ(d.low, ref.low) << stream << " " << step;
-      ASSERT_EQ(d.high, ref.high) << stream << " " << step;
+      ASSERT_EQ(SortzArithHigh(d), ref.high) << stream << " " << step;
       ASSERT_EQ(SortzArithValue(d), ref.value) << stream << " " << step;
     }
   }
