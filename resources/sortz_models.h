@@ -129,16 +129,17 @@ inline uint32_t SortzBuckets(uint32_t escapeCount, uint32_t first[kSortzMaxBucke
 }
 
 // n symbols (n <= 255), symbol i - 1 at position i, all frequencies 1.
+// Positions above n keep cum 0, which every point reaches.
 inline void SortzModelReset(SortzModel& model, uint32_t n) {
   model.symbolCount = n;
   model.freq[0] = 0;
   model.symbol[0] = 0;
-  for (uint32_t i = 0; i <= n; ++i) {
-    if (i > 0) {
+  for (uint32_t i = 0; i < kSortzModelRoom; ++i) {
+    if (i > 0 && i <= n) {
       model.freq[i] = 1;
       model.symbol[i] = i - 1;
     }
-    model.cum[i] = static_cast<uint16_t>(n - i);
+    model.cum[i] = static_cast<uint16_t>(i <= n ? n - i : 0);
   }
 }
 
@@ -172,15 +173,15 @@ inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, u
     while (j < n && model.cum[j] * range > scaled) ++j;
     return j;
   }
-  // The most frequent symbol first, then halving over the rest.
+  // The most frequent symbol first. Then the last position p the point
+  // does not reach, from 1 up by falling powers of two: p stays below n,
+  // and a step beyond n meets cum 0 (n <= 255 keeps every step inside).
   if (model.cum[1] * range <= scaled) return 1;
-  uint32_t base = 2, length = n - 1;
-  while (length > 1) {
-    const uint32_t half = length / 2;
-    base = model.cum[base + half] * range > scaled ? base + half : base;
-    length -= half;
+  uint32_t p = 1;
+  for (uint32_t step = 1u << (31 - __builtin_clz(n - 1)); step > 0; step >>= 1) {
+    p = model.cum[p + step] * range > scaled ? p + step : p;
   }
-  return base + uint32_t(model.cum[base] * range > scaled);
+  return p + 1;
 }
 
 // Eight adjacent cumulative frequencies, loaded and stored whole (at any
@@ -217,7 +218,14 @@ inline void SortzAddToCum(uint16_t* cum, uint32_t from, uint32_t to, uint32_t am
     SortzStoreLanes(cum + k, SortzLoadLanes(cum + k) + add);
     k += 8;
   }
-  for (; k < to; ++k) cum[k] = static_cast<uint16_t>(cum[k] + amount);
+  if (k < to) {
+    // The last eight below to, under a mask for those not yet raised.
+    const uint16_t f = static_cast<uint16_t>(k - (to - 8));
+    const SortzLanes lo = {f, f, f, f, f, f, f, f};
+    const SortzLanes lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const SortzLanes in = reinterpret_cast<SortzLanes>(lane >= lo);
+    SortzStoreLanes(cum + to - 8, SortzLoadLanes(cum + to - 8) + (add & in));
+  }
 }
 
 inline void SortzModelRescale(SortzModel& model) {
