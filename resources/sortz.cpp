@@ -94,6 +94,22 @@ constexpr LetterSteps MakeLetterSteps() {
 
 constexpr LetterSteps kLetterSteps = MakeLetterSteps();
 
+// The letters of the bottom, middle and top slot by the comparison index of
+// kSortzSlotCases.
+struct SlotLetters {
+  uint8_t value[16][3];
+};
+
+constexpr SlotLetters MakeSlotLetters() {
+  SlotLetters t = {};
+  for (uint32_t i = 0; i < 16; ++i) {
+    for (uint32_t slot = 0; slot < 3; ++slot) t.value[i][slot] = kSortzSlotOrder[kSortzSlotCases.value[i]][slot];
+  }
+  return t;
+}
+
+constexpr SlotLetters kSlotLetters = MakeSlotLetters();
+
 // Stage A: M letters into out. Returns the number of escape letters.
 __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCount,
                        uint8_t* out, uint32_t count) {
@@ -160,8 +176,8 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
     const uint32_t smallest = a < b ? (a < c ? a : c) : (b < c ? b : c);
     const uint32_t largest = a > b ? (a > c ? a : c) : (b > c ? b : c);
     const uint32_t bound1 = smallest, bound2 = total - largest;
-    const uint8_t* order = kSortzSlotOrder[kSortzSlotCases.value[
-        uint32_t(a >= b) << 3 | uint32_t(b >= c) << 2 | uint32_t(a >= c) << 1 | uint32_t(c >= a)]];
+    const uint8_t* order = kSlotLetters.value[uint32_t(a >= b) << 3 | uint32_t(b >= c) << 2 |
+                                              uint32_t(a >= c) << 1 | uint32_t(c >= a)];
     // The slot is the number of inner bounds the coded point reaches.
     const SortzArithPoint point = SortzArithLocate(d, total);
     const uint32_t scaled1 = bound1 * point.range, scaled2 = bound2 * point.range;
