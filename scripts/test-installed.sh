@@ -7,7 +7,8 @@
 # Then the same armlet built with a plain compiler call from the pkg-config
 # files must show the same frames, and the installed demo library linked
 # with the installed host must show enginedemo's. Reuses the tree's build;
-# nothing of the engine is compiled again.
+# nothing of the engine is compiled again. Last, the guide's hello world is
+# typed in, built and run as docs/your-own-armlet.md says (test-guide.sh).
 #
 # usage: [JOBS=N] scripts/test-installed.sh [BUILD_DIR]   (default build)
 set -euo pipefail
@@ -108,3 +109,6 @@ if [ "$frames" -lt 50 ] || ! cmp -s "$runs/enginedemo.frames" "$runs/installed-d
   exit 1
 fi
 echo "installed demo: $frames frames as enginedemo's"
+
+echo "== docs/your-own-armlet.md: the blocks it says to type, built and run"
+scripts/test-guide.sh "$stage" "$build/guide"
