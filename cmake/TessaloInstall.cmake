@@ -39,6 +39,19 @@ target_include_directories(tessalo_public_header_check PRIVATE ${TESSALO_STAGED_
 target_compile_options(tessalo_public_header_check PRIVATE ${ARMLET_FLAGS} -ffreestanding)
 add_dependencies(tessalo_public_header_check tessalo_public_headers)
 
+# ---- Reference -----------------------------------------------------------------
+# cmake --build BUILD --target doc: the HTML reference of the staged public
+# headers in BUILD/doc/html (Debian's doxygen); what Doxygen finds
+# undocumented is listed in BUILD/doc/warnings.txt.
+find_program(TESSALO_DOXYGEN doxygen)
+if(TESSALO_DOXYGEN)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/Doxyfile.in ${CMAKE_BINARY_DIR}/doc/Doxyfile @ONLY)
+  add_custom_target(doc
+    COMMAND ${TESSALO_DOXYGEN} ${CMAKE_BINARY_DIR}/doc/Doxyfile
+    DEPENDS tessalo_public_headers
+    COMMENT "Reference: doc/html/index.html" VERBATIM)
+endif()
+
 # ---- Libraries ----------------------------------------------------------------
 # Each library below also names a header among its sources: Ninja refuses a
 # target whose only sources are generator expressions. The object paths
