@@ -122,6 +122,7 @@ function placeProblem() {
 // ---- Loading, with the bytes shown ----
 
 var downloads = [];
+function kb(n) { return Math.round(n / 1024); }
 function showProgress() {
   if (Module.failure !== undefined) return;
   var loaded = 0, total = 0, known = true;
@@ -129,7 +130,6 @@ function showProgress() {
     loaded += d.loaded;
     if (d.total > 0) total += d.total; else known = false;
   });
-  var kb = function (n) { return Math.round(n / 1024); };
   var bar = element('progress');
   bar.hidden = false;
   if (known && total > 0) {
@@ -142,10 +142,28 @@ function showProgress() {
   }
 }
 
+// Every 5 s: a download that has not moved since the last look is said,
+// until the program starts or fails (it goes on should the bytes come).
+function watchDownloads() {
+  var seen = -1;
+  var watch = setInterval(function () {
+    if (Module.failure !== undefined || Module.calledRun) return clearInterval(watch);
+    var waiting = downloads.filter(function (d) { return !d.done; });
+    var now = waiting.reduce(function (n, d) { return n + d.loaded; }, 0);
+    if (waiting.length > 0 && now === seen) {
+      var d = waiting[0];
+      setStatus('Loading has stopped at ' + kb(d.loaded) + (d.total ? ' of ' + kb(d.total) : '') +
+                ' KB of ' + d.what + ': the server does not answer. Check the connection, ' +
+                'then reload.');
+    }
+    seen = now;
+  }, 5000);
+}
+
 // The file at `url` as a Response whose bytes are counted as they come,
 // of content type `type` when given; rejects with the text to show.
 function download(url, what, type) {
-  var entry = { loaded: 0, total: 0 };
+  var entry = { what: what, loaded: 0, total: 0, done: false };
   downloads.push(entry);
   return fetch(url).then(function (response) {
     if (!response.ok) {
@@ -165,6 +183,7 @@ function download(url, what, type) {
         showProgress();
         out.enqueue(chunk);
       },
+      flush: function () { entry.done = true; },
     })), { headers: headers });
   }, function (e) {
     throw new Error(what + ' could not be loaded: the server did not answer (' + e.message +
@@ -228,7 +247,8 @@ function fit() {
   var ratio = window.devicePixelRatio || 1;
   var snap = function (v) { return Math.round(v * ratio) / ratio; };
   var top = element('bar').offsetHeight;
-  var bottom = element('status').hidden ? 0 : element('status').offsetHeight;
+  var failed = Module.failure !== undefined;  // then the failure is over the picture
+  var bottom = element('status').hidden || failed ? 0 : element('status').offsetHeight;
   var w = innerWidth, h = Math.max(innerHeight - top - bottom, 1);
   var layout = { kind: 'none', scale: deviceScale(w, h) };
   if (controlsWanted) {
@@ -258,7 +278,7 @@ function fit() {
   }
   canvas.style.transform = 'translate(' + snap(x) + 'px, ' + snap(y) + 'px) scale(' +
                            (layout.scale / ratio) + ')';
-  dpad.hidden = actions.hidden = !controlsWanted || scripted;
+  dpad.hidden = actions.hidden = !controlsWanted || scripted || failed;
   Module.layout = layout.kind;
 }
 window.addEventListener('resize', fit);
@@ -490,6 +510,7 @@ function start() {
   window.addEventListener('error', function (e) {
     if (starting) fail('enginedemo.js could not be run (' + e.message + '). ' + served);
   });
+  watchDownloads();
   // The program compiles while the rest comes and enginedemo.js runs.
   var program = downloadProgram('enginedemo.wasm');
   program.catch(function (e) { fail(e.message); });

@@ -1,5 +1,7 @@
 // A static server for the tests on a free port of 127.0.0.1: `root` (the
 // page) at /, and each folder of `mounts` ({ name: folder }) at /name/.
+// `faults` ({ '/path': 'cut' | 'stall' }) makes a path fail: its connection
+// cut at once, or its first kilobyte sent and then nothing.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
@@ -10,9 +12,10 @@ const types = {
   '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
 };
 
-export async function serve(root, mounts = {}) {
+export async function serve(root, mounts = {}, faults = {}) {
   const server = createServer(async (request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const fault = faults[path];
     let base = root;
     for (const [name, folder] of Object.entries(mounts)) {
       if (path.startsWith(`/${name}/`)) {
@@ -28,6 +31,15 @@ export async function serve(root, mounts = {}) {
     }
     try {
       const body = await readFile(file);
+      if (fault === 'cut') {
+        request.socket.destroy();
+        return;
+      }
+      if (fault === 'stall') {
+        response.writeHead(200, { 'Content-Length': body.length, 'Cache-Control': 'no-store' });
+        response.write(body.subarray(0, 1024));
+        return;
+      }
       response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
                                 'Cache-Control': 'no-store' });
       response.end(body);

@@ -461,7 +461,8 @@ test('two fingers: a control held while the other finger taps the picture; the a
 
 // ---- Failures said on the page ----
 
-test('every failure is said on the page, in its words, within 5 s', async () => {
+test('every failure is said on the page, in its words, within 5 s (a stalled download within 12 s)',
+     async () => {
   // Copies of the site with a file missing or damaged, side by side under
   // one server (each under its own path, as on a static host).
   const root = join(work, 'hosted');
@@ -475,9 +476,15 @@ test('every failure is said on the page, in its words, within 5 s', async () => 
   copy('bad-wasm', (dir) => writeFileSync(join(dir, 'enginedemo.wasm'), 'not a program'));
   writeFileSync(join(root, 'bad.input'), '40 tap 10 10\n50 jump\n');
   writeFileSync(join(root, 'frame.html'), '<iframe sandbox="allow-scripts" src="good/"></iframe>');
-  const hosted = await serve(root);
+  const hosted = await serve(root, {}, { '/cut/enginedemo.data': 'cut',
+                                        '/stall/enginedemo.data': 'stall' });
+  copy('cut', () => {});
+  copy('stall', () => {});
   const cases = [
     ['no-data/', /enginedemo\.data could not be loaded \(404[^)]*\)/],
+    ['cut/', /enginedemo\.data could not be loaded: the (server did not answer|connection broke off)/],
+    ['stall/', /Loading has stopped at 1 of 58 KB of enginedemo\.data: the server does not answer/,
+     undefined, 12000],
     ['no-js/', /enginedemo\.js could not be loaded \(404[^)]*\)/],
     ['bad-wasm/', /enginedemo\.wasm could not be started: it is damaged/],
     ['good/?mode=7', /address parameter mode=7 is not valid: mode takes a number from 0 to 2/, 'mode'],
@@ -487,12 +494,12 @@ test('every failure is said on the page, in its words, within 5 s', async () => 
     ['good/?script=../bad.input', /input script \.\.\/bad\.input .*cannot be used: line 2/, 'script'],
   ];
   try {
-    for (const [query, text, parameter] of cases) {
+    for (const [query, text, parameter, timeout = 5000] of cases) {
       const context = await browser.newContext();
       const page = await context.newPage();
       await page.goto(hosted.url + query);
       const status = page.locator('#status');
-      await status.filter({ hasText: text }).waitFor({ timeout: 5000 }).catch(async () => {
+      await status.filter({ hasText: text }).waitFor({ timeout }).catch(async () => {
         assert.fail(`${query}: the page says "${await status.textContent()}"`);
       });
       assert.ok(await status.isVisible());
