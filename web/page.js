@@ -71,10 +71,11 @@ function fail(text, withoutParameter) {
   setStatus(text, 'failed');
 }
 
-var noticeShown = false;
-function notice(text) {
-  if (noticeShown) return;
-  noticeShown = true;
+// A notice for something that does not stop the program; each cause once.
+var noticesShown = {};
+function notice(cause, text) {
+  if (noticesShown[cause]) return;
+  noticesShown[cause] = true;
   element('notice-text').textContent = text;
   element('notice').hidden = false;
 }
@@ -285,8 +286,7 @@ window.addEventListener('resize', fit);
 
 // ---- Keys of the on-screen controls ----
 
-// A key of the controls is held for at least one armlet call, or a quick
-// tap would be pressed and released before the program looked at it.
+// A key of the on-screen controls, pressed or released, for the program.
 function pageKey(code, down) {
   if (!Module.calledRun || Module.exitStatus !== undefined) return;
   Module.ccall('enginedemo_page_key', null, ['string', 'number'], [code, down ? 1 : 0]);
@@ -300,6 +300,8 @@ function holdKeys(button) {
     pressedAt = Module.calls;
     pageKey(code, true);
   }
+  // Held for at least one armlet call, or a quick tap would be pressed and
+  // released before the program looked at it.
   function release() {
     button.classList.remove('held');
     var at = pressedAt;
@@ -368,7 +370,7 @@ function toggleFullscreen() {
     document.exitFullscreen();
   } else if (document.documentElement.requestFullscreen) {
     document.documentElement.requestFullscreen().catch(function (e) {
-      notice('Full screen is not allowed here: ' + e.message);
+      notice('fullscreen', 'Full screen is not allowed here: ' + e.message);
     });
   }
 }
@@ -399,7 +401,7 @@ function copyTree(FS, from, to) {
 }
 
 function storageBlocked(err) {
-  notice('This browser does not let the page keep files (' + err + '): ' +
+  notice('storage', 'This browser does not let the page keep files (' + err + '): ' +
          'changed settings last only until the page is closed.');
 }
 
@@ -436,7 +438,7 @@ function ended(status) {
       link.href = URL.createObjectURL(new Blob([record], { type: 'text/plain' }));
       link.hidden = false;
     } catch (e) {
-      notice('The recording cannot be saved: it was not written (' + e + ').');
+      notice('record', 'The recording cannot be saved: it was not written (' + e + ').');
     }
   }
   setStatus('The program has ended' + (status === 0 ? '.' : ' (status ' + status + ').'));
@@ -461,10 +463,13 @@ var Module = {
     element('progress').hidden = true;
     element('status').hidden = true;
     fit();
-    // The offline copy is made once the program runs, not in its way.
+    // The offline copy is made once the program runs, not in its way; on
+    // every visit the server is asked for a newer build.
     if ('serviceWorker' in navigator) {
-      navigator.serviceWorker.register('sw.js').catch(function (e) {
-        console.warn('enginedemo: no offline copy: ' + e.message);
+      navigator.serviceWorker.register('sw.js').then(function (registration) {
+        return registration.update();
+      }).catch(function (e) {
+        console.warn('enginedemo: no offline copy, or no newer one: ' + e.message);
       });
     }
   },

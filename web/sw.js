@@ -3,8 +3,9 @@
 // site's files are then answered from that cache (the address's parameters
 // do not matter), anything else (an input script) from the network. The
 // build writes the version (from the files' contents) and the file list,
-// so a new build is fetched whole and replaces the old cache once its
-// install is complete.
+// so a new build is fetched whole; it takes over (and its cache replaces
+// the old one) once no page runs the old one, so that no page ever mixes
+// the files of two builds.
 'use strict';
 
 const VERSION = '@SITE_VERSION@';
@@ -19,8 +20,7 @@ const CACHE = PREFIX + VERSION;
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' }))))
-    .then(() => self.skipWaiting()));
+    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))));
 });
 
 self.addEventListener('activate', (event) => {
@@ -28,6 +28,7 @@ self.addEventListener('activate', (event) => {
     .then((names) => Promise.all(names
       .filter((n) => n.startsWith(PREFIX) && n !== CACHE)
       .map((n) => caches.delete(n))))
+    // On the first visit, the page that installed it is served from now on.
     .then(() => self.clients.claim()));
 });
 

@@ -643,6 +643,45 @@ test('the manifest and the service worker load; a second visit with the network 
   await context.close();
 });
 
+test('a new build: fetched in the background, used once no page of the old one is open',
+     async () => {
+  const root = join(work, 'update');
+  cpSync(site, root, { recursive: true });
+  const own = await serve(root);
+  const context = await browser.newContext();
+  const open = async () => {
+    const page = await context.newPage();
+    await page.goto(own.url);
+    await waitFor(page, 'Module.calls >= 20');
+    return page;
+  };
+  try {
+    const first = await open();
+    await waitFor(first, 'navigator.serviceWorker.controller !== null');
+    // The next build on the server: another page.js and so another version.
+    const worker = join(root, 'sw.js');
+    writeFileSync(worker, readFileSync(worker, 'utf8')
+      .replace(/const VERSION = '[0-9a-f]+'/, "const VERSION = '0000000000000002'"));
+    writeFileSync(join(root, 'page.js'), `${readFileSync(join(root, 'page.js'), 'utf8')}\nModule.build = 2;\n`);
+    const second = await open();
+    assert.equal(await second.evaluate('Module.build'), undefined, 'the new build mixed in');
+    const waiting = () => second.evaluate(async () =>
+      (await navigator.serviceWorker.getRegistration()).waiting !== null);
+    for (let tries = 0; !await waiting(); ++tries) {
+      assert.ok(tries < 100, 'the new build was not fetched');
+      await second.waitForTimeout(100);
+    }
+    await first.close();
+    await second.close();
+    await new Promise((r) => setTimeout(r, 500));
+    const third = await open();
+    assert.equal(await third.evaluate('Module.build'), 2, 'the new build is not used');
+  } finally {
+    await context.close();
+    await own.close();
+  }
+});
+
 // ---- Around the picture ----
 
 test('the end of a run: a restart button and, with ?record=1, the recording to save, ' +
@@ -668,6 +707,8 @@ test('the bar: the key list can be hidden (and stays so), the full-screen button
   const page = await openPage('');
   await waitFor(page, 'Module.calls >= 5');
   assert.match(await page.locator('#keys').textContent(), /arrows.*F1 to F4.*Action/s);
+  // One line, whole at 800 pixels.
+  assert.ok(await page.locator('#keys').evaluate((e) => e.scrollWidth <= e.clientWidth));
   await page.getByRole('button', { name: 'Hide the key list' }).click();
   assert.ok(!await page.locator('#keys').isVisible());
   await page.reload();
