@@ -449,6 +449,14 @@ element('restart').addEventListener('click', function () {
   else location.reload();
 });
 
+function keepOffline() {
+  navigator.serviceWorker.register('sw.js').then(function (registration) {
+    return registration.update();
+  }).catch(function (e) {
+    console.warn('enginedemo: no offline copy, or no newer one: ' + e.message);
+  });
+}
+
 var Module = {
   arguments: args,
   canvas: canvas,
@@ -463,15 +471,9 @@ var Module = {
     element('progress').hidden = true;
     element('status').hidden = true;
     fit();
-    // The offline copy is made once the program runs, not in its way; on
-    // every visit the server is asked for a newer build.
-    if ('serviceWorker' in navigator) {
-      navigator.serviceWorker.register('sw.js').then(function (registration) {
-        return registration.update();
-      }).catch(function (e) {
-        console.warn('enginedemo: no offline copy, or no newer one: ' + e.message);
-      });
-    }
+    // The offline copy is made a second after the start, out of its way;
+    // on every visit the server is asked for a newer build.
+    if ('serviceWorker' in navigator) setTimeout(keepOffline, 1000);
   },
   onAbort: function (what) {
     fail('The program stopped on an internal error (' + what + '). Reload the page to start ' +

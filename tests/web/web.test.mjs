@@ -618,29 +618,32 @@ test('the manifest and the service worker load; a second visit with the network 
      'the menu', async () => {
   const own = await serve(site);  // this test cuts it
   const context = await browser.newContext();
-  const page = await context.newPage();
-  page.log = [];
-  page.on('console', (m) => page.log.push(m.text()));
-  await page.goto(own.url);
-  await waitFor(page, 'Module.calls >= 20');
-  const manifest = await page.evaluate(async () => {
-    const response = await fetch(document.querySelector('link[rel=manifest]').href);
-    return response.ok ? response.json() : null;
-  });
-  assert.ok(manifest, 'no manifest');
-  assert.equal(manifest.start_url, './');
-  assert.ok(manifest.icons.length > 0 && manifest.name && manifest.display);
-  for (const icon of manifest.icons) assert.equal((await fetch(own.url + icon.src)).status, 200);
-  assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.ready).active.state),
-               'activated');
-  await waitFor(page, 'navigator.serviceWorker.controller !== null');
-  await own.close();
-  await context.setOffline(true);
-  await assert.rejects(fetch(own.url), 'the server still answers');
-  await page.reload();
-  await waitFor(page, 'Module.calls >= 20', 10000);
-  assert.equal(await page.evaluate('Module.failure'), undefined);
-  await context.close();
+  try {
+    const page = await context.newPage();
+    page.log = [];
+    page.on('console', (m) => page.log.push(m.text()));
+    await page.goto(own.url);
+    await waitFor(page, 'Module.calls >= 20');
+    const manifest = await page.evaluate(async () => {
+      const response = await fetch(document.querySelector('link[rel=manifest]').href);
+      return response.ok ? response.json() : null;
+    });
+    assert.ok(manifest, 'no manifest');
+    assert.equal(manifest.start_url, './');
+    assert.ok(manifest.icons.length > 0 && manifest.name && manifest.display);
+    for (const icon of manifest.icons) assert.equal((await fetch(own.url + icon.src)).status, 200);
+    // The worker is in charge of the page, its copy of the site made.
+    await waitFor(page, "navigator.serviceWorker.controller?.state === 'activated'");
+    await own.close();
+    await context.setOffline(true);
+    await assert.rejects(fetch(own.url), 'the server still answers');
+    await page.reload();
+    await waitFor(page, 'Module.calls >= 20', 10000);
+    assert.equal(await page.evaluate('Module.failure'), undefined);
+  } finally {
+    await context.close();
+    await own.close();
+  }
 });
 
 test('a new build: fetched in the background, used once no page of the old one is open',
