@@ -8,6 +8,7 @@
 #include "resources/sortz_state.h"
 #include "resources/sortz_transform.h"
 #include "runtime/armlet_env.h"
+#include "runtime/bytes.h"
 #include "runtime/heap.h"
 #include "runtime/standard.h"
 
@@ -17,21 +18,10 @@ namespace {
 
 SortzState g_sortz = {};
 
-uint32_t Read32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// Header layout.
-constexpr uint32_t kCapacityAt = 0;
-constexpr uint32_t kChecksumAt = 4;
-constexpr uint32_t kFlagsHighAt = 9;  // flag bit 8 is bit 0 of this byte
-constexpr uint32_t kLengthAt = 10;
-constexpr uint32_t kEscapeCountAt = 14;
-constexpr uint32_t kPrimaryAt = 18;
-constexpr uint32_t kAlphabetAt = 22;
-constexpr uint32_t kEscapeStreamLengthAt = 23;
-constexpr uint32_t kEscapeStreamAt = 27;
-constexpr uint32_t kFixedBytes = 31;  // header plus the two stream lengths
+// Header layout, read in order through a cursor: capacity (u32), checksum
+// (u32), flags (2 bytes; flag bit 8 is bit 0 of the second), length (u32),
+// escape count (u32), primary index (u32), alphabet size (1 byte), then the
+// escape stream and the letter stream, each after its u32 length.
 constexpr uint32_t kMaxLength = 1u << 24;
 constexpr uint32_t kMaxAlphabet = 254;
 
@@ -52,20 +42,19 @@ struct StreamHeader {
 // Reads the header and checks every field the decoder relies on against the
 // bytes available and the format's limits.
 bool ReadHeader(const uint8_t* stream, uint32_t available, StreamHeader& h) {
-  if (stream == nullptr || available < kFixedBytes) return false;
-  h.capacity = Read32(stream + kCapacityAt);
-  h.checksum = Read32(stream + kChecksumAt);
-  h.lastByteSum = stream[kFlagsHighAt] & 1u;
-  h.length = Read32(stream + kLengthAt);
-  h.escapeCount = Read32(stream + kEscapeCountAt);
-  h.primary = Read32(stream + kPrimaryAt);
-  h.alphabet = stream[kAlphabetAt];
-  h.escapeLength = Read32(stream + kEscapeStreamLengthAt);
-  if (h.escapeLength > available - kFixedBytes) return false;
-  h.escapeStream = stream + kEscapeStreamAt;
-  h.letterLength = Read32(h.escapeStream + h.escapeLength);
-  if (h.letterLength > available - kFixedBytes - h.escapeLength) return false;
-  h.letterStream = h.escapeStream + h.escapeLength + 4;
+  if (stream == nullptr) return false;
+  ByteCursor c = {stream, stream + available};
+  const uint8_t* flags = nullptr;
+  const uint8_t* alphabet = nullptr;
+  if (!TakeLe32(c, h.capacity) || !TakeLe32(c, h.checksum) ||
+      (flags = Take(c, 2)) == nullptr || !TakeLe32(c, h.length) ||
+      !TakeLe32(c, h.escapeCount) || !TakeLe32(c, h.primary) ||
+      (alphabet = Take(c, 1)) == nullptr || !TakeLe32(c, h.escapeLength) ||
+      (h.escapeStream = Take(c, h.escapeLength)) == nullptr || !TakeLe32(c, h.letterLength) ||
+      (h.letterStream = Take(c, h.letterLength)) == nullptr)
+    return false;
+  h.lastByteSum = flags[1] & 1u;
+  h.alphabet = alphabet[0];
 
   if (h.length == 0 || h.length > h.capacity || h.length >= kMaxLength) return false;
   if (h.primary >= h.length) return false;
@@ -266,7 +255,7 @@ uint32_t SortzChecksum(const uint8_t* bytes, uint32_t count) {
   // XORed into an unrotated register.
   uint32_t h = 0xFFFFFFFFu;
   uint32_t n = 0;
-  for (; n + 4 <= count; n += 4) h ^= Read32(bytes + n);
+  for (; n + 4 <= count; n += 4) h ^= ReadLe32(bytes + n);
   for (; n < count; ++n) h = (h >> 8) ^ (((h ^ bytes[n]) & 0xFFu) << 24);
   return h;
 }
