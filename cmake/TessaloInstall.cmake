@@ -50,6 +50,15 @@ if(TESSALO_DOXYGEN)
     COMMAND ${TESSALO_DOXYGEN} ${CMAKE_BINARY_DIR}/doc/Doxyfile
     DEPENDS tessalo_public_headers
     COMMENT "Reference: doc/html/index.html" VERBATIM)
+  # The same run without output and with warnings as errors, for the test
+  # that every public entity is documented.
+  file(READ ${CMAKE_BINARY_DIR}/doc/Doxyfile doxyfile)
+  file(WRITE ${CMAKE_BINARY_DIR}/doc/Doxyfile-check "${doxyfile}
+GENERATE_HTML = NO
+OUTPUT_DIRECTORY = ${CMAKE_BINARY_DIR}/doc/check
+WARN_LOGFILE =
+WARN_AS_ERROR = YES
+")
 endif()
 
 # ---- Libraries ----------------------------------------------------------------

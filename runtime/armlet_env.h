@@ -18,6 +18,7 @@ struct Settings {
 };
 static_assert(sizeof(Settings) == 268);
 
+/// The actions a user assigns keys to: indices into Settings::keyMap.
 enum KeyAction : int {
   kActionLeft = 0,   ///< "Left Move"
   kActionRight = 1,  ///< "Right Mode"
@@ -39,6 +40,9 @@ enum : uint8_t {
   kStatusNotStarted = 18,    ///< set by the host: the first call did not start the armlet
 };
 
+/// The block the host shares with the armlet: input, time, the frame buffer,
+/// the archive, the working memory, the settings and the status bytes.
+/// Offsets are fixed (the field comments give them).
 struct ArmletEnv {
   int16_t firstCall;      ///< 0: 1 until the armlet's first call starts
   int16_t displayMode;    ///< 2: frame-buffer layout, 0, 1 or 2
@@ -126,9 +130,10 @@ inline uint32_t EnvAddress(const void* p) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
 
+/// The armlet's working memory, in bytes: the heap ArmletStart sets up.
+constexpr int32_t kArmletHeapSize = 618496;
 /// Bytes the host adds to the archive length for the data block: the heap
 /// (618,496) plus 632 for ArmletEnv and 8 for alignment.
-constexpr int32_t kArmletHeapSize = 618496;
 constexpr int32_t kDataBlockExtra = 619136;
 
 /// The armlet's stored pointer to the block, set on its first call.

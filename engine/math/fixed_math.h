@@ -8,10 +8,15 @@
 
 namespace tessalo {
 
+/// An angle: 8192 units per turn, only the low 13 bits count.
 using Angle = int32_t;
 
+/// A point or vector. In view space y is up and z is negative in front of
+/// the camera; a screen point holds x and y in pixels and z its depth.
 struct Vec3 {
-  int32_t x, y, z;
+  int32_t x;  ///< first coordinate
+  int32_t y;  ///< second coordinate
+  int32_t z;  ///< third coordinate
 };
 
 /// Products that the engine lets wrap modulo 2^32, computed without signed
@@ -19,9 +24,11 @@ struct Vec3 {
 inline int32_t MulWrap(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
+/// a + b modulo 2^32.
 inline int32_t AddWrap(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
+/// a - b modulo 2^32.
 inline int32_t SubWrap(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
@@ -49,6 +56,8 @@ Angle Atan2(int32_t x, int32_t y);     ///< 1..8191
 int32_t Sqrt(int32_t n);               ///< about floor(sqrt n); 0 for n < 0
 uint32_t Reciprocal(uint32_t n);       ///< about 0x400000 / n
 int32_t Log2(int32_t n);               ///< floor(log2 n); 0 for n <= 1
+/// The normal of triangle a, b, c (the cross product of b - a and c - a),
+/// shifted down by steps of 2 bits until every component fits in 16 bits.
 void FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c, Vec3& out);
 void Normalize(Vec3& v);               ///< to length 16384
 void RebaseTexCoords(int16_t uv[6]);   ///< ua, va, ub, vb, uc, vc

@@ -17,9 +17,9 @@ namespace tessalo {
 /// 0..31, 7..0 colour index RRGGGBBB.
 using PackedPixel = uint32_t;
 
-constexpr int32_t kScreenWidth = 240;
-constexpr int32_t kScreenHeight = 320;
-constexpr int32_t kScreenPixels = kScreenWidth * kScreenHeight;
+constexpr int32_t kScreenWidth = 240;   ///< screen columns, x 0..239 from the left
+constexpr int32_t kScreenHeight = 320;  ///< screen rows, y 0..319 from the top
+constexpr int32_t kScreenPixels = kScreenWidth * kScreenHeight;  ///< 76,800
 constexpr int32_t kBackBufferBytes = kScreenPixels * 4;        ///< 307,200
 constexpr int32_t kShadeTableBytes = 0x4000;                   ///< 8192 x u16
 constexpr int32_t kReciprocalTableBytes = 0x8000;              ///< 8192 x u32
@@ -40,6 +40,7 @@ enum : int32_t {
 /// record itself is private to the engine (its sort keeps a texture pointer
 /// for every deferred triangle).
 struct RasterizerSpace {
+  /// the record's bytes
   alignas(void*) unsigned char bytes[1024 + (kMaxSortedTriangles + 8) * sizeof(void*) + 40 * 4];
 };
 
@@ -49,33 +50,33 @@ struct RasterizerSpace {
 struct RenderContext {
   uint8_t wireframe;             ///< meshes as outlines
   uint8_t cullingOff;            ///< back faces drawn too
-  uint8_t perspectiveTexturing;
-  uint8_t minTexturedArea;
-  uint8_t faceColour;
-  uint8_t faceShade;
-  uint8_t alphaSorting;
-  uint8_t texturesOff;
-  uint8_t textColour;
-  uint8_t lineColour;
-  uint8_t textShade;
-  uint8_t lineShade;
-  uint8_t spriteShade;
-  int32_t focalLength;
+  uint8_t perspectiveTexturing;  ///< perspective-correct texturing where depth varies enough
+  uint8_t minTexturedArea;       ///< textured triangles of less doubled area take the texture's average colour
+  uint8_t faceColour;            ///< colour of untextured mesh faces (255 at creation)
+  uint8_t faceShade;             ///< shade of mesh faces without their own (255)
+  uint8_t alphaSorting;          ///< blended mesh faces deferred and drawn farthest first
+  uint8_t texturesOff;           ///< meshes drawn untextured
+  uint8_t textColour;            ///< DrawText's colour (255)
+  uint8_t lineColour;            ///< DrawLine's colour (255)
+  uint8_t textShade;             ///< DrawText's shade 0..255 (255)
+  uint8_t lineShade;             ///< DrawLine's shade 0..255 (255)
+  uint8_t spriteShade;           ///< the sprites' shade 0..255 (255)
+  int32_t focalLength;           ///< screen pixels per unit of x over depth, from the field of view
   int32_t near;           ///< view z of the near limit, -4095..-64
   int32_t far;            ///< view z of the far limit, <= near
   int32_t bottomPlane[3]; ///< Q14 x, y, z coefficients
-  int32_t topPlane[3];
-  int32_t leftPlane[3];
-  int32_t rightPlane[3];
+  int32_t topPlane[3];     ///< as bottomPlane
+  int32_t leftPlane[3];    ///< as bottomPlane
+  int32_t rightPlane[3];   ///< as bottomPlane
   const Transform* camera;  ///< world to view; owned by the caller
-  int32_t frameCount;
-  PackedPixel* backBuffer;
-  int32_t perspectiveThreshold;
-  RasterizerSpace rasterizer;
+  int32_t frameCount;      ///< frames presented
+  PackedPixel* backBuffer; ///< 240 x 320 words, row 0 at the top, inside the block
+  int32_t perspectiveThreshold;  ///< with perspectiveTexturing: the inverse-depth step beyond which it applies
+  RasterizerSpace rasterizer;    ///< the engine's private rasterizer record
   uint16_t* shadeTable;   ///< start of the context's block
-  int32_t fpsMilliseconds;
-  int32_t fpsFrames;
-  char fpsText[16];
+  int32_t fpsMilliseconds; ///< DrawFps: time counted so far
+  int32_t fpsFrames;       ///< DrawFps: frames counted so far
+  char fpsText[16];        ///< DrawFps: the text it shows
 };
 
 // Render context and projection.
