@@ -92,16 +92,19 @@ struct SlotLetters {
 constexpr SlotLetters MakeSlotLetters() {
   SlotLetters t = {};
   for (uint32_t i = 0; i < 16; ++i) {
-    for (uint32_t slot = 0; slot < 3; ++slot) t.value[i][slot] = kSortzSlotOrder[kSortzSlotCases.value[i]][slot];
+    for (uint32_t slot = 0; slot < 3; ++slot) {
+      t.value[i][slot] = kSortzSlotOrder[kSortzSlotCases.value[i]][slot];
+    }
   }
   return t;
 }
 
 constexpr SlotLetters kSlotLetters = MakeSlotLetters();
 
-// Stage A: M letters into out. Returns the number of escape letters.
-__attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes, uint32_t byteCount,
-                       uint8_t* out, uint32_t count) {
+// Stage A: M letters into out. Returns the number of escape letters. (Each
+// stage stays a function of its own, so that a profile names it.)
+__attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes,
+                                                 uint32_t byteCount, uint8_t* out, uint32_t count) {
   for (int m = 0; m < kSortzLetterModels; ++m) {
     state.letterCounts[m][0] = state.letterCounts[m][1] = state.letterCounts[m][2] = 0;
   }
@@ -217,8 +220,9 @@ uint32_t DecodeSymbol(SortzArithDecoder& d, SortzModel& model) {
 }
 
 // Stage B: count escape values into out, each stored as value + 2.
-__attribute__((noinline)) void DecodeEscapes(SortzState& state, const uint8_t* bytes, uint32_t byteCount,
-                   uint32_t alphabet, uint8_t* out, uint32_t count) {
+__attribute__((noinline)) void DecodeEscapes(SortzState& state, const uint8_t* bytes,
+                                             uint32_t byteCount, uint32_t alphabet, uint8_t* out,
+                                             uint32_t count) {
   uint32_t size[kSortzMaxBuckets];
   const uint32_t buckets = SortzBuckets(alphabet, state.bucketFirst, size);
   SortzModelReset(state.bucketModel, buckets);

@@ -55,13 +55,17 @@ void ShiftUp(uint64_t* words, uint32_t r) {
   uint8_t* table = reinterpret_cast<uint8_t*>(words);
   if (r < 32) {
     const uint64_t low = Load64(table + 1);
-    for (int32_t p = static_cast<int32_t>(r) - 8; p > 1; p -= 8) Store64(table + p + 1, Load64(table + p));
+    for (int32_t p = static_cast<int32_t>(r) - 8; p > 1; p -= 8) {
+      Store64(table + p + 1, Load64(table + p));
+    }
     Store64(table + 2, low);
     return;
   }
   // The same sixteen entries at a time.
   const Bytes16 low = Load128(table + 1);
-  for (int32_t p = static_cast<int32_t>(r) - 16; p > 1; p -= 16) Store128(table + p + 1, Load128(table + p));
+  for (int32_t p = static_cast<int32_t>(r) - 16; p > 1; p -= 16) {
+    Store128(table + p + 1, Load128(table + p));
+  }
   Store128(table + 2, low);
 }
 

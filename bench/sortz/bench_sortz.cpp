@@ -59,8 +59,9 @@ std::vector<uint8_t> FolderBytes(const fs::path& root, const std::vector<std::st
   if (!fs::is_directory(root, error)) return {};
   for (const auto& e : fs::recursive_directory_iterator(root, error)) {
     const std::string ext = e.path().extension().string();
-    if (e.is_regular_file() &&
-        (extensions.empty() || std::find(extensions.begin(), extensions.end(), ext) != extensions.end())) {
+    const bool wanted = extensions.empty() ||
+                        std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+    if (e.is_regular_file() && wanted) {
       files.push_back(e.path());
     }
   }
@@ -187,13 +188,16 @@ struct SampleSource {
 std::vector<SampleSource> SampleSources() {
   std::vector<SampleSource> v;
   v.push_back({"text", [] { return MakeSample("text", SourceText()); }});
-  v.push_back({"binary", [] { return MakeSample("binary", ReadFile("/usr/bin/cmake", kSampleLimit)); }});
+  v.push_back({"binary", [] {
+                 return MakeSample("binary", ReadFile("/usr/bin/cmake", kSampleLimit));
+               }});
   if (const char* data = std::getenv("TESSALO_BENCH_DATA")) {
     const std::string path = data;
     v.push_back({"data", [path] { return MakeSample("data", FolderBytes(path, {}, 64 << 20)); }});
   }
   v.push_back({"png", [] {
-                 return MakeSample("png", FolderBytes("/usr/share/icons/Adwaita", {".png"}, kSampleLimit));
+                 return MakeSample("png",
+                                   FolderBytes("/usr/share/icons/Adwaita", {".png"}, kSampleLimit));
                }});
   if (const char* pak = std::getenv("TESSALO_BENCH_PAK")) {
     const std::string path = pak;
@@ -209,8 +213,9 @@ std::vector<SampleSource> SampleSources() {
         // A folder is one sample: its files in name order, back to back.
         const std::string name = fs::path(path).filename().string();
         v.push_back({name, [path, name] {
-                       return MakeSample(name, fs::is_directory(path) ? FolderBytes(path, {}, 64 << 20)
-                                                                      : ReadFile(path, 64 << 20));
+                       const bool folder = fs::is_directory(path);
+                       return MakeSample(name, folder ? FolderBytes(path, {}, 64 << 20)
+                                                      : ReadFile(path, 64 << 20));
                      }});
       }
       start = end + 1;

@@ -395,7 +395,9 @@ TEST(SortzModels, UpdatesMatchTheRules) {
   std::mt19937 rng(19);
   auto model = std::make_unique<SortzModel>();
   for (const bool bucket : {true, false}) {
-    for (const uint32_t n : {1u, 2u, 3u, 7u, 64u, 191u}) {
+    // 100 after 191: a smaller model over positions a larger one used, which
+    // its search looks at.
+    for (const uint32_t n : {1u, 2u, 3u, 7u, 64u, 191u, 100u}) {
       SortzModelReset(*model, n);
       ReferenceModel ref{{0}, {0}};
       for (uint32_t i = 1; i <= n; ++i) {
@@ -416,6 +418,12 @@ TEST(SortzModels, UpdatesMatchTheRules) {
           above += ref.freq[p];
         }
         ASSERT_EQ(model->cum[0], above);
+        // The search: the first position whose cum a point reaches.
+        const uint32_t range = 1 + rng() % 0x10000;
+        const uint32_t scaled = rng() % (above * range);
+        uint32_t first = 1;
+        while (model->cum[first] * range > scaled) ++first;
+        ASSERT_EQ(SortzModelFindScaled(*model, scaled, range), first) << n << " step " << step;
       }
     }
   }
