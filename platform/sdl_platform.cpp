@@ -138,7 +138,7 @@ bool SdlPlatform::OpenNativeWindow(const std::string& title) {
   presentIntervalMs_ = static_cast<uint32_t>(1000 / refresh);
   if (!config_.uncapped)
     pacer_.SetInterval(IntervalOfRate(static_cast<uint32_t>(config_.fps > 0 ? config_.fps : kDefaultRate)));
-  InstallXErrorHandlers(sdlWindow_);
+  InstallXErrorHandlers(sdlWindow_, config_.programName.c_str());
   if (config_.iconRgba != nullptr && config_.iconSize > 0) {
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint8_t*>(config_.iconRgba), config_.iconSize, config_.iconSize, 32,

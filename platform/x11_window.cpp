@@ -53,6 +53,7 @@ XWindow XWindowOf(SDL_Window* window) {
 }
 
 volatile bool g_destroyed = false;
+char g_program[64] = "";  // the program's name, for its messages
 ::Window g_ownWindow = 0;
 bool g_checking = false;    // errors of a check are expected
 bool g_checkFailed = false;
@@ -65,13 +66,15 @@ int OnXError(Display* display, XErrorEvent* error) {
   if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
       error->resourceid == g_ownWindow) {
     if (!g_destroyed)
-      std::fprintf(stderr, "the window was destroyed from outside; ending as a close\n");
+      std::fprintf(stderr, "%s: the window was destroyed from outside; ending as a close\n",
+                   g_program);
     g_destroyed = true;
     return 0;
   }
   char text[256] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "X error (ignored): %s, request %d\n", text, error->request_code);
+  std::fprintf(stderr, "%s: X error (ignored): %s, request %d\n", g_program, text,
+               error->request_code);
   return 0;
 }
 
@@ -172,9 +175,10 @@ void PlaceWindow(SDL_Window* window, int x, int y) {
   if (gotX != x || gotY != y) SDL_SetWindowPosition(window, 2 * x - gotX, 2 * y - gotY);
 }
 
-void InstallXErrorHandlers(SDL_Window* window) {
+void InstallXErrorHandlers(SDL_Window* window, const char* program) {
   const XWindow x = XWindowOf(window);
   if (x.display == nullptr) return;
+  std::snprintf(g_program, sizeof g_program, "%s", program);
   g_ownWindow = x.window;
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXConnectionLost);

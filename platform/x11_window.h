@@ -23,8 +23,8 @@ void PlaceWindow(SDL_Window* window, int x, int y);
 
 // X errors reported instead of ending the program (Xlib's default), and a
 // lost display connection ending it with the temporaries removed. Install
-// once the window exists.
-void InstallXErrorHandlers(SDL_Window* window);
+// once the window exists; `program` names the messages.
+void InstallXErrorHandlers(SDL_Window* window, const char* program);
 // SDL_DestroyWindow, its X errors (a window destroyed from outside already)
 // taken by our handler before SDL puts Xlib's own back.
 void DestroyWindowQuietly(SDL_Window* window);

@@ -94,7 +94,7 @@ echo "Escape: demo -> menu -> end (status 0, $frames frames, replayed headless)"
 # Full screen remembered: the next start (no --fullscreen) covers the screen.
 "$exe" --root "$work/device" --fullscreen --frames 30 >/dev/null 2>&1
 grep -q '^fullscreen 1$' "$work/device/window.cfg" || fail "full screen not remembered"
-"$exe" --root "$work/device" --frames 100000 --frame-hashes "$work/closed.txt" &
+"$exe" --root "$work/device" --frames 100000 --frame-hashes "$work/closed.txt" 2>"$work/closed.err" &
 program=$!
 id=$(window_of)
 sleep 0.3
@@ -106,4 +106,6 @@ status=0
 wait "$program" || status=$?
 [ "$status" -eq 0 ] || fail "the window destroyed from outside ended with status $status"
 [ "$(grep -vc '^#' "$work/closed.txt")" -gt 5 ] || fail "no frame hashes written after the close"
+grep -q "^$(basename "$exe"): the window was destroyed from outside; ending as a close$" "$work/closed.err" ||
+  fail "not said: $(cat "$work/closed.err")"
 echo "remembered full screen, and the window destroyed from outside ended as a close"
