@@ -72,5 +72,8 @@ for o in "${objects[@]}"; do
   done <<<"$floats"
 done
 [ $failed -eq 0 ] || exit 1
-[ -z "$stamp" ] || : >"$stamp"
+if [ -n "$stamp" ] && ! : >"$stamp"; then
+  echo "check_armlet_objects: cannot write $stamp" >&2
+  exit 1
+fi
 exit 0
