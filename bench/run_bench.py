@@ -461,9 +461,9 @@ print()
 print("| figure | measured | target | met |")
 print("|---|---|---|---|")
 for name, what, value, target, met in targets:
-    print("| %s: %s | %s | %s | %s |" % (name, what, value, target, "yes" if met else "NO"))
+    print("| %s: %s | %s | %s | %s |" % (name, what, value, target, "met" if met else "not met"))
     csvrows.append([name, "target", what, "", "", "", "", "", "", value, target,
-                    "yes" if met else "no"])
+                    "met" if met else "not met"])
 print()
 print("Sortz against libbz2 (bzip2 -9 of the whole sample): one decode of each sample, "
       "median of %d runs; instr/B = instructions per decoded byte (callgrind)" % REPEATS)
