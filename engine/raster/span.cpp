@@ -4,7 +4,7 @@
 // blend PackedPixels. The loops themselves are in span_fill.h, one per
 // filler and drawing mode, with the choice between them; these entry points
 // make that choice once per span. And the processor test that lets long
-// perspective spans take the AVX2 groups.
+// spans take the AVX2 groups.
 #include "engine/raster/span_fill.h"
 
 #if defined(__x86_64__)

@@ -1,6 +1,8 @@
 // Private to the rasterizer: the two steps of a span filler's group that
 // x86-64 does its own way with SSE2, beside the generic bodies of the same
-// name in span_fill.h, which are the reference these must match.
+// name in span_fill.h, which are the reference these must match; and the
+// table reads and write of the AVX2 groups, which run only where the
+// processor has AVX2 (Rasterizer::avx2).
 #pragma once
 #include <cstdint>
 
