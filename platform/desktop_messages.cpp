@@ -28,6 +28,9 @@ Window DesktopPlatform::FindWindow(const char16_t*, const char16_t*) {
   pid_t holder = 0;
   const int got = AcquireInstanceLock(config_.root, lock_, holder);
   if (got == 1) return nullptr;
+  // No device folder at all: nothing there to share, and the start goes on
+  // to say what is missing and how to make one.
+  if (got < 0 && lock_.noFolder) return nullptr;
   if (got < 0) {
     // Without the lock a second start on this folder would run beside this
     // one. A window may still run, said so; a headless run, which nobody

@@ -41,6 +41,7 @@ int AcquireInstanceLock(const std::string& root, InstanceLock& lock, pid_t& hold
   InstallSignalHandler(SIGUSR1, OnForegroundRequest);
   holder = 0;
   lock.problem.clear();
+  lock.noFolder = false;
   const std::string path = root + "/" + kLockName;
   const auto refuse = [&](int& fd, int& folder, const std::string& why) {
     lock.problem = "cannot lock the device folder with " + path + ": " + why;
@@ -52,7 +53,10 @@ int AcquireInstanceLock(const std::string& root, InstanceLock& lock, pid_t& hold
   for (int attempt = 0; attempt < 16; ++attempt) {
     int fd = -1;
     int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return refuse(fd, folder, std::strerror(errno));
+    if (folder < 0) {
+      lock.noFolder = errno == ENOENT || errno == ENOTDIR;
+      return refuse(fd, folder, std::strerror(errno));
+    }
     // No link followed, nothing truncated, no FIFO waited on.
     fd = ::openat(folder, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {

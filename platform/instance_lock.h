@@ -16,6 +16,7 @@ struct InstanceLock {
   int fd = -1;      // the lock file, held
   int folder = -1;  // the device folder it lies in
   std::string problem;  // why no lock could be made, after AcquireInstanceLock gave -1
+  bool noFolder = false;  // ... because the device folder itself is missing
 };
 
 // Installs the come-forward handler, then tries the lock. Returns 1 when

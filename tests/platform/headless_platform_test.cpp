@@ -300,19 +300,15 @@ TEST(Headless, AWriteCannotBeRedirectedOutOfTheDeviceFolder) {
 }
 
 // The lock is a flock on a plain file of the device folder: no lock can be
-// made in a folder that is missing or cannot be written (said), and the
-// holder removes the file when it lets go.
+// made in a folder that cannot be written (said; a headless run does not
+// start), and the holder removes the file when it lets go. A missing device
+// folder is left to the start to report, as it has nothing to share.
 TEST(Headless, TheInstanceLockIsSaidWhenItCannotBeMade) {
   Machine missing("lock_missing");
   missing.config.root += "/not-there";
   HeadlessPlatform p(missing.config);
-  testing::internal::CaptureStderr();
-  EXPECT_NE(p.FindWindow(u"Tessalo Demo", u"Tessalo Demo"), nullptr) << "a headless run does not start";
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(p.instanceLockMissing());
-  EXPECT_NE(said.find("cannot lock the device folder with " + missing.config.root + "/instance.lock: "),
-            std::string::npos)
-      << said;
+  EXPECT_EQ(p.FindWindow(u"Tessalo Demo", u"Tessalo Demo"), nullptr);
+  EXPECT_FALSE(p.instanceLockMissing());
   if (geteuid() != 0) {
     Machine readOnly("lock_read_only");
     fs::permissions(readOnly.config.root, fs::perms::owner_read | fs::perms::owner_exec);

@@ -126,6 +126,22 @@ TEST_F(LinkedOut, AnOddInstanceLockIsRefusedAndSaid) {
   }
 }
 
+// A device folder the program may not write into: no lock can be made,
+// which is said, and the headless run does not start.
+TEST_F(LinkedOut, AReadOnlyDeviceFolderIsSaidAndNotRun) {
+  const fs::path root = InstallDir().parent_path().parent_path();
+  ASSERT_TRUE(RunUnprivileged());
+  fs::permissions(root, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(Run("", 3), 1) << errors();
+  EXPECT_NE(errors().find("cannot lock the device folder with " + (root / "instance.lock").string() +
+                          ": Permission denied; not run"),
+            std::string::npos)
+      << errors();
+  EXPECT_FALSE(fs::exists(ShotsDir().parent_path() / "last.png")) << "no frame ran";
+  fs::permissions(root, fs::perms::owner_write, fs::perm_options::add);
+}
+
 // A registry that cannot be read (a FIFO, not waited on; one the user may
 // not read) is said as such, and the start ends there: the install folder
 // is unknown, so no data load is tried and no report names a folder that
