@@ -391,13 +391,16 @@ TEST_F(Device, SignalsEndTheRunAsAQuitWithEveryOutputWritten) {
 
 // The second Ctrl-C does not wait for the run to wind down, and leaves
 // none of the hidden temporaries the outputs were being written under. Two
-// signals sent together may arrive as one (the run then winds down and
-// writes its outputs), so the pair is sent again with growing gaps until
-// one run has been ended by the second.
+// signals of one kind sent together may arrive as one (the run then winds
+// down and writes its outputs, which must leave no temporary either), so the
+// pair is sent again with gaps that double until one run has been ended by
+// the second; on a machine too busy for any gap to separate them, the last
+// tries send SIGINT and then SIGTERM, which the kernel never merges.
 TEST_F(Device, ASecondSignalEndsAtOnceAndLeavesNoTemporary) {
   const fs::path out = work / "out";
   bool endedBySecond = false;
-  for (int attempt = 0; attempt < 12 && !endedBySecond; ++attempt) {
+  constexpr int kAttempts = 14;
+  for (int attempt = 0; attempt < kAttempts && !endedBySecond; ++attempt) {
     fs::remove_all(out);
     fs::create_directories(out);
     fs::remove(root / "instance.lock");
@@ -409,12 +412,13 @@ TEST_F(Device, ASecondSignalEndsAtOnceAndLeavesNoTemporary) {
     size_t during = 0;
     for (const auto& entry : fs::directory_iterator(out)) during += entry.is_regular_file();
     EXPECT_EQ(during, 2u) << "both outputs under temporary names while the run goes on";
+    const bool mixed = attempt >= kAttempts - 2;
     kill(pid, SIGINT);
-    std::this_thread::sleep_for(std::chrono::microseconds(100 * attempt));
-    kill(pid, SIGINT);
+    if (!mixed && attempt > 0) std::this_thread::sleep_for(std::chrono::microseconds(50 << attempt));
+    kill(pid, mixed ? SIGTERM : SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
-    endedBySecond = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
+    endedBySecond = WIFSIGNALED(status) && WTERMSIG(status) == (mixed ? SIGTERM : SIGINT);
     for (const auto& entry : fs::directory_iterator(out)) {
       const std::string name = entry.path().filename().string();
       EXPECT_NE(name[0], '.') << "a temporary left behind: " << name;
