@@ -332,7 +332,13 @@ PakListing PakList(const std::vector<uint8_t>& archive) {
   const PakManifestView manifest = PakFindManifest(p, static_cast<uint32_t>(size));
   if (manifest.kind == PakManifestView::kDamaged) {
     listing.error = "the manifest (last entry) is damaged or disagrees with the header";
-  } else if (manifest.kind != PakManifestView::kNone && !listing.entries.empty()) {
+  } else if (manifest.kind != PakManifestView::kNone) {
+    // The walk's last entry must be the manifest the tail holds.
+    if (listing.entries.empty() || !listing.entries.back().name.empty() ||
+        !listing.entries.back().directory.empty()) {
+      listing.error = "the manifest is not the last entry the walk reaches";
+      return listing;
+    }
     listing.entries.pop_back();
     listing.hasManifest = true;
     listing.manifestNamesBound = manifest.kind == PakManifestView::kNamed;
