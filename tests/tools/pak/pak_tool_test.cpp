@@ -286,6 +286,9 @@ TEST_F(PakToolTest, MemoryLimitsAreSaid) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow memory";
 #endif
+#if defined(PAK_TOOL_EMULATED)
+  GTEST_SKIP() << "an address-space limit would hold the emulator's own memory";
+#endif
   const auto limited = [&](const std::string& command) {
     return Shell("ulimit -v 150000 && " + Pak(command) + " 2>&1");
   };
