@@ -7,9 +7,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/desktop_paths.h"
-#include "platform/input_script.h"
-#include "platform/parse_number.h"
+#include "platform/machine/desktop_paths.h"
+#include "platform/machine/input_script.h"
+#include "platform/files/parse_number.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/desktop_platform.h"
+#include "platform/machine/desktop_platform.h"
 
 namespace host {
 

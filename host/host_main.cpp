@@ -7,9 +7,9 @@
 #include <string>
 
 #include "host/command_line.h"
-#include "platform/desktop_paths.h"
-#include "platform/device_folder.h"
-#include "platform/quit_signal.h"
+#include "platform/machine/desktop_paths.h"
+#include "platform/machine/device_folder.h"
+#include "platform/machine/quit_signal.h"
 
 #ifndef TESSALO_VERSION
 #define TESSALO_VERSION "0"

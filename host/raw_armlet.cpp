@@ -18,7 +18,7 @@
 
 #include "formats/raw_trailer.h"
 #include "host/report.h"
-#include "platform/wide_text.h"
+#include "platform/machine/wide_text.h"
 
 using namespace tessalo;
 

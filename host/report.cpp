@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "platform/wide_text.h"
+#include "platform/machine/wide_text.h"
 
 using namespace tessalo;
 

@@ -29,7 +29,7 @@
 #include "host/command_line.h"
 #include "host/host.h"
 #include "host/linked_armlet.h"
-#include "platform/web_platform.h"
+#include "platform/web/web_platform.h"
 
 using namespace tessalo;
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/device_folder.h"
+#include "platform/machine/device_folder.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/desktop_paths.h"
+#include "platform/machine/desktop_paths.h"
 #include "setup/desktop_services.h"
 #include "setup/launcher.h"
 #include "tools/lib/common/arguments.h"

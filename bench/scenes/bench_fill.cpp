@@ -28,7 +28,7 @@
 #include "engine/render/render_context.h"
 #include "engine/render/render_internal.h"
 #include "engine/render/texture.h"
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "tools/lib/common/arguments.h"
 
 using namespace tessalo;

@@ -20,8 +20,8 @@
 #include "engine/mesh/mesh.h"
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
-#include "platform/low_memory.h"
-#include "platform/png_file.h"
+#include "platform/machine/low_memory.h"
+#include "platform/files/png_file.h"
 #include "tools/lib/common/arguments.h"
 #include "tools/lib/sandbox/armlet_sandbox.h"
 

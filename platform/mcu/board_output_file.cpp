@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/mcu/board.h"
-#include "platform/output_file.h"
+#include "platform/files/output_file.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 // millisecond tick (board.h); the device folder's files are the board's
 // files (on the emulator, the host's through semihosting).
 #pragma once
-#include "platform/desktop_platform.h"
+#include "platform/machine/desktop_platform.h"
 #include "platform/mcu/board.h"
 
 namespace platform {

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/desktop_paths.h"
-#include "platform/device_folder.h"
-#include "platform/folder.h"
-#include "platform/instance_lock.h"
-#include "platform/low_memory.h"
-#include "platform/png_file.h"
-#include "platform/quit_signal.h"
+#include "platform/machine/desktop_paths.h"
+#include "platform/machine/device_folder.h"
+#include "platform/files/folder.h"
+#include "platform/machine/instance_lock.h"
+#include "platform/machine/low_memory.h"
+#include "platform/files/png_file.h"
+#include "platform/machine/quit_signal.h"
 
 namespace platform {
 

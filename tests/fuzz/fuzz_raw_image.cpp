@@ -13,7 +13,7 @@
 #include "host/host.h"
 #include "host/raw_armlet.h"
 #include "formats/raw_trailer.h"
-#include "platform/recording_platform.h"
+#include "platform/headless/recording_platform.h"
 
 using namespace tessalo;
 

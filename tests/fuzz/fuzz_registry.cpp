@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "platform/device_folder.h"
+#include "platform/machine/device_folder.h"
 #include "tests/fuzz/device_folder_fixture.h"
 
 using namespace tessalo;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
+#include "platform/machine/input_script.h"
 
 namespace {
 [[noreturn]] void Fail(const char* what) {

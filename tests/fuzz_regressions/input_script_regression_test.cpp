@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
+#include "platform/machine/input_script.h"
 #include "tests/fuzz_regressions/harnesses.h"
 
 namespace {

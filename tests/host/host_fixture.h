@@ -9,7 +9,7 @@
 
 #include "host/host.h"
 #include "host/report.h"
-#include "platform/recording_platform.h"
+#include "platform/headless/recording_platform.h"
 
 namespace host_test {
 

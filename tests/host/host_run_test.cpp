@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host_fixture.h"
-#include "platform/frame_layout.h"
+#include "platform/machine/frame_layout.h"
 
 using namespace tessalo;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "platform/recording_platform.h"
+#include "platform/headless/recording_platform.h"
 
 using namespace tessalo;
 

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/device_folder.h"
-#include "platform/instance_lock.h"
+#include "platform/machine/device_folder.h"
+#include "platform/machine/instance_lock.h"
 
 namespace fs = std::filesystem;
 using platform::RegistryFile;

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/frame_layout.h"
+#include "platform/machine/frame_layout.h"
 
 using namespace platform;
 

@@ -2,7 +2,7 @@
 // keeps the average rate, and a fresh start after a late frame.
 #include <gtest/gtest.h>
 
-#include "platform/frame_pacer.h"
+#include "platform/machine/frame_pacer.h"
 
 using namespace platform;
 using std::chrono::microseconds;

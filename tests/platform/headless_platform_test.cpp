@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/frame_layout.h"
-#include "platform/headless_platform.h"
-#include "platform/png_file.h"
+#include "platform/machine/frame_layout.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/files/png_file.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/input_script.h"
+#include "platform/machine/input_script.h"
 
 using platform::FormatScriptEvent;
 using platform::ParseInputScript;

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/low_memory.h"
-#include "platform/png_file.h"
+#include "platform/machine/low_memory.h"
+#include "platform/files/png_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The one number reader of command lines and input scripts.
-#include "platform/parse_number.h"
+#include "platform/files/parse_number.h"
 
 #include <gtest/gtest.h>
 

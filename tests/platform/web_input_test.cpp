@@ -1,6 +1,6 @@
 // The web backend's input mapping: key codes, the stylus point on a scaled
 // canvas, and the gamepad as key presses.
-#include "platform/web_input.h"
+#include "platform/web/web_input.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/frame_layout.h"
-#include "platform/sdl_platform.h"
+#include "platform/machine/frame_layout.h"
+#include "platform/sdl/sdl_platform.h"
 #include "tests/platform/x_screen.h"
 
 using namespace platform;

@@ -16,9 +16,9 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/device_folder.h"
-#include "platform/output_file.h"
-#include "platform/wide_text.h"
+#include "platform/machine/device_folder.h"
+#include "platform/files/output_file.h"
+#include "platform/machine/wide_text.h"
 #include "tools/appmgr/appmgr.h"
 #include "tools/appmgr/sha256.h"
 #include "tools/lib/common/file_bytes.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/desktop_paths.h"
+#include "platform/machine/desktop_paths.h"
 #include "tools/appmgr/appmgr.h"
 #include "tools/lib/common/arguments.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/raw_trailer.h"
-#include "platform/output_file.h"
+#include "platform/files/output_file.h"
 #include "tools/lib/common/file_bytes.h"
 #include "tools/armletimage/flat_image.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/output_file.h"
+#include "platform/files/output_file.h"
 #include "tools/assetgen/assets.h"
 #include "tools/assetgen/sheet.h"
 

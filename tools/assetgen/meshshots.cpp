@@ -15,7 +15,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "runtime/heap.h"
 #include "tools/assetgen/assets.h"
 #include "tools/assetgen/sheet.h"

@@ -2,7 +2,7 @@
 // the standard library and the platform's PNG writer.
 #include "tools/assetgen/sheet.h"
 
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "demo/app.h"
-#include "platform/output_file.h"
-#include "platform/png_file.h"
+#include "platform/files/output_file.h"
+#include "platform/files/png_file.h"
 #include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;

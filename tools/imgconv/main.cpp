@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 #include "tools/lib/common/arguments.h"
 #include "tools/lib/picture/texture_picture.h"
 

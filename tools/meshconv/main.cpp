@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/parse_number.h"
+#include "platform/files/parse_number.h"
 #include "tools/lib/common/arguments.h"
 #include "tools/lib/picture/image_io.h"
 #include "tools/lib/picture/texture_picture.h"

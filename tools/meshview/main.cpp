@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/png_file.h"
-#include "platform/parse_number.h"
+#include "platform/files/png_file.h"
+#include "platform/files/parse_number.h"
 #include "tools/lib/common/arguments.h"
 #include "tools/lib/picture/image_io.h"
 #include "tools/lib/engineview/engine_view.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "formats/status_text.h"
-#include "platform/output_file.h"
+#include "platform/files/output_file.h"
 #include "runtime/armlet_env.h"
 #include "tools/lib/common/arguments.h"
 #include "tools/lib/common/file_bytes.h"

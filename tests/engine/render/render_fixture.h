@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/render/render_context.h"
-#include "platform/low_memory.h"
+#include "platform/machine/low_memory.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
 #include "tools/lib/sandbox/armlet_sandbox.h"

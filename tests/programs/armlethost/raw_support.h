@@ -12,8 +12,8 @@
 #include "host/host.h"
 #include "host/raw_armlet.h"
 #include "host/report.h"
-#include "platform/recording_platform.h"
-#include "platform/wide_text.h"
+#include "platform/headless/recording_platform.h"
+#include "platform/machine/wide_text.h"
 
 namespace raw_test {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/render/render_context.h"
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 
 using namespace tessalo;
 

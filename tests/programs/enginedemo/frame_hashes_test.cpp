@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/desktop_platform.h"
-#include "platform/png_file.h"
+#include "platform/machine/desktop_platform.h"
+#include "platform/files/png_file.h"
 
 namespace fs = std::filesystem;
 

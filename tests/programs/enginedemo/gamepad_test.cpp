@@ -11,7 +11,7 @@
 #include "host/command_line.h"
 #include "host/host.h"
 #include "host/linked_armlet.h"
-#include "platform/sdl_platform.h"
+#include "platform/sdl/sdl_platform.h"
 #include "tests/programs/enginedemo/program_support.h"
 
 using namespace tessalo;

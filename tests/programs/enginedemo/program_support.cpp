@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "engine/render/render_context.h"
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 
 using namespace tessalo;
 

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/png_file.h"
+#include "platform/files/png_file.h"
 
 extern char** environ;
 namespace fs = std::filesystem;

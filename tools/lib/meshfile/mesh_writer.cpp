@@ -2,7 +2,7 @@
 // code: plain bytes, the standard library only.
 #include "tools/lib/meshfile/mesh_writer.h"
 
-#include "platform/output_file.h"
+#include "platform/files/output_file.h"
 
 namespace {
 void Put16(std::vector<uint8_t>& out, uint32_t v) {

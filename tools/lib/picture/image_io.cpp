@@ -2,8 +2,8 @@
 // the platform's file writers.
 #include "tools/lib/picture/image_io.h"
 
-#include "platform/output_file.h"
-#include "platform/png_file.h"
+#include "platform/files/output_file.h"
+#include "platform/files/png_file.h"
 
 #include <jpeglib.h>
 #include <png.h>

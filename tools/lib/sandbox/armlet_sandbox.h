@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/render/render_context.h"
-#include "platform/low_memory.h"
+#include "platform/machine/low_memory.h"
 #include "resources/pak_archive.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
