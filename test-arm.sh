@@ -81,12 +81,9 @@ echo "== build-arm: tests under qemu-arm"
 # child is a forked copy, so the failed exec is not seen by the parent (an
 # emulator limit: it passes natively). Also left out:
 # Device.ADisplayThatCannotBeOpenedIsSaidAndWindowMakesItAFailure, which
-# needs the window backend that this build leaves out, and
-# PakToolTest.MemoryLimitsAreSaid, whose address-space limit (ulimit -v)
-# would hold qemu-arm itself, which reserves the guest's whole address space
-# (it passes natively).
+# needs the window backend that this build leaves out.
 ctest --test-dir build-arm --output-on-failure -j"$jobs" \
-      -E '^(FolderDesktop\.StartsProgramsWithoutAShell|Device\.ADisplayThatCannotBeOpenedIsSaidAndWindowMakesItAFailure|PakToolTest\.MemoryLimitsAreSaid)$'
+      -E '^(FolderDesktop\.StartsProgramsWithoutAShell|Device\.ADisplayThatCannotBeOpenedIsSaidAndWindowMakesItAFailure)$'
 echo "== frame comparison, x86-64 enginedemo and ARM enginedemo under qemu-arm:"
 cat build-arm/tests/programs/enginedemo/tour/summary.txt
 echo "== frame comparison, x86-64 enginedemo and ARM armlethost + ARM Armlet.raw under qemu-arm:"
