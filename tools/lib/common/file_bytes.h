@@ -1,5 +1,5 @@
 // Reading a whole file into memory, for the tools and the benchmarks (files
-// are written through platform/output_file.h). Host code: the full standard
+// are written through platform/files/output_file.h). Host code: the full standard
 // library.
 #pragma once
 #include <cstdint>

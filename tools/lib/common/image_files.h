@@ -1,7 +1,7 @@
 // The picture files of the tools, the benchmarks and the tests: the
 // uncompressed 24-bit TGA the engine loads, and the palette colour the engine
 // shows a colour index as. PNG pictures are written and read through
-// platform/png_file.h. Host code: the full standard library.
+// platform/files/png_file.h. Host code: the full standard library.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // Reading PNG and JPEG pictures on the host, for the content tools and their
 // tests (TGA files: tools/lib/common/image_files.h; PNG writing:
-// platform/png_file.h). Every reader checks the
+// platform/files/png_file.h). Every reader checks the
 // picture's signature and size first and reports a readable error instead of
 // failing inside the library.
 #pragma once
