@@ -29,9 +29,8 @@ struct SpanWalk {
   uint32_t v;
 };
 
-// Clips a span to columns 0..239: the end is clamped, a negative start
-// advances the accumulators to column 0. y is a row of the screen.
-// The same from the first pixel of the row instead of its number;
+// Clips a span of the row that starts at `row` to columns 0..239: the end
+// is clamped, a negative start advances the accumulators to column 0.
 // kMayStartLeft false: the caller knows that x is at least 0.
 template <bool kMayStartLeft = true>
 inline SpanWalk StartSpanInRow(const Rasterizer& r, uint32_t* row, int32_t x, int32_t xEnd,
@@ -55,37 +54,17 @@ inline SpanWalk StartSpanInRow(const Rasterizer& r, uint32_t* row, int32_t x, in
   return w;
 }
 
-inline SpanWalk StartSpanAt(const Rasterizer& r, int32_t y, int32_t x, int32_t xEnd,
-                            uint32_t depth, uint32_t shade, uint32_t u, uint32_t v) {
-  if (xEnd > kRowPixels) xEnd = kRowPixels;
-  SpanWalk w;
-  w.depth = depth;
-  w.shade = shade;
-  w.u = u;
-  w.v = v;
-  if (x < 0) {
-    uint32_t skip = 0u - static_cast<uint32_t>(x);
-    w.depth += skip * static_cast<uint32_t>(r.stepDepth);
-    w.shade += skip * static_cast<uint32_t>(r.stepShade);
-    w.u += skip * static_cast<uint32_t>(r.stepU);
-    w.v += skip * static_cast<uint32_t>(r.stepV);
-    x = 0;
-  }
-  w.count = xEnd - x;
-  w.pixel = r.backBuffer + (y * kRowPixels + x);
-  return w;
-}
-
 // The same from the Rasterizer's span record, whose end is clamped in the
-// record itself.
+// record itself. The walkers never pass a row off the screen; a direct
+// caller that does gets nothing written.
 inline SpanWalk StartSpan(Rasterizer& r) {
   if (r.spanXEnd > kRowPixels) r.spanXEnd = kRowPixels;
-  SpanWalk w = StartSpanAt(r, r.spanY, r.spanXStart, r.spanXEnd, r.spanDepth,
-                           static_cast<uint32_t>(r.spanShade), static_cast<uint32_t>(r.spanU),
-                           static_cast<uint32_t>(r.spanV));
-  // The walkers never pass a row off the screen; a direct caller that does
-  // gets nothing written.
-  if (static_cast<uint32_t>(r.spanY) >= static_cast<uint32_t>(kRows)) {
+  const bool onScreen = static_cast<uint32_t>(r.spanY) < static_cast<uint32_t>(kRows);
+  SpanWalk w = StartSpanInRow(r, r.backBuffer + (onScreen ? r.spanY * kRowPixels : 0),
+                              r.spanXStart, r.spanXEnd, r.spanDepth,
+                              static_cast<uint32_t>(r.spanShade), static_cast<uint32_t>(r.spanU),
+                              static_cast<uint32_t>(r.spanV));
+  if (!onScreen) {
     w.count = 0;
     w.pixel = r.backBuffer;
   }
