@@ -63,7 +63,7 @@ std::string InstalledDeviceData() {
 
 std::string UserDeviceFolder() {
   std::string base = Environment("XDG_DATA_HOME");
-  // The base directory specification: a relative path is to be ignored.
+  // The XDG base-directory rules: a relative path is to be ignored.
   if (base.empty() || base[0] != '/') base = HomeFolder() + "/.local/share";
   return base + "/tessalo";
 }
