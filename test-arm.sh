@@ -60,7 +60,7 @@ for program in enginedemo armlethost; do
 done
 # The raw image's first instruction is ARM code (the image's linked form has
 # its entry at address 0, in ARM state, as armletimage requires).
-arm-linux-gnueabihf-readelf -h build-arm/tools/armletimage/armlet_raw.elf | grep -Eq "Machine: +ARM" ||
+arm-linux-gnueabihf-readelf -h build-arm/tools/generators/armletimage/armlet_raw.elf | grep -Eq "Machine: +ARM" ||
   { echo "the ARM build's Armlet.raw was not linked for ARM" >&2; exit 1; }
 
 # The ARM build's own assetgen and pak made its Data.pak: byte for byte the
@@ -71,7 +71,7 @@ echo "== Data.pak made under qemu-arm is identical to the x86-64 one"
 # logogen triangulates the logo in floating point: under qemu-arm it writes
 # the committed table byte for byte too.
 logo=build-arm/logo_data.cpp
-qemu-arm build-arm/tools/logogen/logogen "$logo" >/dev/null
+qemu-arm build-arm/tools/generators/logogen/logogen "$logo" >/dev/null
 cmp "$logo" demo/logo_data.cpp
 echo "== logogen under qemu-arm writes the committed demo/logo_data.cpp"
 

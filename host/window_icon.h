@@ -1,5 +1,5 @@
 // The programs' window icon: the logo, drawn by the engine at build time
-// (tools/icongen) and compiled in.
+// (tools/generators/icongen) and compiled in.
 #pragma once
 #include <cstdint>
 

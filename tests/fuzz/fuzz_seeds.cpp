@@ -18,7 +18,7 @@
 #include "tools/lib/pak/pak_writer.h"
 #include "tools/lib/sortz/sortz_encoder.h"
 #ifdef TESSALO_HAVE_ASSETGEN
-#include "tools/assetgen/assets.h"
+#include "tools/generators/assetgen/assets.h"
 #endif
 
 using namespace tessalo;

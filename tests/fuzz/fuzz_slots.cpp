@@ -11,7 +11,7 @@
 #include "demo/app.h"
 #include "runtime/armlet_env.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tools/assetgen/assets.h"
+#include "tools/generators/assetgen/assets.h"
 
 using namespace tessalo;
 

@@ -1,27 +1,51 @@
 #!/usr/bin/env bash
-# The tools' floors, read from their includes: a tool program's folder
-# (tools/NAME/) includes no other program's folder and nothing of the host
-# shell (host/); the shared libraries (tools/lib/) include no program's
-# folder. What two programs share lives in tools/lib/, and the formats the
-# host and the tools share in formats/.
+# The tools' floors, read from their includes. The program folders are each
+# tool program's folder (tools/NAME/), each generator's (tools/generators/NAME/),
+# the launcher's (setup/) and the installer's (setup/appmgr/). A program
+# folder includes no other program folder and nothing of the host shell
+# (host/); the shared libraries (tools/lib/) include no program folder and
+# nothing of the host shell either. What two programs share lives in
+# tools/lib/, and the formats the host and the tools share in formats/.
 #   check_tool_includes.sh SOURCE_DIR
 set -euo pipefail
 src=${1:?usage: check_tool_includes.sh SOURCE_DIR}
-cd "$src/tools"
-bad=0
-for dir in */; do
-  name=${dir%/}
-  [ "$name" = lib ] && continue
-  while IFS= read -r hit; do
-    echo "tools/$hit: a tool program includes another program's folder or the host shell"
-    bad=1
-  done < <(grep -rnE '#include "(host/|tools/)' "$name" --include='*.cpp' --include='*.h' |
-           grep -vE "#include \"tools/($name|lib)/" || true)
+cd "$src"
+
+programs=()
+for dir in tools/*/ tools/generators/*/ setup/ setup/*/; do
+  dir=${dir%/}
+  case $dir in tools/lib | tools/generators) continue ;; esac
+  [ -d "$dir" ] && programs+=("$dir")
 done
-while IFS= read -r hit; do
-  echo "tools/$hit: a shared tool library includes a program's folder or the host shell"
-  bad=1
-done < <(grep -rnE '#include "(host/|tools/)' lib --include='*.cpp' --include='*.h' |
-         grep -v '#include "tools/lib/' || true)
+
+# The program folder a path lies in (the deepest one), or nothing.
+owner() {
+  local path=$1 best="" p
+  for p in "${programs[@]}"; do
+    if [[ $path == "$p"/* && ${#p} -gt ${#best} ]]; then best=$p; fi
+  done
+  printf '%s' "$best"
+}
+
+bad=0
+while IFS= read -r file; do
+  here=$(owner "$file")
+  [[ -z $here && $file != tools/lib/* ]] && continue
+  while IFS=: read -r line target; do
+    there=$(owner "$target")
+    if [[ $target == host/* ]]; then
+      echo "$file:$line: includes the host shell ($target)"
+      bad=1
+    elif [[ -n $there && $there != "$here" ]]; then
+      if [ -n "$here" ]; then
+        echo "$file:$line: the program folder $here includes another program's folder ($target)"
+      else
+        echo "$file:$line: a shared tool library includes a program's folder ($target)"
+      fi
+      bad=1
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
+           sed -E 's/^([0-9]+):[^"]*"([^"]+)".*/\1:\2/' || true)
+done < <(find tools setup -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 [ "$bad" = 0 ] && echo "tools: every include keeps to its floor"
 exit "$bad"
