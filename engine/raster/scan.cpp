@@ -108,6 +108,7 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
   uint32_t* const rowsEnd = r.backBuffer + yEnd * kRowPixels;
   // The same for every span of the triangle.
   const bool shaded = !kFlatShade && r.stepShade != 0;
+  constexpr bool kVectorSteps = kCount == 4 && FillSpan::kTexel == Texel::kPerspective;
   for (; row < rowsEnd; row += kRowPixels) {
     int32_t xStart = leftX >> 16;
     int32_t xEnd = rightX >> 16;
@@ -125,11 +126,12 @@ inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, 
     }
     leftX = AddWrap(leftX, left.xStep16);
     rightX = AddWrap(rightX, right.xStep16);
-    // A flat shade is not stepped, but where there are four quantities: they
-    // step as one vector, and a shade stepped by 0 keeps it one.
+    // A flat shade is not stepped, but where the span loop is called out of
+    // line with four quantities (perspective): they step as one vector, held
+    // across the call, and a shade stepped by 0 keeps it one.
     #pragma GCC unroll 4
     for (int i = 0; i < kCount; ++i) {
-      if (kCount == 4 || Steps<kFlatShade>(i)) acc[i] = AddWrap(acc[i], left.step[i]);
+      if (kVectorSteps || Steps<kFlatShade>(i)) acc[i] = AddWrap(acc[i], left.step[i]);
     }
   }
   left.xFixed16 = leftX;

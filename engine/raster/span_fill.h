@@ -411,11 +411,11 @@ __attribute__((noinline)) void FillLong(const Rasterizer& r, SpanWalk w, uint32_
   FillLoop<W, T, true, true, T != Texel::kColour>(r, w, colour);
 }
 
-// Short textured spans out of line too: their loop needs more registers
-// than the walker can give up around it, and a call saves fewer of them
-// than spilling the walker's state would. The span comes by reference: the
-// walker stores it in one go instead of splitting its accumulators into
-// argument registers and the stack.
+// Short perspective spans out of line too: their loop (the reciprocal and
+// two multiplies a pixel) needs more registers than the walker can give up
+// around it, and a call saves fewer of them than spilling the walker's state
+// would. The span comes by reference: the walker stores it in one go instead
+// of splitting its accumulators into argument registers and the stack.
 template <Write W, Texel T, bool kShaded>
 __attribute__((noinline)) void FillShort(const Rasterizer& r, const SpanWalk& w,
                                          uint32_t colour) {
@@ -439,6 +439,14 @@ inline void FillWalk(const Rasterizer& r, const SpanWalk& w, uint32_t colour, bo
       FillLoop<W, T, false, false>(r, w, colour);
     } else {
       FillLoop<W, T, false, true>(r, w, colour);
+    }
+  } else if (T == Texel::kAffine) {
+    // In the walker's registers too, its steps and masks read from r as
+    // operands: the walker keeps its accumulators as scalars for it.
+    if (!shaded) {
+      FillLoop<W, T, false, false, true>(r, w, colour);
+    } else {
+      FillLoop<W, T, false, true, true>(r, w, colour);
     }
   } else if (!shaded) {
     FillShort<W, T, false>(r, w, colour);
@@ -469,6 +477,7 @@ inline void FillSpanInRow(const Rasterizer& r, uint32_t* row, int32_t xStart, in
 // The same as a function object, the form the edge walkers take.
 template <Write W, Texel T>
 struct SpanAt {
+  static constexpr Texel kTexel = T;
   uint32_t colour;
   template <bool kMayStartLeft>
   void Fill(const Rasterizer& r, uint32_t* row, int32_t xStart, int32_t xEnd, uint32_t depth,
