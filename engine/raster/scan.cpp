@@ -91,63 +91,66 @@ inline void Advance(Edge& e, int32_t rows, bool attributes) {
   }
 }
 
-// Rows y .. yEnd - 1 between the long edge and one short edge. The side is a
-// template argument so that the row loop keeps the left edge's accumulators
-// in registers and steps only what it uses.
+// Both halves of a triangle in one call: rows y .. split - 1 between the
+// long edge and the upper short edge, then split .. yEnd - 1 between the long
+// edge and the lower one; the long edge's values run on from one half into
+// the other in registers. The side is a template argument so that the row
+// loop keeps the left edge's accumulators in registers and steps only what
+// it uses.
 template <int kCount, bool kFlatShade, bool kLeftIsShort, typename FillSpan>
-inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, int32_t y, int32_t yEnd,
-                     FillSpan fill) {
-  Edge& left = kLeftIsShort ? shortEdge : longEdge;
-  Edge& right = kLeftIsShort ? longEdge : shortEdge;
-  int32_t leftX = left.xFixed16, rightX = right.xFixed16;
+__attribute__((noinline)) void WalkHalves(Rasterizer& r, const Edge& longEdge, const Edge& upper,
+                                          const Edge& lower, int32_t y, int32_t split,
+                                          int32_t yEnd, FillSpan fill) {
+  int32_t longX = longEdge.xFixed16;
   int32_t acc[4];
-  #pragma GCC unroll 4
-  for (int i = 0; i < kCount; ++i) acc[i] = left.acc[i];
-  // The row's first pixel steps with the row.
-  uint32_t* row = r.backBuffer + y * kRowPixels;
-  uint32_t* const rowsEnd = r.backBuffer + yEnd * kRowPixels;
+  if constexpr (!kLeftIsShort) {
+    #pragma GCC unroll 4
+    for (int i = 0; i < kCount; ++i) acc[i] = longEdge.acc[i];
+  }
   // The same for every span of the triangle.
   const bool shaded = !kFlatShade && r.stepShade != 0;
   constexpr bool kVectorSteps = kCount == 4 && FillSpan::kTexel == Texel::kPerspective;
-  for (; row < rowsEnd; row += kRowPixels) {
-    int32_t xStart = leftX >> 16;
-    int32_t xEnd = rightX >> 16;
-    const uint32_t a0 = static_cast<uint32_t>(acc[0]), a1 = static_cast<uint32_t>(acc[1]);
-    const uint32_t a2 = kCount == 4 ? static_cast<uint32_t>(acc[2]) : 0u;
-    const uint32_t a3 = kCount == 4 ? static_cast<uint32_t>(acc[3]) : 0u;
-    // Most rows start on the screen (then xStart < xEnd also means xEnd > 0):
-    // two expected branches. A row that starts left of it is clipped.
-    if (__builtin_expect(static_cast<uint32_t>(xStart) < static_cast<uint32_t>(kRowPixels), 1)) {
-      if (__builtin_expect(xStart < xEnd, 1)) {
-        fill.template Fill<false>(r, row, xStart, xEnd, a0, a1, a2, a3, shaded);
+  auto rows = [&](const Edge& shortEdge, int32_t from, int32_t to) __attribute__((always_inline)) {
+    const Edge& left = kLeftIsShort ? shortEdge : longEdge;
+    const Edge& right = kLeftIsShort ? longEdge : shortEdge;
+    int32_t shortX = shortEdge.xFixed16;
+    int32_t& leftX = kLeftIsShort ? shortX : longX;
+    int32_t& rightX = kLeftIsShort ? longX : shortX;
+    if constexpr (kLeftIsShort) {
+      #pragma GCC unroll 4
+      for (int i = 0; i < kCount; ++i) acc[i] = shortEdge.acc[i];
+    }
+    // The row's first pixel steps with the row.
+    uint32_t* row = r.backBuffer + from * kRowPixels;
+    uint32_t* const rowsEnd = r.backBuffer + to * kRowPixels;
+    for (; row < rowsEnd; row += kRowPixels) {
+      int32_t xStart = leftX >> 16;
+      int32_t xEnd = rightX >> 16;
+      const uint32_t a0 = static_cast<uint32_t>(acc[0]), a1 = static_cast<uint32_t>(acc[1]);
+      const uint32_t a2 = kCount == 4 ? static_cast<uint32_t>(acc[2]) : 0u;
+      const uint32_t a3 = kCount == 4 ? static_cast<uint32_t>(acc[3]) : 0u;
+      // Most rows start on the screen (then xStart < xEnd also means xEnd > 0):
+      // two expected branches. A row that starts left of it is clipped.
+      if (__builtin_expect(static_cast<uint32_t>(xStart) < static_cast<uint32_t>(kRowPixels), 1)) {
+        if (__builtin_expect(xStart < xEnd, 1)) {
+          fill.template Fill<false>(r, row, xStart, xEnd, a0, a1, a2, a3, shaded);
+        }
+      } else if (xStart < 0 && xEnd > 0) {
+        fill.template Fill<true>(r, row, xStart, xEnd, a0, a1, a2, a3, shaded);
       }
-    } else if (xStart < 0 && xEnd > 0) {
-      fill.template Fill<true>(r, row, xStart, xEnd, a0, a1, a2, a3, shaded);
+      leftX = AddWrap(leftX, left.xStep16);
+      rightX = AddWrap(rightX, right.xStep16);
+      // A flat shade is not stepped, but where the span loop is called out of
+      // line with four quantities (perspective): they step as one vector, held
+      // across the call, and a shade stepped by 0 keeps it one.
+      #pragma GCC unroll 4
+      for (int i = 0; i < kCount; ++i) {
+        if (kVectorSteps || Steps<kFlatShade>(i)) acc[i] = AddWrap(acc[i], left.step[i]);
+      }
     }
-    leftX = AddWrap(leftX, left.xStep16);
-    rightX = AddWrap(rightX, right.xStep16);
-    // A flat shade is not stepped, but where the span loop is called out of
-    // line with four quantities (perspective): they step as one vector, held
-    // across the call, and a shade stepped by 0 keeps it one.
-    #pragma GCC unroll 4
-    for (int i = 0; i < kCount; ++i) {
-      if (kVectorSteps || Steps<kFlatShade>(i)) acc[i] = AddWrap(acc[i], left.step[i]);
-    }
-  }
-  left.xFixed16 = leftX;
-  right.xFixed16 = rightX;
-  #pragma GCC unroll 4
-  for (int i = 0; i < kCount; ++i) left.acc[i] = acc[i];
-}
-
-template <int kCount, bool kFlatShade, typename FillSpan>
-inline void WalkRows(Rasterizer& r, Edge& longEdge, Edge& shortEdge, bool leftIsShort, int32_t y,
-                     int32_t yEnd, FillSpan fill) {
-  if (leftIsShort) {
-    WalkRows<kCount, kFlatShade, true>(r, longEdge, shortEdge, y, yEnd, fill);
-  } else {
-    WalkRows<kCount, kFlatShade, false>(r, longEdge, shortEdge, y, yEnd, fill);
-  }
+  };
+  if (y < split) rows(upper, y, split);
+  if (split < yEnd) rows(lower, split, yEnd);
 }
 
 template <int kCount, bool kFlatShade, typename FillSpan>
@@ -224,9 +227,10 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
 
   // Rows above mid use the upper edge, the rest the lower one.
   int32_t split = mid->y < y ? y : (mid->y < yEnd ? mid->y : yEnd);
-  if (y < split) WalkRows<kCount, kFlatShade>(r, longEdge, upper, leftIsShort, y, split, fill);
-  if (split < yEnd) {
-    WalkRows<kCount, kFlatShade>(r, longEdge, lower, leftIsShort, split, yEnd, fill);
+  if (leftIsShort) {
+    WalkHalves<kCount, kFlatShade, true>(r, longEdge, upper, lower, y, split, yEnd, fill);
+  } else {
+    WalkHalves<kCount, kFlatShade, false>(r, longEdge, upper, lower, y, split, yEnd, fill);
   }
 }
 
