@@ -109,7 +109,9 @@ void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
     ViewVertex& out = store[i];
     int32_t code, sx = 0, sy = 0;
     if (p.z > near) {
-      code = ClipCode(ctx, p);
+      // A copy, so that p itself stays in registers on the common path.
+      const Vec3 view = p;
+      code = ClipCode(ctx, view);
     } else if (p.z < far) {
       code = kClipFar;
     } else {
@@ -137,12 +139,12 @@ void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
   }
 }
 
-// A corner's screen position, depth and clip code from the store.
+// A corner's screen position and depth from the store; its clip code is
+// copied only for the near clipper, the rasterizer does not read it.
 inline void Corner(ScreenVertex& s, const ViewVertex& w) {
   s.x = w.screenX;
   s.y = w.screenY;
   s.depth = w.depth;
-  s.clipCode = w.clipCode;
 }
 
 // Where a face's shades and texture coordinates come from; fixed per run, so
@@ -169,22 +171,24 @@ __attribute__((noinline)) const int16_t* DrawRun(Rasterizer& r, const RunSetup& 
   for (int32_t f = 0; f < count; ++f, face += fs) {
     const uint32_t i0 = uint16_t(face[0]), i1 = uint16_t(face[1]), i2 = uint16_t(face[2]);
     if ((i0 >= n) | (i1 >= n) | (i2 >= n)) continue;
-    const ViewVertex* w[3] = {&store[i0], &store[i1], &store[i2]};
-    const int32_t codeAnd = w[0]->clipCode & w[1]->clipCode & w[2]->clipCode;
-    const int32_t codeOr = w[0]->clipCode | w[1]->clipCode | w[2]->clipCode;
+    const ViewVertex* const w0 = &store[i0];
+    const ViewVertex* const w1 = &store[i1];
+    const ViewVertex* const w2 = &store[i2];
+    const int32_t codeAnd = w0->clipCode & w1->clipCode & w2->clipCode;
+    const int32_t codeOr = w0->clipCode | w1->clipCode | w2->clipCode;
     if (codeAnd != 0 || (codeOr & kClipFar) != 0) continue;
     const bool crossesNear = (codeOr & kClipNear) != 0;
     if (!crossesNear) {
       // ScreenArea on the store's values: 16-bit differences, 64-bit products.
-      const int32_t x0 = w[0]->screenX, y0 = w[0]->screenY;
-      const int64_t area = int64_t(w[2]->screenY - y0) * (w[1]->screenX - x0) -
-                           int64_t(w[1]->screenY - y0) * (w[2]->screenX - x0);
+      const int32_t x0 = w0->screenX, y0 = w0->screenY;
+      const int64_t area = int64_t(w2->screenY - y0) * (w1->screenX - x0) -
+                           int64_t(w1->screenY - y0) * (w2->screenX - x0);
       if (!FacingDrawn(area, cull)) continue;
     }
     ScreenVertex sv[3];
-    Corner(sv[0], *w[0]);
-    Corner(sv[1], *w[1]);
-    Corner(sv[2], *w[2]);
+    Corner(sv[0], *w0);
+    Corner(sv[1], *w1);
+    Corner(sv[2], *w2);
 
     if constexpr (kShade == ShadeFrom::kVertex) {
       const int16_t* shades = m.vertices + m.vertexShadeOffset;
@@ -215,10 +219,14 @@ __attribute__((noinline)) const int16_t* DrawRun(Rasterizer& r, const RunSetup& 
       sv[0].u = sv[0].v = sv[1].u = sv[1].v = sv[2].u = sv[2].v = 0;
     }
 
-    if (crossesNear)
+    if (crossesNear) {
+      // The array only here: on the common path the pointers stay in registers.
+      const ViewVertex* const w[3] = {w0, w1, w2};
+      for (int k = 0; k < 3; ++k) sv[k].clipCode = w[k]->clipCode;
       ClipAndEmit(r, run, w, sv, m.nearScale);
-    else
+    } else {
       Emit(r, run, &sv[0], &sv[1], &sv[2]);
+    }
   }
   return face;
 }
