@@ -400,15 +400,24 @@ __attribute__((noinline, target("avx2"))) void FillLongAvx2(const Rasterizer& r,
 }
 #endif
 
+// The SSE2 or portable groups. The span comes by value: a reference would
+// keep the walker's own copy of it in memory for its short spans too.
 template <Write W, Texel T>
-__attribute__((noinline)) void FillLong(const Rasterizer& r, SpanWalk w, uint32_t colour) {
+__attribute__((noinline)) void FillLongPlain(const Rasterizer& r, SpanWalk w, uint32_t colour) {
+  FillLoop<W, T, true, true, T != Texel::kColour>(r, w, colour);
+}
+
+// A long span by the groups this processor has: chosen where the span is
+// filled, so that it takes one call.
+template <Write W, Texel T>
+inline void FillLong(const Rasterizer& r, SpanWalk w, uint32_t colour) {
 #if defined(__x86_64__)
   if (r.avx2 != 0) {
     FillLongAvx2<W, T>(r, w, colour);
     return;
   }
 #endif
-  FillLoop<W, T, true, true, T != Texel::kColour>(r, w, colour);
+  FillLongPlain<W, T>(r, w, colour);
 }
 
 // Short perspective spans out of line too: their loop (the reciprocal and
