@@ -73,7 +73,7 @@ void MenuButtonCentre(int button, int& x, int& y) {
 
 bool ParseCommandLine(int argc, const char* const* argv, const std::string& defaultRoot,
                       CommandLine& out, std::string& error) {
-  platform::DesktopConfig& c = out.desktop;
+  platform::MachineConfig& c = out.desktop;
   c.root = defaultRoot;
   std::string inputPath;
   int runDemo = -1;

@@ -4,12 +4,12 @@
 #pragma once
 #include <string>
 
-#include "platform/machine/desktop_platform.h"
+#include "platform/machine/machine_platform.h"
 
 namespace host {
 
 struct CommandLine {
-  platform::DesktopConfig desktop;
+  platform::MachineConfig desktop;
   platform::Backend backend = platform::Backend::kAuto;
   bool help = false;
   bool version = false;

@@ -152,7 +152,7 @@ class Platform {
   virtual int GXCloseInput() = 0;
   virtual int GXCloseDisplay() = 0;
 
-  // The desktop machine's bracket around each frame of the host: before the
+  // The machine's bracket around each frame of the host: before the
   // tick stamp and after end-draw (in mode 2 just around the armlet call).
   // It counts calls (scripted input and --frames are in calls), advances the
   // headless tick, shows the picture, writes shots and times the call.

@@ -2,12 +2,12 @@
 // off, as in the cross build for 32-bit ARM): every run is headless, and a
 // run that did not ask for it says so, as it does when there is no display.
 // Asking for the window explicitly fails with a note.
-#include "platform/machine/desktop_platform.h"
+#include "platform/machine/machine_platform.h"
 #include "platform/headless/headless_platform.h"
 
 namespace platform {
 
-std::unique_ptr<DesktopPlatform> CreateDesktopPlatform(const DesktopConfig& config,
+std::unique_ptr<MachinePlatform> CreateDesktopPlatform(const MachineConfig& config,
                                                        Backend backend, std::string& note) {
   note.clear();
   if (backend == Backend::kWindow) {

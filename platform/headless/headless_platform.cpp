@@ -1,6 +1,6 @@
 // The headless backend (headless_platform.h): no window, a fixed tick, the
 // picture kept in memory. Platform layer: the standard library and the shared
-// desktop machine.
+// machine.
 #include "platform/headless/headless_platform.h"
 
 #include <chrono>

@@ -3,14 +3,15 @@
 // call, the message box prints to standard error, and a window without focus
 // fast-forwards through the scripted input.
 #pragma once
-#include "platform/machine/desktop_platform.h"
+#include "platform/machine/machine_platform.h"
 
 namespace platform {
 
-class HeadlessPlatform : public DesktopPlatform {
+class HeadlessPlatform : public MachinePlatform {
  public:
-  using DesktopPlatform::DesktopPlatform;
+  using MachinePlatform::MachinePlatform;
   bool headless() const override { return true; }
+  bool fixedTick() const override { return true; }
 
  protected:
   bool OpenNativeWindow(const std::string&) override { return true; }

@@ -22,7 +22,7 @@ void BoardPlatform::PumpNativeEvents() {
 }
 
 void BoardPlatform::BeforeArmletCall() {
-  DesktopPlatform::BeforeArmletCall();
+  MachinePlatform::BeforeArmletCall();
   callStartNs_ = board::BoardNanoseconds();
 }
 
@@ -34,11 +34,11 @@ void BoardPlatform::AfterArmletCall() {
     timedNs_ += ns;
     ++timedCalls_;
   }
-  DesktopPlatform::AfterArmletCall();
+  MachinePlatform::AfterArmletCall();
 }
 
 // The backend of every run on the board.
-std::unique_ptr<DesktopPlatform> CreateDesktopPlatform(const DesktopConfig& config,
+std::unique_ptr<MachinePlatform> CreateDesktopPlatform(const MachineConfig& config,
                                                        Backend backend, std::string& note) {
   note.clear();
   if (backend == Backend::kWindow) {

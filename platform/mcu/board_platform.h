@@ -1,23 +1,24 @@
-// The bare-metal backend of the platform layer: the desktop machine (its
+// The bare-metal backend of the platform layer: the machine (its
 // message queue, scripted input, fixed tick, frame buffer in the three
 // layouts, frame hashes, --stats) on a board with no operating system. The
 // board shows the frames and gives the buttons, the touch panel and the
 // millisecond tick (board.h); the device folder's files are the board's
 // files (on the emulator, the host's through semihosting).
 #pragma once
-#include "platform/machine/desktop_platform.h"
+#include "platform/machine/machine_platform.h"
 #include "platform/mcu/board.h"
 
 namespace platform {
 
-class BoardPlatform : public DesktopPlatform {
+class BoardPlatform : public MachinePlatform {
  public:
-  using DesktopPlatform::DesktopPlatform;
+  using MachinePlatform::MachinePlatform;
   // With --stats, the board's own line: the armlet calls timed on the core
   // clock to the nanosecond (under qemu's -icount shift=0 one nanosecond is
   // one instruction), the deepest stack and the heap taken.
   ~BoardPlatform() override;
   bool headless() const override { return true; }
+  bool fixedTick() const override { return true; }
   void BeforeArmletCall() override;
   void AfterArmletCall() override;
 

@@ -1,4 +1,4 @@
-// What the desktop machine asks of its operating system, on a board that
+// What the machine asks of its operating system, on a board that
 // has none: one program runs, so the instance lock is always had; there are
 // no signals; every address fits a 32-bit field, so memory "below 4 GiB" is
 // the C library's heap; there is no PNG writer (shots are for the desktop);

@@ -1,5 +1,5 @@
 // The window backend (sdl_platform.h). Platform layer: SDL2 and the shared
-// desktop machine; nothing of the armlet.
+// machine; nothing of the armlet.
 #include "platform/sdl/sdl_platform.h"
 
 #include <algorithm>
@@ -163,6 +163,7 @@ void SdlPlatform::CloseNativeWindow() {
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (sdlWindow_ != nullptr) DestroyWindowQuietly(sdlWindow_);
   texture_ = nullptr;
+  textureHolds_ = false;
   renderer_ = nullptr;
   sdlWindow_ = nullptr;
 }
@@ -456,7 +457,7 @@ void SdlPlatform::PumpNativeEvents() {
 void SdlPlatform::Draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (picture_.empty()) return;
+  if (!textureHolds_) return;
   // The letterbox follows the renderer's real output size, whatever the
   // window manager (or none) made of the window.
   int ow = 0, oh = 0;
@@ -484,7 +485,6 @@ void SdlPlatform::DrawPointer(const SDL_Rect& box) {
 
 void SdlPlatform::Present() {
   if (renderer_ == nullptr || closedFromOutside_) return;
-  if (!picture_.empty()) SDL_UpdateTexture(texture_, nullptr, picture_.data(), kScreenWidth * 2);
   Draw();
   const auto start = std::chrono::steady_clock::now();
   SDL_RenderPresent(renderer_);
@@ -513,7 +513,11 @@ bool SdlPlatform::ReadWindow(std::vector<uint32_t>& pixels, SDL_Rect& picture) {
                               picture.w * 4) == 0;
 }
 
-void SdlPlatform::ShowPicture(const uint16_t*) {
+void SdlPlatform::ShowPicture(const uint16_t* upright) {
+  // The texture keeps the picture: every present until the next one (an
+  // idle window's, a read back) draws it again.
+  if (texture_ != nullptr && SDL_UpdateTexture(texture_, nullptr, upright, kScreenWidth * 2) == 0)
+    textureHolds_ = true;
   pending_ = true;
   if (config_.uncapped) {
     // Back to back: the newest frame is shown at the refresh rate.
@@ -551,7 +555,7 @@ std::string DisplayName() {
 
 }  // namespace
 
-std::unique_ptr<DesktopPlatform> CreateDesktopPlatform(const DesktopConfig& config,
+std::unique_ptr<MachinePlatform> CreateDesktopPlatform(const MachineConfig& config,
                                                        Backend backend, std::string& note) {
   note.clear();
   if (backend == Backend::kHeadless) return std::make_unique<HeadlessPlatform>(config);

@@ -28,7 +28,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/machine/desktop_platform.h"
+#include "platform/machine/machine_platform.h"
 #include "platform/machine/frame_pacer.h"
 
 namespace platform {
@@ -37,11 +37,12 @@ namespace platform {
 // and Cancel (70 < x < 170, 260 <= y <= 275).
 constexpr int kLeaveX = 120, kLeaveY = 272;
 
-class SdlPlatform : public DesktopPlatform {
+class SdlPlatform : public MachinePlatform {
  public:
-  using DesktopPlatform::DesktopPlatform;
+  using MachinePlatform::MachinePlatform;
   ~SdlPlatform() override;
   bool headless() const override { return false; }
+  bool fixedTick() const override { return false; }
 
   // Virtual-key code of an SDL key, 0 when the key is not passed on.
   static uint8_t VirtualKey(SDL_Keycode key);
@@ -98,6 +99,7 @@ class SdlPlatform : public DesktopPlatform {
   SDL_Texture* texture_ = nullptr;
   uint32_t presentIntervalMs_ = 16;
   uint32_t lastPresentMs_ = 0;
+  bool textureHolds_ = false;  // the texture holds a picture shown
   bool pending_ = false;
   bool stylusHeld_ = false;
   bool quitSeen_ = false;

@@ -83,8 +83,8 @@ EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* data) {
 
 }  // namespace
 
-WebPlatform::WebPlatform(const DesktopConfig& config, const WebConfig& web)
-    : DesktopPlatform(config), web_(web) {}
+WebPlatform::WebPlatform(const MachineConfig& config, const WebConfig& web)
+    : MachinePlatform(config), web_(web) {}
 
 WebPlatform::~WebPlatform() { CloseNativeWindow(); }
 
@@ -191,7 +191,7 @@ void WebPlatform::ShowPicture(const uint16_t* upright) {
 }
 
 void WebPlatform::AfterArmletCall() {
-  DesktopPlatform::AfterArmletCall();
+  MachinePlatform::AfterArmletCall();
   char line[40] = {};
   if (web_.frameHashes && !picture().empty())
     std::snprintf(line, sizeof line, "%05u %016llx", calls(),
@@ -227,7 +227,7 @@ void WebPlatform::Idle() {
 // ---- Files that persist ----
 
 File WebPlatform::FileOpen(const char16_t* path, const char* mode) {
-  File file = DesktopPlatform::FileOpen(path, mode);
+  File file = MachinePlatform::FileOpen(path, mode);
   if (file != nullptr && Writes(mode)) {
     if (const auto hostPath = ResolveDevicePath(config_.root, path)) written_[file] = *hostPath;
   }
@@ -235,7 +235,7 @@ File WebPlatform::FileOpen(const char16_t* path, const char* mode) {
 }
 
 int WebPlatform::FileClose(File file) {
-  const int result = DesktopPlatform::FileClose(file);
+  const int result = MachinePlatform::FileClose(file);
   const auto it = written_.find(file);
   if (it != written_.end()) {
     const std::string hostPath = it->second;

@@ -1,4 +1,4 @@
-// The web backend (Emscripten): the desktop machine in a web page. The
+// The web backend (Emscripten): the machine in a web page. The
 // 240 x 320 picture goes to the page's <canvas id="screen"> (the page scales
 // it to the largest integer size that fits, pixelated, letterboxed); mouse
 // and touch on the canvas are the stylus in back-buffer pixels; keys follow
@@ -16,7 +16,7 @@
 #include <map>
 #include <string>
 
-#include "platform/machine/desktop_platform.h"
+#include "platform/machine/machine_platform.h"
 #include "platform/web/web_input.h"
 
 namespace platform {
@@ -28,12 +28,13 @@ struct WebConfig {
   bool scripted = false;                 // input from the script only: the page's is not taken
 };
 
-class WebPlatform : public DesktopPlatform {
+class WebPlatform : public MachinePlatform {
  public:
-  WebPlatform(const DesktopConfig& config, const WebConfig& web);
+  WebPlatform(const MachineConfig& config, const WebConfig& web);
   ~WebPlatform() override;
-  // A page is a window, never headless (no "interrupt with Ctrl-C"
-  // notice); given a tick it advances by that step, as the headless runner.
+  // A page is watched, never headless (no "interrupt with Ctrl-C" notice,
+  // no refusal for a lock); its tick follows the browser's clock unless the
+  // page is given a tick.
   bool headless() const override { return false; }
   bool fixedTick() const override { return web_.fixedTick; }
 

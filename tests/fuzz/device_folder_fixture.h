@@ -23,7 +23,7 @@ class DeviceFolder {
     root_ = name.data();
     std::filesystem::create_directories(root_ + "/Program Files/Tessalo");
     Write("registry.txt", "HKEY_LOCAL_MACHINE\\Software\\Tessalo=\\Program Files\n");
-    platform::DesktopConfig config;
+    platform::MachineConfig config;
     config.root = root_;
     platform_ = std::make_unique<platform::HeadlessPlatform>(config);
   }

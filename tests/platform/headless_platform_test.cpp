@@ -1,4 +1,4 @@
-// The desktop machine behind the interface, headless: scripted input by
+// The machine behind the interface, headless: scripted input by
 // armlet calls, the quit after N calls, the tick, the record, registry and
 // files of the device folder, display layouts and the single instance.
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ std::string TempFolder(const std::string& name) {
 }
 
 struct Machine {
-  DesktopConfig config;
+  MachineConfig config;
   std::unique_ptr<HeadlessPlatform> p;
   Received received;
   Window window = nullptr;

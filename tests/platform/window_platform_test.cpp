@@ -18,8 +18,8 @@ namespace {
 intptr_t Ignore(void*, Window, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 // A window machine's configuration with a device folder of its own.
-DesktopConfig WindowConfig(const std::string& tag, int scale) {
-  DesktopConfig config;
+MachineConfig WindowConfig(const std::string& tag, int scale) {
+  MachineConfig config;
   config.root = (std::filesystem::path(testing::TempDir()) /
                  ("window_" + tag + "_" + std::to_string(getpid())))
                     .string();
@@ -82,7 +82,7 @@ TEST(WindowBackend, ShowsTheUprightPictureAtTheChosenScale) {
       pattern[y * kScreenWidth + x] =
           x < 120 ? (y < 160 ? 0xF800 : 0x07E0) : (y < 160 ? 0x001F : 0xFFE0);
   for (int mode = 0; mode < 3; ++mode) {
-    DesktopConfig config = WindowConfig("mode" + std::to_string(mode), 3);
+    MachineConfig config = WindowConfig("mode" + std::to_string(mode), 3);
     config.displayMode = mode;
     std::string note;
     auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
@@ -158,7 +158,7 @@ intptr_t Collect(void* context, Window, uint32_t message, uintptr_t wParam, intp
 TEST(WindowBackend, DesktopEventsBecomeDeviceMessages) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
-  DesktopConfig config = WindowConfig("events", 3);
+  MachineConfig config = WindowConfig("events", 3);
   config.screenshotDir = config.root + "/pictures";
   std::string note;
   auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
@@ -278,7 +278,7 @@ SDL_Rect RedBox(const std::vector<uint32_t>& screen, int width, int height) {
 TEST(WindowBackend, FullScreenAndBackWithoutAWindowManager) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
-  const DesktopConfig config = WindowConfig("full", 2);
+  const MachineConfig config = WindowConfig("full", 2);
   std::string note;
   auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
   ASSERT_NE(machine, nullptr) << note;

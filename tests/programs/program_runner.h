@@ -62,7 +62,7 @@ inline std::string Hash(const std::string& bytes) {
 }
 
 // Every file under `root` by relative path, with the hash of its bytes. The
-// desktop machine's instance lock (it holds a process id) is left out.
+// machine's instance lock (it holds a process id) is left out.
 inline std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> files;
   if (!fs::exists(root)) return files;

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/machine/desktop_platform.h"
+#include "platform/machine/machine_platform.h"
 #include "platform/files/png_file.h"
 
 namespace fs = std::filesystem;

@@ -23,13 +23,13 @@ namespace {
 
 // A run in WORK_DIR/NAME on its own copy of the device folder, recorded,
 // its script tapping the knot demo's button.
-DesktopConfig KnotDemoRun(const std::string& name, fs::path& work) {
+MachineConfig KnotDemoRun(const std::string& name, fs::path& work) {
   work = fs::path(WORK_DIR) / name;
   fs::remove_all(work);
   fs::create_directories(work);
   fs::copy(DEVICE_DIR, work / "device", fs::copy_options::recursive);
   fs::remove(work / "device" / "instance.lock");
-  DesktopConfig config;
+  MachineConfig config;
   config.root = (work / "device").string();
   config.recordPath = (work / "record.txt").string();
   int x = 0, y = 0;
@@ -47,7 +47,7 @@ TEST(Gamepad, DpadChangesTheModeOfTheDemoTheMenuStarted) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
   fs::path work;
-  DesktopConfig config = KnotDemoRun("gamepad", work);
+  MachineConfig config = KnotDemoRun("gamepad", work);
   config.shotPath = (work / "last.png").string();
   config.frames = 70;
   config.uncapped = true;
@@ -111,7 +111,7 @@ TEST(Gamepad, BackLeavesTheDemoAndTheShoulderTapsAtThePointer) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
   fs::path work;
-  DesktopConfig config = KnotDemoRun("gamepad-pointer", work);
+  MachineConfig config = KnotDemoRun("gamepad-pointer", work);
   config.frames = 3000;  // a limit; Exit ends it long before
   std::string note;
   auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);

@@ -1,8 +1,8 @@
-// The desktop machine's windows and message queue: the single-instance
+// The machine's windows and message queue: the single-instance
 // lock behind the window search, native events and scripted input turned
 // into device messages (and recorded for --record), the quit after --frames
 // or a signal, and the headless fast-forward through the script.
-#include "platform/machine/desktop_platform.h"
+#include "platform/machine/machine_platform.h"
 
 #include "platform/machine/frame_layout.h"
 #include "platform/machine/quit_signal.h"
@@ -24,7 +24,7 @@ Window OtherWindow() { return reinterpret_cast<Window>(&g_otherWindowToken); }
 
 // ---- Windows and messages ----
 
-Window DesktopPlatform::FindWindow(const char16_t*, const char16_t*) {
+Window MachinePlatform::FindWindow(const char16_t*, const char16_t*) {
   pid_t holder = 0;
   const int got = AcquireInstanceLock(config_.root, lock_, holder);
   if (got == 1) return nullptr;
@@ -45,7 +45,7 @@ Window DesktopPlatform::FindWindow(const char16_t*, const char16_t*) {
   return OtherWindow();
 }
 
-int DesktopPlatform::SetForegroundWindow(Window window) {
+int MachinePlatform::SetForegroundWindow(Window window) {
   if (window == OtherWindow()) {
     RequestForeground(g_otherWindowProcess);
   } else if (window == window_ && window_ != nullptr) {
@@ -54,14 +54,14 @@ int DesktopPlatform::SetForegroundWindow(Window window) {
   return 1;
 }
 
-int DesktopPlatform::RegisterClass(const WindowClass& windowClass) {
+int MachinePlatform::RegisterClass(const WindowClass& windowClass) {
   if (windowClass.procedure == nullptr) return 0;
   class_ = windowClass;
   classRegistered_ = true;
   return 1;
 }
 
-Window DesktopPlatform::CreateWindowEx(uint32_t, const char16_t*, const char16_t* title, uint32_t, int,
+Window MachinePlatform::CreateWindowEx(uint32_t, const char16_t*, const char16_t* title, uint32_t, int,
                                        int, int width, int height) {
   if (!classRegistered_ || width != kScreenWidth || height != kScreenHeight) return nullptr;
   if (!OpenNativeWindow(title != nullptr ? WideToUtf8(title) : std::string())) return nullptr;
@@ -69,11 +69,11 @@ Window DesktopPlatform::CreateWindowEx(uint32_t, const char16_t*, const char16_t
   return window_;
 }
 
-int DesktopPlatform::ShFullScreen(Window, uint32_t) { return 1; }
-int DesktopPlatform::MoveWindow(Window, int, int, int, int, int) { return 1; }
-int DesktopPlatform::ShowWindow(Window, uint32_t) { return 1; }
+int MachinePlatform::ShFullScreen(Window, uint32_t) { return 1; }
+int MachinePlatform::MoveWindow(Window, int, int, int, int, int) { return 1; }
+int MachinePlatform::ShowWindow(Window, uint32_t) { return 1; }
 
-int DesktopPlatform::PeekMessage(Message& message, uint32_t removeFlags) {
+int MachinePlatform::PeekMessage(Message& message, uint32_t removeFlags) {
   if (TakeForegroundRequest()) RaiseNativeWindow();
   if (QuitSignal() != 0 && !signalQuitDelivered_) {
     signalQuitDelivered_ = true;
@@ -99,17 +99,17 @@ int DesktopPlatform::PeekMessage(Message& message, uint32_t removeFlags) {
   return 1;
 }
 
-int DesktopPlatform::TranslateMessage(const Message&) { return 0; }
+int MachinePlatform::TranslateMessage(const Message&) { return 0; }
 
-intptr_t DesktopPlatform::DispatchMessage(const Message& message) {
+intptr_t MachinePlatform::DispatchMessage(const Message& message) {
   if (!classRegistered_) return 0;
   return class_.procedure(class_.context, message.window, message.message, message.wParam,
                           message.lParam);
 }
 
-intptr_t DesktopPlatform::DefWindowProc(Window, uint32_t, uintptr_t, intptr_t) { return 0; }
+intptr_t MachinePlatform::DefWindowProc(Window, uint32_t, uintptr_t, intptr_t) { return 0; }
 
-int DesktopPlatform::MessageBox(Window, const char16_t* text, const char16_t* caption,
+int MachinePlatform::MessageBox(Window, const char16_t* text, const char16_t* caption,
                                 uint32_t) {
   const std::string captionText = WideToUtf8(caption);
   const std::string bodyText = WideToUtf8(text);
@@ -119,7 +119,7 @@ int DesktopPlatform::MessageBox(Window, const char16_t* text, const char16_t* ca
   return 1;
 }
 
-int DesktopPlatform::DestroyWindow(Window window) {
+int MachinePlatform::DestroyWindow(Window window) {
   if (window == nullptr || window != window_) return 0;
   CloseNativeWindow();
   window_ = nullptr;
@@ -127,9 +127,9 @@ int DesktopPlatform::DestroyWindow(Window window) {
   return 1;
 }
 
-int DesktopPlatform::InvalidateRect(Window) { return 1; }
+int MachinePlatform::InvalidateRect(Window) { return 1; }
 
-void DesktopPlatform::Deliver(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+void MachinePlatform::Deliver(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   queue_.push_back({window_, message, wParam, lParam});
   const uint32_t frame = calls_;
   const int32_t x = static_cast<int16_t>(lParam & 0xFFFF);
@@ -150,7 +150,7 @@ void DesktopPlatform::Deliver(uint32_t message, uintptr_t wParam, intptr_t lPara
   }
 }
 
-void DesktopPlatform::DeliverScript() {
+void MachinePlatform::DeliverScript() {
   const std::vector<ScriptEvent>& script = config_.script;
   while (scriptNext_ < script.size() && script[scriptNext_].frame <= calls_) {
     const ScriptEvent& e = script[scriptNext_++];
@@ -175,7 +175,7 @@ void DesktopPlatform::DeliverScript() {
   }
 }
 
-void DesktopPlatform::FastForward() {
+void MachinePlatform::FastForward() {
   const std::vector<ScriptEvent>& script = config_.script;
   if (scriptNext_ < script.size()) {
     // No frames can run without the focus, so the calls the script waits
@@ -194,7 +194,7 @@ void DesktopPlatform::FastForward() {
   }
 }
 
-void DesktopPlatform::Record(const ScriptEvent& event) {
+void MachinePlatform::Record(const ScriptEvent& event) {
   if (!record_.IsOpen()) return;
   std::fprintf(record_.stream(), "%s\n", FormatScriptEvent(event).c_str());
 }

@@ -1,7 +1,7 @@
-// The desktop machine's registry, files and memory: the registry file and
+// The machine's registry, files and memory: the registry file and
 // device paths of the device folder (never leaving it; files written whole
 // under a temporary name), and memory placed below 4 GiB.
-#include "platform/machine/desktop_platform.h"
+#include "platform/machine/machine_platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +32,7 @@ struct OpenKey {
 };
 }  // namespace
 
-long DesktopPlatform::RegOpenKeyEx(uint32_t root, const char16_t* subKey, RegKey& key) {
+long MachinePlatform::RegOpenKeyEx(uint32_t root, const char16_t* subKey, RegKey& key) {
   constexpr long kNotFound = ERROR_FILE_NOT_FOUND;
   key = nullptr;
   if (root != HKEY_LOCAL_MACHINE || subKey == nullptr) return kNotFound;
@@ -47,7 +47,7 @@ long DesktopPlatform::RegOpenKeyEx(uint32_t root, const char16_t* subKey, RegKey
   return 0;
 }
 
-long DesktopPlatform::RegQueryValueEx(RegKey key, const char16_t* name, char16_t* buffer,
+long MachinePlatform::RegQueryValueEx(RegKey key, const char16_t* name, char16_t* buffer,
                                       uint32_t& bytes) {
   constexpr long kNotFound = 2, kInvalidHandle = 6, kMoreData = 234;
   if (key == nullptr) return kInvalidHandle;
@@ -66,7 +66,7 @@ long DesktopPlatform::RegQueryValueEx(RegKey key, const char16_t* name, char16_t
   return 0;
 }
 
-long DesktopPlatform::RegCloseKey(RegKey key) {
+long MachinePlatform::RegCloseKey(RegKey key) {
   if (key == nullptr) return 6;
   delete reinterpret_cast<OpenKey*>(key);
   return 0;
@@ -85,7 +85,7 @@ std::pair<std::string, std::string> SplitRelative(const std::string& relative) {
 
 }  // namespace
 
-void DesktopPlatform::SweepStaleTemporaries(const std::string& relative) {
+void MachinePlatform::SweepStaleTemporaries(const std::string& relative) {
   // Only while this program holds the device folder: no other run of ours
   // can be writing them then.
   if (lock_.fd < 0) return;
@@ -96,7 +96,7 @@ void DesktopPlatform::SweepStaleTemporaries(const std::string& relative) {
   CloseFolder(folder);
 }
 
-File DesktopPlatform::FileOpen(const char16_t* path, const char* mode) {
+File MachinePlatform::FileOpen(const char16_t* path, const char* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
   const auto hostPath = ResolveDevicePath(config_.root, path);
   if (!hostPath) return nullptr;
@@ -160,17 +160,17 @@ File DesktopPlatform::FileOpen(const char16_t* path, const char* mode) {
   return reinterpret_cast<File>(stream);
 }
 
-int DesktopPlatform::FileSeek(File file, long offset, int whence) {
+int MachinePlatform::FileSeek(File file, long offset, int whence) {
   return std::fseek(AsFile(file), offset, whence);
 }
-long DesktopPlatform::FileTell(File file) { return std::ftell(AsFile(file)); }
-size_t DesktopPlatform::FileRead(void* buffer, size_t size, size_t count, File file) {
+long MachinePlatform::FileTell(File file) { return std::ftell(AsFile(file)); }
+size_t MachinePlatform::FileRead(void* buffer, size_t size, size_t count, File file) {
   return std::fread(buffer, size, count, AsFile(file));
 }
-size_t DesktopPlatform::FileWrite(const void* buffer, size_t size, size_t count, File file) {
+size_t MachinePlatform::FileWrite(const void* buffer, size_t size, size_t count, File file) {
   return std::fwrite(buffer, size, count, AsFile(file));
 }
-int DesktopPlatform::FileClose(File file) {
+int MachinePlatform::FileClose(File file) {
   const auto written = writing_.find(AsFile(file));
   if (written == writing_.end()) return std::fclose(AsFile(file));
   std::unique_ptr<OutputFile> out = std::move(written->second);
@@ -182,23 +182,23 @@ int DesktopPlatform::FileClose(File file) {
 
 // ---- Memory ----
 
-void* DesktopPlatform::Malloc(size_t size) {
+void* MachinePlatform::Malloc(size_t size) {
   void* p = AllocateLow(size, false);
   if (p == nullptr)
     std::fprintf(stderr, "%s: cannot place %zu bytes below 4 GiB\n", config_.programName.c_str(),
                  size);
   return p;
 }
-void DesktopPlatform::Free(void* block) {
+void MachinePlatform::Free(void* block) {
   if (block != nullptr) FreeLow(block);
 }
-void* DesktopPlatform::VirtualAlloc(size_t size) {
+void* MachinePlatform::VirtualAlloc(size_t size) {
   void* p = AllocateLow(size, true);
   if (p == nullptr)
     std::fprintf(stderr, "%s: cannot place %zu executable bytes below 4 GiB\n",
                  config_.programName.c_str(), size);
   return p;
 }
-int DesktopPlatform::VirtualFree(void* block) { return FreeLow(block) ? 1 : 0; }
+int MachinePlatform::VirtualFree(void* block) { return FreeLow(block) ? 1 : 0; }
 
 }  // namespace platform

@@ -1,8 +1,8 @@
-// The desktop machine's life: start (the run's output files, the quit
+// The machine's life: start (the run's output files, the quit
 // signals) and end (shot, stats, record and frame hashes completed). The
 // message queue, the files and registry, and the display live in
-// desktop_messages.cpp, desktop_files.cpp and desktop_display.cpp.
-#include "platform/machine/desktop_platform.h"
+// machine_messages.cpp, machine_files.cpp and machine_display.cpp.
+#include "platform/machine/machine_platform.h"
 
 #include <sys/stat.h>
 
@@ -16,10 +16,10 @@
 
 namespace platform {
 
-DesktopPlatform::DesktopPlatform(const DesktopConfig& config)
+MachinePlatform::MachinePlatform(const MachineConfig& config)
     : config_(config), step_(config.tickMs) {}
 
-DesktopPlatform::~DesktopPlatform() {
+MachinePlatform::~MachinePlatform() {
   if (displayBlock_ != nullptr) FreeLow(displayBlock_);
   ReleaseInstanceLock(lock_);
 }
@@ -34,7 +34,7 @@ bool ScriptQuits(const std::vector<ScriptEvent>& script) {
 
 }  // namespace
 
-bool DesktopPlatform::Start(std::string& error) {
+bool MachinePlatform::Start(std::string& error) {
   struct stat info;
   if (stat(config_.root.c_str(), &info) != 0)
     std::fprintf(stderr, "%s: the device folder %s does not exist\n", config_.programName.c_str(),
@@ -72,12 +72,12 @@ bool DesktopPlatform::Start(std::string& error) {
   return true;
 }
 
-void DesktopPlatform::TellOutputFailure(const std::string& error) {
+void MachinePlatform::TellOutputFailure(const std::string& error) {
   std::fprintf(stderr, "%s: %s\n", config_.programName.c_str(), error.c_str());
   outputFailed_ = true;
 }
 
-bool DesktopPlatform::Finish() {
+bool MachinePlatform::Finish() {
   if (finished_) return !outputFailed_;
   finished_ = true;
   if (!config_.shotPath.empty()) {

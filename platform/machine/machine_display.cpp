@@ -1,8 +1,8 @@
-// The desktop machine's tick and display: the fixed or real clock, the
+// The machine's tick and display: the fixed or real clock, the
 // frame buffer in the chosen layout, the picture read upright after every
 // call (shown, hashed, written for --shots), F12 shots and the timing for
 // --stats.
-#include "platform/machine/desktop_platform.h"
+#include "platform/machine/machine_platform.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -16,7 +16,7 @@
 
 namespace platform {
 
-void DesktopPlatform::SaveKeyShot() {
+void MachinePlatform::SaveKeyShot() {
   if (picture_.empty()) return;
   const std::string folder =
       config_.screenshotDir.empty() ? ScreenshotFolder() : config_.screenshotDir;
@@ -34,7 +34,7 @@ void DesktopPlatform::SaveKeyShot() {
 
 // The real clock reads 0 at its first reading, so that a recorded session
 // and its headless replay see the same tick values.
-uint32_t DesktopPlatform::ElapsedSinceFirstCall() {
+uint32_t MachinePlatform::ElapsedSinceFirstCall() {
   if (!clockStarted_) {
     clockStarted_ = true;
     firstCallMs_ = NativeMilliseconds();
@@ -43,7 +43,7 @@ uint32_t DesktopPlatform::ElapsedSinceFirstCall() {
   return NativeMilliseconds() - firstCallMs_;
 }
 
-uint32_t DesktopPlatform::GetTickCount() {
+uint32_t MachinePlatform::GetTickCount() {
   const uint32_t now = (fixedTick() && !config_.realClock) ? clock_ : ElapsedSinceFirstCall();
   tickRead_ = true;
   tickThisCall_ = now;
@@ -52,7 +52,7 @@ uint32_t DesktopPlatform::GetTickCount() {
 
 // ---- Display and input ----
 
-int DesktopPlatform::GXOpenDisplay(Window, uint32_t) {
+int MachinePlatform::GXOpenDisplay(Window, uint32_t) {
   if (displayOpen_) return 0;
   displayBlock_ = static_cast<uint8_t*>(AllocateLow(kFrameBufferBytes, false));
   if (displayBlock_ == nullptr) return 0;
@@ -61,36 +61,36 @@ int DesktopPlatform::GXOpenDisplay(Window, uint32_t) {
   return 1;
 }
 
-int DesktopPlatform::GXOpenInput() {
+int MachinePlatform::GXOpenInput() {
   inputOpen_ = true;
   return 1;
 }
 
-int DesktopPlatform::GXDisplayMode() { return config_.displayMode; }
+int MachinePlatform::GXDisplayMode() { return config_.displayMode; }
 
-void* DesktopPlatform::GXPersistentFrameBuffer() {
+void* MachinePlatform::GXPersistentFrameBuffer() {
   if (!displayOpen_ || config_.displayMode != 2) return nullptr;
   return displayBlock_ + FrameOrigin(2);
 }
 
-void* DesktopPlatform::GXBeginDraw() {
+void* MachinePlatform::GXBeginDraw() {
   if (!displayOpen_ || drawing_) return nullptr;
   drawing_ = true;
   return displayBlock_ + FrameOrigin(config_.displayMode);
 }
 
-int DesktopPlatform::GXEndDraw() {
+int MachinePlatform::GXEndDraw() {
   if (!drawing_) return 0;
   drawing_ = false;
   return 1;
 }
 
-int DesktopPlatform::GXCloseInput() {
+int MachinePlatform::GXCloseInput() {
   inputOpen_ = false;
   return 1;
 }
 
-int DesktopPlatform::GXCloseDisplay() {
+int MachinePlatform::GXCloseDisplay() {
   if (!displayOpen_) return 0;
   FreeLow(displayBlock_);
   displayBlock_ = nullptr;
@@ -110,14 +110,14 @@ uint64_t PictureHash(const std::vector<uint16_t>& picture) {
 
 // ---- The bracket around each call ----
 
-void DesktopPlatform::BeforeArmletCall() {
+void MachinePlatform::BeforeArmletCall() {
   polledEmpty_ = false;
   tickRead_ = false;
   if (calls_ > 0) clock_ += step_;  // headless: 0 at the first call, then a step per call
   callStart_ = std::chrono::steady_clock::now();
 }
 
-void DesktopPlatform::AfterArmletCall() {
+void MachinePlatform::AfterArmletCall() {
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - callStart_)
           .count();

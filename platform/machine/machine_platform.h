@@ -1,9 +1,11 @@
-// The desktop machine behind the Platform interface: what both backends
-// share. Files and registry of the device folder, memory below 4 GiB, the
-// single-instance lock, the message queue (native events, scripted input,
-// the quit after --frames), the tick, the display's frame buffer in the
-// chosen layout, shots, --record and --stats. A backend adds only the native
-// side: window, events, showing the picture, real clock, message box.
+// The machine behind the Platform interface: the handheld as every backend
+// runs it (the SDL window, headless, the web page, the board). Files and
+// registry of the device folder, memory below 4 GiB, the single-instance
+// lock, the message queue (native events, scripted input, the quit after
+// --frames), the tick, the display's frame buffer in the chosen layout,
+// shots, --record and --stats. A backend adds only the native side: window,
+// events, showing the picture, real clock, message box, and says whether
+// anyone watches the run and how its tick advances.
 #pragma once
 #include <chrono>
 #include <cstdio>
@@ -21,7 +23,7 @@
 
 namespace platform {
 
-struct DesktopConfig {
+struct MachineConfig {
   std::string root;               // the device folder
   std::string programName = "enginedemo";
   int displayMode = 0;            // frame-buffer layout offered, 0..2
@@ -50,10 +52,10 @@ enum class Backend { kAuto, kHeadless, kWindow };
 // the same value for the same picture on every machine.
 uint64_t PictureHash(const std::vector<uint16_t>& picture);
 
-class DesktopPlatform : public Platform {
+class MachinePlatform : public Platform {
  public:
-  explicit DesktopPlatform(const DesktopConfig& config);
-  ~DesktopPlatform() override;
+  explicit MachinePlatform(const MachineConfig& config);
+  ~MachinePlatform() override;
 
   // Makes the --shots folder and opens the files of --record,
   // --frame-hashes and --shot, so that a path that cannot be written ends
@@ -65,15 +67,17 @@ class DesktopPlatform : public Platform {
   // (these, --shots or an F12 shot) could not be written; each failure has
   // been told on standard error.
   bool Finish();
-  // No window: the run is driven by its script and its frame count alone.
+  // Nobody watches the run (no window, no page): it is driven by its script
+  // and its frame count alone, so a device folder that cannot be locked, or
+  // that another instance holds, ends it instead of being shared.
   virtual bool headless() const = 0;
   // true when the start found no way to lock the device folder (said on
   // standard error); a headless run then did not start.
   bool instanceLockMissing() const { return lockMissing_; }
   // The tick advances by a fixed step per call (--tick-ms) instead of
-  // following the clock: the headless runner's way, also the web page's
-  // when it is given a tick.
-  virtual bool fixedTick() const { return headless(); }
+  // following the clock (unless --real-clock asks for the clock): each
+  // backend says, apart from whether anyone watches it.
+  virtual bool fixedTick() const = 0;
   // The picture last shown (240 x 320 upright RGB565), empty before any.
   const std::vector<uint16_t>& picture() const { return picture_; }
   uint32_t calls() const { return calls_; }
@@ -126,6 +130,8 @@ class DesktopPlatform : public Platform {
   virtual bool OpenNativeWindow(const std::string& title) = 0;
   virtual void CloseNativeWindow() = 0;
   virtual void PumpNativeEvents() = 0;     // calls Deliver for each event
+  // Shows the picture just read (240 x 320 upright RGB565, the same pixels
+  // as picture()); the backend keeps what it needs of it.
   virtual void ShowPicture(const uint16_t* upright) = 0;
   virtual uint32_t NativeMilliseconds() = 0;
   virtual void ShowNativeMessageBox(const std::string& caption, const std::string& text) = 0;
@@ -143,7 +149,7 @@ class DesktopPlatform : public Platform {
   // --screenshot-dir or the user's pictures folder (F12), and says where.
   void SaveKeyShot();
 
-  const DesktopConfig config_;
+  const MachineConfig config_;
   Window window_ = nullptr;
   std::vector<uint16_t> picture_;
 
@@ -203,7 +209,7 @@ class DesktopPlatform : public Platform {
 
 // Makes the backend: kAuto picks the window when there is a display and
 // SDL can open it, otherwise headless (and says so in `note`).
-std::unique_ptr<DesktopPlatform> CreateDesktopPlatform(const DesktopConfig& config,
+std::unique_ptr<MachinePlatform> CreateDesktopPlatform(const MachineConfig& config,
                                                        Backend backend, std::string& note);
 
 }  // namespace platform
