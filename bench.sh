@@ -2,12 +2,14 @@
 # Measures the engine against a peer renderer (Mesa's OSMesa, fixed-function
 # OpenGL) on the same scenes, on this machine, and prints one table.
 #
-#   ./bench.sh [--native] [--csv FILE] [--callgrind] [--quick]
+#   ./bench.sh [--native] [--csv FILE] [--callgrind] [--quick | --smoke]
 #
 #   --native     build with -march=native (default: plain -O2)
 #   --csv FILE   also write the rows as CSV
 #   --callgrind  also count the peer's instructions (llvmpipe, one thread)
-#   --quick      fewer frames and one repetition (a smoke run, not for figures)
+#   --quick      fewer frames and one repetition (a short run, not for figures)
+#   --smoke      a frame or two per row, tiny callgrind runs: the script runs
+#                and is read (./test.sh does it on build/), no figures
 #
 # Its own Release build in build-bench/ (build-bench-native/ with --native);
 # side-by-side pictures of both engines in bench/out/. The Cortex-M7
@@ -22,8 +24,8 @@ while (($#)); do
   case "$1" in
     --native) native=1 ;;
     --csv) args+=(--csv "$(realpath -m "$2")"); shift ;;
-    --callgrind | --quick) args+=("$1") ;;
-    -h | --help) sed -n 2,16p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --callgrind | --quick | --smoke) args+=("$1") ;;
+    -h | --help) sed -n 2,17p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift

@@ -40,7 +40,11 @@ readme_build() {
   bash -euo pipefail -c "nproc() { echo $jobs; }; $block"
 }
 
-scripts/install-deps.sh build test
+# The full run also needs the benchmark's packages (the peer renderer,
+# callgrind): it runs the benchmark script in its smoke mode (below).
+groups=(build test)
+[ "$quick" = 1 ] || groups+=(bench)
+scripts/install-deps.sh "${groups[@]}"
 readme_build
 if [ "$quick" = 1 ]; then
   echo "Quick run: build/ built and its tests passed (./test.sh without --quick runs everything)."
@@ -74,4 +78,7 @@ fi
 # reports of a missing and a damaged archive, the named faults (about a
 # minute; docs/mcu.md).
 JOBS=$jobs scripts/test-mcu.sh build
+# The benchmark script in its smoke mode on build/ and build-mcu/: every
+# step run and read, every table and CSV row written (about a minute).
+scripts/test-bench-smoke.sh build build-mcu
 echo "All tests passed in build/ and build-asan/."

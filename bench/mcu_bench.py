@@ -57,19 +57,21 @@ def _standard_ns(build, scene, frames):
     return int(m.group(1))
 
 
-def instructions(build, what):
+def instructions(build, what, first=FIRST, span=SPAN, few=ST_FEW, many=ST_MANY):
     kind, arg = what
     if kind == "demo":
-        return (_demo_ns(build, arg, FIRST + SPAN + 1) - _demo_ns(build, arg, FIRST + 1)) / SPAN
-    return (_standard_ns(build, arg, ST_MANY) - _standard_ns(build, arg, ST_FEW)) / (ST_MANY - ST_FEW)
+        return (_demo_ns(build, arg, first + span + 1) - _demo_ns(build, arg, first + 1)) / span
+    return (_standard_ns(build, arg, many) - _standard_ns(build, arg, few)) / (many - few)
 
 
-def print_table(build, log, csvrows):
-    """Measures every row and prints the table; adds CSV rows (engine tessalo-cortex-m7)."""
+def print_table(build, log, csvrows, smoke=False):
+    """Measures every row and prints the table; adds CSV rows (engine tessalo-cortex-m7).
+    smoke: a frame or two per row, to show the steps run and are read."""
     lines = []
+    counts = dict(first=1, span=1, few=1, many=2) if smoke else {}
     for name, what in ROWS:
         log("Cortex-M7: " + name)
-        instr = instructions(build, what)
+        instr = instructions(build, what, **counts)
         ms = instr / CORE_HZ * 1000.0
         lines.append((name, "%.3f" % (instr / 1e6), "%.2f" % ms, "%.0f" % (1000.0 / ms),
                       "%.2f" % SPI_MS, "%.0f" % (1000.0 / max(ms, SPI_MS))))

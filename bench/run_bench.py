@@ -19,11 +19,16 @@ ap.add_argument("--out", required=True)
 ap.add_argument("--csv")
 ap.add_argument("--callgrind", action="store_true")
 ap.add_argument("--quick", action="store_true")
+ap.add_argument("--smoke", action="store_true",
+                help="a frame or two per row and tiny callgrind runs (the peer's and all but one "
+                     "Sortz sample's left out): shows that every step runs and is read, in about "
+                     "a minute; its figures mean nothing")
 ap.add_argument("--mcu", help="build-mcu/ of the Cortex-M7 firmware: its own table (bench/mcu_bench.py)")
 opt = ap.parse_args()
 
 B = os.path.abspath(opt.build)
 OUT = os.path.abspath(opt.out)
+os.makedirs(OUT, exist_ok=True)
 ROOT = os.path.join(B, "device")
 PAK = os.path.join(ROOT, "Program Files", "Tessalo", "Data.pak")
 DEMO = os.path.join(B, "enginedemo")
@@ -31,8 +36,9 @@ FILL = os.path.join(B, "bench", "scenes", "bench_fill")
 PEER = os.path.join(B, "bench", "peer", "bench_peer")
 SORTZ = os.path.join(B, "bench", "sortz", "bench_sortz")
 STANDARD = os.path.join(B, "bench", "scenes", "bench_standard")
-REPEATS = 1 if opt.quick else 3
-FRAMES = 60 if opt.quick else 300
+SMOKE = opt.smoke
+REPEATS = 1 if opt.quick or SMOKE else 3
+FRAMES = 2 if SMOKE else 60 if opt.quick else 300
 NPROC = os.cpu_count() or 1
 
 # name, slot, frames timed (after the warm-up), peer scene
@@ -40,7 +46,7 @@ SCENES = [
     ("torus knot (slot 10)", 10, FRAMES, "knot"),
     ("textured cube (slot 7)", 7, FRAMES, "cube"),
     ("house, sorted alpha (slot 12)", 12, FRAMES, "house"),
-    ("forest (slot 14)", 14, 100 if opt.quick else 500, "forest"),
+    ("forest (slot 14)", 14, FRAMES if SMOKE else 100 if opt.quick else 500, "forest"),
 ]
 QUADS = [("quad flat", "flat", "quad-flat"), ("quad affine", "affine", "quad-affine"),
          ("quad perspective", "perspective", "quad-perspective")]
@@ -49,12 +55,27 @@ QUADS = [("quad flat", "flat", "quad-flat"), ("quad affine", "affine", "quad-aff
 STANDARD_SCENES = [("A: textured knot", "knot-textured"),
                    ("A: textured knot, perspective", "knot-perspective"),
                    ("B: flat knot", "knot-flat"), ("C: textured quad", "quad-textured")]
-ST_WARMUP, ST_FEW, ST_MANY = 10, 10, 40  # instructions: (Ir of 10 + 40) - (Ir of 10 + 10), / 30
+# instructions: (Ir of 10 + 40) - (Ir of 10 + 10), / 30
+ST_WARMUP, ST_FEW, ST_MANY = (1, 1, 2) if SMOKE else (10, 10, 40)
 DRIVERS = [("llvmpipe", "1"), ("llvmpipe", str(NPROC)), ("softpipe", "1")]
-WARMUP = 20        # frames before the timed ones (menu, start, first frames)
-CG_FIRST, CG_SPAN = 12, 40  # callgrind: instructions of frames CG_FIRST..CG_FIRST+CG_SPAN
-SHOT_FRAME = 40    # the frame saved side by side
+WARMUP = 2 if SMOKE else 20  # frames before the timed ones (menu, start, first frames)
+# callgrind: instructions of frames CG_FIRST..CG_FIRST+CG_SPAN
+CG_FIRST, CG_SPAN = (2, 1) if SMOKE else (12, 40)
+SHOT_FRAME = 2 if SMOKE else 40  # the frame saved side by side
+# bench_fill: the two runs whose instructions are subtracted, and the frames timed
+FILL_FEW, FILL_MANY = (1, 2) if SMOKE else (10, 50)
+FILL_TIMED, QUAD_TIMED = (2, 2) if SMOKE else (2000, 1000)
 PIXELS = 240 * 320
+
+
+def per(a, b):
+    """a / b, or None when either is missing or b is not above 0 (a smoke run's
+    timings can be 0)."""
+    return a / b if a is not None and b is not None and b > 0 else None
+
+
+def f(v, fmt):
+    return fmt % v if v is not None else "n/a"
 
 
 def log(msg):
@@ -131,9 +152,9 @@ def fill_frames_run(frames):  # first frame + warm-up + timed, as bench_fill run
 
 
 def fill_instr(mode):
-    a = callgrind_total([FILL, mode, "10", "--pak", PAK])
-    b = callgrind_total([FILL, mode, "50", "--pak", PAK])
-    return (b - a) / (fill_frames_run(50) - fill_frames_run(10))
+    a = callgrind_total([FILL, mode, str(FILL_FEW), "--pak", PAK])
+    b = callgrind_total([FILL, mode, str(FILL_MANY), "--pak", PAK])
+    return (b - a) / (fill_frames_run(FILL_MANY) - fill_frames_run(FILL_FEW))
 
 
 def standard_ms(scene):
@@ -209,7 +230,7 @@ peer_format = None
 def add_peer(name, scene, ours_ms, pixels=None, instr_of=None):
     cells = {}
     instr = None
-    if peer_ok and instr_of is not None:
+    if peer_ok and instr_of is not None and not SMOKE:
         try:
             instr = instr_of()
         except Exception as e:  # noqa: BLE001
@@ -225,11 +246,11 @@ def add_peer(name, scene, ours_ms, pixels=None, instr_of=None):
             cells[key] = None
             continue
         try:
-            ms, fmt = peer_ms(scene, driver, threads, FRAMES if not opt.quick else 60)
+            ms, fmt = peer_ms(scene, driver, threads, FRAMES)
             global peer_format
             peer_format = fmt
             cells[key] = ms
-            mpix = (pixels / ms / 1000.0) if pixels else None
+            mpix = per(pixels / 1000.0, ms) if pixels else None
             csvrows.append([name, "peer", driver, threads, "%.4f" % ms,
                             "%.0f" % instr if (instr and key == "llvmpipe/1") else "",
                             "%.1f" % mpix if mpix else ""])
@@ -240,7 +261,8 @@ def add_peer(name, scene, ours_ms, pixels=None, instr_of=None):
 
 
 def shot_frame(scene):
-    return 120 if scene == "forest" else SHOT_FRAME  # the forest's first trees come later
+    # the forest's first trees come later
+    return 120 if scene == "forest" and not SMOKE else SHOT_FRAME
 
 
 def side_by_side(name, ours_png, scene):
@@ -274,7 +296,7 @@ for name, scene in STANDARD_SCENES:
          "--shot-frame", str(SHOT_FRAME - 1)])
     side_by_side(scene, shot, scene)
     csvrows.append([name, "tessalo", "", "1", "%.4f" % ms, "%.0f" % instr,
-                    "%.1f" % (pixels / ms / 1000.0)])
+                    f(per(pixels / 1000.0, ms), "%.1f")])
     peer_cmd = lambda n, s=scene: [PEER, s, str(n), "--warmup", str(ST_WARMUP), "--count-all",
                                    "--pak", PAK]
     cells, pinstr = add_peer(name, scene, ms, pixels, instr_of=lambda c=peer_cmd: standard_instr(
@@ -283,16 +305,16 @@ for name, scene in STANDARD_SCENES:
 
 log("fill rate and floors")
 present_instr = fill_instr("present")
-present_ms = statistics.median(fill_run("present", 2000)[0] for _ in range(REPEATS))
+present_ms = statistics.median(fill_run("present", FILL_TIMED)[0] for _ in range(REPEATS))
 for name, mode, scene in QUADS:
     log("scene: " + name)
-    ms = statistics.median(fill_run(mode, 1000)[0] for _ in range(REPEATS))
+    ms = statistics.median(fill_run(mode, QUAD_TIMED)[0] for _ in range(REPEATS))
     shot = os.path.join(OUT, scene + "-ours.png")
     _, pixels = fill_run(mode, 1, "--png", shot)
     instr = fill_instr(mode)
     side_by_side(scene, shot, scene)
     csvrows.append([name, "tessalo", "", "1", "%.4f" % ms, "%.0f" % instr,
-                    "%.1f" % (pixels / ms / 1000.0)])
+                    f(per(pixels / 1000.0, ms), "%.1f")])
     cells, pinstr = add_peer(name, scene, ms, pixels)
     rows.append(dict(name=name, ms=ms, instr=instr, peer=cells, pinstr=pinstr, pix=pixels,
                      span=(instr - present_instr) / pixels))
@@ -305,11 +327,11 @@ for label, extra in (("", []), ("SSE2", ["--sse2"])):
     _, wall_pixels = fill_run("wall", 1, *extra)
     wall = lambda n, e=extra: callgrind_total([FILL, "wall", str(n), "--pak", PAK] + e,
                                               only="*DrawWall*")
-    span_ipp[label] = ((wall(50) - wall(10)) / (fill_frames_run(50) - fill_frames_run(10)) /
-                       wall_pixels)
-    ms = statistics.median(fill_run("wall", 1000, *extra)[0] for _ in range(REPEATS))
+    span_ipp[label] = ((wall(FILL_MANY) - wall(FILL_FEW)) /
+                       (fill_frames_run(FILL_MANY) - fill_frames_run(FILL_FEW)) / wall_pixels)
+    ms = statistics.median(fill_run("wall", QUAD_TIMED, *extra)[0] for _ in range(REPEATS))
     csvrows.append([SPAN_NAME + (" (%s)" % label if label else ""), "tessalo", "", "1",
-                    "%.4f" % ms, "", "%.1f" % (wall_pixels / ms / 1000.0), "",
+                    "%.4f" % ms, "", f(per(wall_pixels / 1000.0, ms), "%.1f"), "",
                     "%.2f" % span_ipp[label]])
 
 floors = []
@@ -317,11 +339,11 @@ for name, mode in (("floor: memcpy 153,600 bytes", "memcpy"),
                    ("floor: bare present loop", "bareloop"),
                    ("present, display mode 0", "present")):
     ms = present_ms if mode == "present" else statistics.median(
-        fill_run(mode, 2000)[0] for _ in range(REPEATS))
+        fill_run(mode, FILL_TIMED)[0] for _ in range(REPEATS))
     instr = present_instr if mode == "present" else fill_instr(mode)
     floors.append((name, ms, instr))
     csvrows.append([name, "tessalo", "", "1", "%.5f" % ms, "%.0f" % instr,
-                    "%.1f" % (PIXELS / ms / 1000.0)])
+                    f(per(PIXELS / 1000.0, ms), "%.1f")])
 
 # ---- Sortz against libbz2 ------------------------------------------------------------
 # Both decoders side by side in one run of bench_sortz: the time of one decode of
@@ -333,7 +355,8 @@ log("Sortz against libbz2")
 sortz = {}
 sortz_env = {"TESSALO_BENCH_DATA": os.path.join(B, "data"), "TESSALO_BENCH_PAK": PAK,
              "TESSALO_BENCH_FILES": None}
-rc, so, se = run([SORTZ, "--benchmark_format=csv", "--benchmark_min_time=0.3",
+rc, so, se = run([SORTZ, "--benchmark_format=csv",
+                  "--benchmark_min_time=%s" % ("0.001" if SMOKE else "0.3"),
                   "--benchmark_repetitions=%d" % REPEATS, "--benchmark_report_aggregates_only=true"],
                  sortz_env, timeout=1800)
 if rc != 0 or "name," not in so:
@@ -382,8 +405,10 @@ for sample in SORTZ_SAMPLES:
         notes.append("Sortz sample %s: not measured on this machine" % sample)
         continue
     try:
-        s["instr"], s["bz instr"], bytes_ = sortz_instr(sample)
-        s["input"] = "%d" % bytes_
+        # A smoke run counts the first sample only (each count takes seconds).
+        if not SMOKE or sample == SORTZ_SAMPLES[0]:
+            s["instr"], s["bz instr"], bytes_ = sortz_instr(sample)
+            s["input"] = "%d" % bytes_
     except Exception as e:  # noqa: BLE001
         notes.append("Sortz sample %s: %s" % (sample, e))
     name = "sortz: " + sample
@@ -392,29 +417,29 @@ for sample in SORTZ_SAMPLES:
                         "", "", "%.1f" % s[ik] if ik in s else ""])
 
 # ---- the table -----------------------------------------------------------------------
-def f(v, fmt):
-    return fmt % v if v is not None else "n/a"
-
-
 hdr = ("scene", "ours ms", "ours fps", "ours Minstr", "lp-1 ms", "lp-%d ms" % NPROC, "soft ms",
        "lp-1/ours", "lp-%d/ours" % NPROC, "soft/ours", "lp-1 Minstr", "Mpix/s", "instr/pix")
 lines = []
 for r in rows:
     p = r["peer"]
     l1, ln, sp = p.get("llvmpipe/1"), p.get("llvmpipe/%d" % NPROC), p.get("softpipe/1")
-    ratio = lambda x: f(x / r["ms"] if x else None, "%.1fx")
-    mpix = f(r["pix"] / r["ms"] / 1000.0, "%.0f") if r["pix"] else ""
-    if r["pix"] and l1:
+    ratio = lambda x: f(per(x, r["ms"]), "%.1fx")
+    mpix = f(per(r["pix"] / 1000.0, r["ms"]), "%.0f") if r["pix"] else ""
+    if r["pix"] and per(1.0, l1):
         mpix += " (lp-1 %.0f)" % (r["pix"] / l1 / 1000.0)
     ipp = "%.2f (span %.2f)" % (r["instr"] / r["pix"], r["span"]) if r["pix"] else ""
-    lines.append((r["name"], "%.3f" % r["ms"], "%.0f" % (1000.0 / r["ms"]), "%.2f" % (r["instr"] / 1e6), f(l1, "%.3f"),
+    lines.append((r["name"], "%.3f" % r["ms"], f(per(1000.0, r["ms"]), "%.0f"),
+                  "%.2f" % (r["instr"] / 1e6), f(l1, "%.3f"),
                   f(ln, "%.3f"), f(sp, "%.3f"), ratio(l1), ratio(ln), ratio(sp),
                   f(r["pinstr"] / 1e6 if r["pinstr"] else None, "%.2f"), mpix, ipp))
 for name, ms, instr in floors:
     lines.append((name, "%.4f" % ms, "", "%.3f" % (instr / 1e6), "", "", "", "", "", "", "",
-                  "%.0f" % (PIXELS / ms / 1000.0), "%.2f" % (instr / PIXELS)))
+                  f(per(PIXELS / 1000.0, ms), "%.0f"), "%.2f" % (instr / PIXELS)))
 widths = [max(len(str(x[i])) for x in [hdr] + lines) for i in range(len(hdr))]
 fmtline = lambda x: "| " + " | ".join(str(v).ljust(widths[i]) for i, v in enumerate(x)) + " |"
+if SMOKE:
+    print("smoke run (--smoke): a frame or two per row, to show every step runs; "
+          "the figures mean nothing")
 print("Tessalo against Mesa OSMesa, 240 x 320, %s" %
       ("peer colour buffer RGB565" if peer_format == "565" else
        "peer colour buffer 32-bit RGBA" if peer_format else "no peer"))
@@ -427,7 +452,8 @@ for x in lines:
     print(fmtline(x))
 pres = floors[2]
 bare = floors[1]
-print("present / bare loop: %.2fx time, %.2fx instructions" % (pres[1] / bare[1], pres[2] / bare[2]))
+print("present / bare loop: %s time, %s instructions" % (f(per(pres[1], bare[1]), "%.2fx"),
+                                                       f(per(pres[2], bare[2]), "%.2fx")))
 print("%s: %.2f instructions per pixel (the processor's own groups), %.2f with the SSE2 groups"
       % (SPAN_NAME, span_ipp[""], span_ipp["SSE2"]))
 
@@ -443,7 +469,7 @@ lpn = "llvmpipe/%d" % NPROC
 def speed_target(name, key, least):
     r = by_name[name]
     peer = r["peer"].get(key)
-    value = peer / r["ms"] if peer else None
+    value = per(peer, r["ms"])
     targets.append((name, "speed against %s" % key, f(value, "%.2fx"), ">= %gx" % least,
                     value is not None and value >= least))
 
@@ -485,7 +511,7 @@ for sample, s in sortz.items():
 if opt.mcu:
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import mcu_bench
-    mcu_bench.print_table(os.path.abspath(opt.mcu), log, csvrows)
+    mcu_bench.print_table(os.path.abspath(opt.mcu), log, csvrows, smoke=SMOKE)
 for n in notes:
     print("note: " + n)
 print("pictures (ours left, peer right): " + OUT)
