@@ -9,7 +9,7 @@
 
 #include "platform/machine/frame_layout.h"
 #include "platform/sdl/sdl_platform.h"
-#include "tests/platform/x_screen.h"
+#include "tests/platform/sdl/x_screen.h"
 
 using namespace platform;
 

@@ -1,4 +1,4 @@
-#include "tests/platform/x_screen.h"
+#include "tests/platform/sdl/x_screen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
