@@ -59,7 +59,6 @@ struct Scene {
     ReciprocalTable = reciprocal.data();
     ctx.backBuffer = back.data();
     RasterizerOf(ctx).backBuffer = back.data();
-    RasterizerOf(ctx).owner = &ctx;
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 37) >> 3);
     texture.width = 64;
     texture.height = 64;

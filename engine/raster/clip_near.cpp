@@ -5,7 +5,6 @@
 // their ClipCode; vertices that stay are left in view space for the caller.
 #include "engine/math/fixed_math.h"
 #include "engine/raster/raster_internal.h"
-#include "engine/render/render_context.h"
 
 namespace tessalo {
 
@@ -44,7 +43,7 @@ ScreenVertex NearPoint(const ScreenVertex& p, const ScreenVertex& q, int32_t n, 
 
 void ClipNearOneInside(Rasterizer& r, ScreenVertex* a, ScreenVertex* b, ScreenVertex* c,
                        int32_t nearScale) {
-  int32_t n = SubWrap(0, r.owner->near);
+  int32_t n = SubWrap(0, r.settings.near);
   ScreenVertex onAB = NearPoint(*a, *b, n, nearScale);
   ScreenVertex onAC = NearPoint(*a, *c, n, nearScale);
   *b = onAB;
@@ -53,7 +52,7 @@ void ClipNearOneInside(Rasterizer& r, ScreenVertex* a, ScreenVertex* b, ScreenVe
 
 void ClipNearTwoInside(Rasterizer& r, ScreenVertex* a, ScreenVertex* b, ScreenVertex* c,
                        ClipExtraTriangle* extra, int32_t nearScale) {
-  int32_t n = SubWrap(0, r.owner->near);
+  int32_t n = SubWrap(0, r.settings.near);
   extra->b = b;
   extra->c = c;
   extra->vertex = NearPoint(*b, *c, n, nearScale);

@@ -5,15 +5,13 @@
 // drawn.
 #include "engine/math/fixed_math.h"
 #include "engine/raster/raster_internal.h"
-#include "engine/render/render_context.h"
 
 namespace tessalo {
 
 namespace {
 
 inline uint32_t LinePixelLow(const Rasterizer& r) {
-  const RenderContext& owner = *r.owner;
-  return (static_cast<uint32_t>(owner.lineShade >> 3) << 8) | owner.lineColour;
+  return (static_cast<uint32_t>(r.settings.lineShade >> 3) << 8) | r.settings.lineColour;
 }
 
 }  // namespace

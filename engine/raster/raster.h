@@ -1,6 +1,7 @@
 /// @file
 /// What an application reads of the rasterizer: the projected vertex that
-/// the triangle entry points take, the sprite drawing and the limit of the
+/// the triangle entry points take and its ClipCode bits, the texture image
+/// that textured triangles and sprites map, and the limit of the
 /// deferred-triangle sort. The rasterizer itself (its record, edge walkers,
 /// span fillers, sort and clipping) is private to the engine.
 #pragma once
@@ -8,8 +9,15 @@
 
 namespace tessalo {
 
-struct RenderContext;
-struct Texture;
+/// ClipCode bits.
+enum : int32_t {
+  kClipBottom = 1,
+  kClipTop = 2,
+  kClipLeft = 4,
+  kClipRight = 8,
+  kClipFar = 16,
+  kClipNear = 32,
+};
 
 /// A projected vertex as the rasterizer reads it.
 struct ScreenVertex {
@@ -26,17 +34,23 @@ struct ScreenVertex {
 /// SetRenderBuffers accepts as maxSorted.
 constexpr int32_t kMaxSortedTriangles = 2979;
 
-/// Copies `texture` upright into the back buffer with its top-left corner
-/// at screen (x, y), in ctx.spriteShade, by the texture's drawMode (0
-/// opaque, 1 texel 0 transparent, 2 blended, 3 both); clipped to the screen.
-void DrawSprite(RenderContext& ctx, const Texture* texture, int32_t x, int32_t y);
-/// The same, scaled by `scale` / 256.
-void DrawScaledSprite(RenderContext& ctx, const Texture* texture, int32_t x, int32_t y,
-                      int32_t scale);
-struct Vec3;
-/// The texture stretched over the screen rectangle from topLeft to
-/// bottomRight (x, y in pixels), depth-tested at `depth` (64..4095).
-void DrawDepthSprite(RenderContext& ctx, const Texture* texture, const Vec3* topLeft,
-                     const Vec3* bottomRight, int32_t depth);
+// Texture arrays come from the armlet heap, whose blocks are 4-byte aligned
+// (as on the handheld); the record is packed to that alignment so that a
+// 64-bit host never reads its pointer from a misaligned slot.
+#pragma pack(push, 4)
+/// An image of palette indices (RRGGGBBB) for textured triangles and sprites.
+struct Texture {
+  int32_t width;          ///< power of two, 16..128
+  int32_t height;         ///< power of two
+  uint8_t* pixels;        ///< width x height indices, row 0 first
+  uint32_t uMask;         ///< (width - 1) << 16
+  uint32_t vMask;         ///< (width x (height - 1)) << 16
+  uint8_t drawMode;       ///< 0 opaque, 1 colour-keyed, 2+ blended
+  uint8_t twoSided;       ///< 1: meshes draw its faces from both sides
+  uint8_t averageColour;  ///< 91 until the loader stores the image's average
+  uint32_t nameHash;      ///< NameHash of the name it was loaded under
+};
+#pragma pack(pop)
+static_assert(alignof(Texture) <= 4);
 
 }  // namespace tessalo

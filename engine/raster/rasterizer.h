@@ -1,10 +1,13 @@
 // Private to the engine: the rasterizer's working record, the sort of
-// deferred triangles and the near-plane clipping, behind the context's
-// drawing entry points (render_context.h). The render context holds the
-// record in its RasterizerSpace; RasterizerOf (render_internal.h) reaches it.
+// deferred triangles and the near-plane clipping, behind the render floor's
+// drawing entry points. The render context holds the record in its
+// RasterizerSpace and copies into it the switches the rasterizer reads
+// (RasterSettings) whenever it reaches it (RasterizerOf, render_internal.h);
+// nothing here reads the context itself.
 //
-// The rasterizer is the only code that writes the pixels of triangles, lines
-// and sprites into the 240 x 320 back buffer.
+// The rasterizer is the only code that writes the pixels of triangles and
+// lines into the 240 x 320 back buffer (sprites, text and single pixels are
+// the render floor's 2D drawing).
 //
 // Contract:
 // - Fill rule: rows top.y <= y < bottom.y; columns floor(left) <= x < floor(right).
@@ -49,6 +52,19 @@ static_assert(kMaxSortedTriangles == (65535 - 4) / kSortItemHalfwords + 1);
 // never run out before the buffer does.
 constexpr int32_t kSortTextures = kMaxSortedTriangles;
 
+// What the rasterizer reads of its context's switches, copied from the
+// context before each drawing call (so a switch set at any time applies from
+// the next call on).
+struct RasterSettings {
+  int32_t near;                  // view z of the near limit: clipped vertices get depth -near
+  int32_t perspectiveThreshold;  // the inverse-depth step beyond which perspective applies
+  uint8_t wireframe;             // 1: triangles as outlines
+  uint8_t perspectiveTexturing;  // 1: perspective-correct texturing past the threshold
+  uint8_t minTexturedArea;       // textured triangles of less doubled area take the average colour
+  uint8_t lineColour;            // lines and outlines: colour index
+  uint8_t lineShade;             // lines and outlines: shade 0..255
+};
+
 struct Rasterizer {
   SortBucket buckets[256];   // transparent-triangle sort, index 0 nearest
   uint16_t* sortBuffer;      // SortedTriangle items, halfword offsets
@@ -58,7 +74,7 @@ struct Rasterizer {
   int32_t sortTextureCount;
   ViewVertex* vertexStore;   // mesh pipeline's transformed vertices
   int32_t vertexCapacity;
-  RenderContext* owner;
+  RasterSettings settings;   // the context's switches, as of this call
   uint32_t* backBuffer;      // 240 x 320 PackedPixel words
   // 1: long spans take the AVX2 groups. Set at context creation where the
   // processor and its system have AVX2 (x86-64 only); 0 keeps the SSE2 or

@@ -28,7 +28,6 @@
 #include "engine/math/fixed_math.h"
 #include "engine/raster/raster_internal.h"
 #include "engine/raster/span_fill.h"
-#include "engine/render/texture.h"
 
 namespace tessalo {
 

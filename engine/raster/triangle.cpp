@@ -4,8 +4,6 @@
 // depth buckets and draws them after the opaque geometry, farthest first.
 #include "engine/math/fixed_math.h"
 #include "engine/raster/raster_internal.h"
-#include "engine/render/render_context.h"
-#include "engine/render/texture.h"
 
 namespace tessalo {
 
@@ -42,8 +40,8 @@ uint32_t SurfaceReference(Rasterizer& r, Surface surface) {
 
 void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
                        const ScreenVertex* c, Surface surface, int32_t alpha) {
-  const RenderContext& owner = *r.owner;
-  if (owner.wireframe) {
+  const RasterSettings& settings = r.settings;
+  if (settings.wireframe) {
     RasterizeTriangleOutline(r, a, b, c);
     return;
   }
@@ -95,12 +93,12 @@ void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex*
     return;
   }
   const Texture* texture = reinterpret_cast<const Texture*>(surface);
-  if (doubledArea < owner.minTexturedArea) {
+  if (doubledArea < settings.minTexturedArea) {
     ScanColourTriangle(r, top, mid, bottom, texture->averageColour, texture->drawMode & 2);
     return;
   }
-  int32_t threshold = owner.perspectiveThreshold;
-  if (owner.perspectiveTexturing &&
+  int32_t threshold = settings.perspectiveThreshold;
+  if (settings.perspectiveTexturing &&
       (r.dInvDepthLong > threshold || r.dInvDepthUpper > threshold ||
        r.dInvDepthLong < -threshold || r.dInvDepthUpper < -threshold)) {
     ScanPerspectiveTriangle(r, top, mid, bottom, texture);

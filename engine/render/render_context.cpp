@@ -66,7 +66,6 @@ int RenderContextCreate(RenderContext& ctx, int32_t near, int32_t far, int32_t f
   ctx.backBuffer = reinterpret_cast<PackedPixel*>(block + kShadeTableBytes + kReciprocalTableBytes);
   MemSet(ctx.backBuffer, 0, kBackBufferBytes);
 
-  RasterizerOf(ctx).owner = &ctx;
   RasterizerOf(ctx).backBuffer = ctx.backBuffer;
   RasterizerOf(ctx).avx2 = RasterAvx2Available() ? 1 : 0;
   ctx.faceColour = 255;

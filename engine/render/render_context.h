@@ -26,16 +26,6 @@ constexpr int32_t kReciprocalTableBytes = 0x8000;              ///< 8192 x u32
 constexpr int32_t kContextBlockBytes =
     kShadeTableBytes + kReciprocalTableBytes + kBackBufferBytes;  ///< 356,352
 
-/// ClipCode bits.
-enum : int32_t {
-  kClipBottom = 1,
-  kClipTop = 2,
-  kClipLeft = 4,
-  kClipRight = 8,
-  kClipFar = 16,
-  kClipNear = 32,
-};
-
 /// Room for the rasterizer's working record, which each context holds; the
 /// record itself is private to the engine (its sort keeps a texture pointer
 /// for every deferred triangle).
@@ -164,6 +154,17 @@ int32_t DrawText(RenderContext& ctx, const char* text, int32_t x, int32_t y);
 void DrawFps(RenderContext& ctx);
 /// Fills the back buffer with `colourIndex` at full shade and no depth.
 void ClearBackBuffer(RenderContext& ctx, int32_t colourIndex);
+/// Copies `texture` upright into the back buffer with its top-left corner
+/// at screen (x, y), in ctx.spriteShade, by the texture's drawMode (0
+/// opaque, 1 texel 0 transparent, 2 blended, 3 both); clipped to the screen.
+void DrawSprite(RenderContext& ctx, const Texture* texture, int32_t x, int32_t y);
+/// The same, scaled by `scale` / 256.
+void DrawScaledSprite(RenderContext& ctx, const Texture* texture, int32_t x, int32_t y,
+                      int32_t scale);
+/// The texture stretched over the screen rectangle from topLeft to
+/// bottomRight (x, y in pixels), depth-tested at `depth` (64..4095).
+void DrawDepthSprite(RenderContext& ctx, const Texture* texture, const Vec3* topLeft,
+                     const Vec3* bottomRight, int32_t depth);
 
 // Triangle entry points.
 

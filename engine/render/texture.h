@@ -1,29 +1,13 @@
 /// @file
-/// Textures: 8-bit colour-index images (RRGGGBBB) with power-of-two sides,
-/// and the fixed-capacity list through which meshes refer to them by index.
+/// Textures: 8-bit colour-index images (RRGGGBBB) with power-of-two sides
+/// (the Texture record itself is the rasterizer's, in raster.h), and the
+/// fixed-capacity list through which meshes refer to them by index.
 #pragma once
 #include <cstdint>
 
-namespace tessalo {
+#include "engine/raster/raster.h"
 
-// Texture arrays come from the armlet heap, whose blocks are 4-byte aligned
-// (as on the handheld); the record is packed to that alignment so that a
-// 64-bit host never reads its pointer from a misaligned slot.
-#pragma pack(push, 4)
-/// An image of palette indices (RRGGGBBB) for textured triangles and sprites.
-struct Texture {
-  int32_t width;          ///< power of two, 16..128
-  int32_t height;         ///< power of two
-  uint8_t* pixels;        ///< width x height indices, row 0 first
-  uint32_t uMask;         ///< (width - 1) << 16
-  uint32_t vMask;         ///< (width x (height - 1)) << 16
-  uint8_t drawMode;       ///< 0 opaque, 1 colour-keyed, 2+ blended
-  uint8_t twoSided;       ///< 1: meshes draw its faces from both sides
-  uint8_t averageColour;  ///< 91 until the loader stores the image's average
-  uint32_t nameHash;      ///< NameHash of the name it was loaded under
-};
-#pragma pack(pop)
-static_assert(alignof(Texture) <= 4);
+namespace tessalo {
 
 /// Textures loaded by name, each once; the list owns their pixels.
 struct TextureList {

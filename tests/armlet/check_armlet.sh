@@ -8,6 +8,8 @@
 #   - each floor includes only its own and the floors below it
 #     (runtime < resources < engine < demo), and the decompressor does not
 #     include the archive reader that uses it;
+#   - inside the engine likewise (math < raster < render < mesh, drawn in
+#     engine/README.md), and every engine folder is one of those floors;
 #   - the raw image's memory routines (and on 32-bit ARM the division
 #     helpers the armlet calls) are defined and need nothing themselves.
 # With sanitizers the compiler adds its own references and module
@@ -78,6 +80,25 @@ floor_includes=$(cd "$src" && for floor in runtime resources engine demo; do
     grep -vE "#[[:space:]]*include[[:space:]]*\"($allowed_floors)/" || true
 done)
 [ -z "$floor_includes" ] || fail "includes from a floor above or outside the armlet:"$'\n'"$floor_includes"
+# The engine's inner floors: a file in engine/F/ includes engine/ files of F
+# and the floors below it only.
+engine_floors=(math raster render mesh)
+strangers=$(cd "$src" && for dir in engine/*/; do
+  [ -d "$dir" ] || continue
+  floor=$(basename "$dir")
+  [[ " ${engine_floors[*]} " == *" $floor "* ]] || echo "engine/$floor/"
+done)
+[ -z "$strangers" ] ||
+  fail "engine folders that are none of its floors (${engine_floors[*]}):"$'\n'"$strangers"
+engine_includes=$(cd "$src" && for ((i = 0; i + 1 < ${#engine_floors[@]}; ++i)); do
+  floor=${engine_floors[i]}
+  above=$(IFS='|'; echo "${engine_floors[*]:i+1}")
+  [ -d "engine/$floor" ] || continue
+  find "engine/$floor" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0 |
+    xargs -0 -r grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"engine/($above)/" || true
+done)
+[ -z "$engine_includes" ] ||
+  fail "includes from an engine floor above (${engine_floors[*]}, lowest first):"$'\n'"$engine_includes"
 sortz_pak=$(cd "$src" && grep -nHE '#[[:space:]]*include[[:space:]]*"resources/pak(_archive)?\.h"' resources/sortz* 2>/dev/null)
 [ -z "$sortz_pak" ] || fail "the decompressor includes the archive reader:"$'\n'"$sortz_pak"
 

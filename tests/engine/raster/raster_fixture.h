@@ -33,7 +33,6 @@ class RasterTest : public ::testing::Test {
     tessalo::ReciprocalTable = reciprocal_.data();
     ctx_.backBuffer = back_.data();
     tessalo::RasterizerOf(ctx_).backBuffer = back_.data();
-    tessalo::RasterizerOf(ctx_).owner = &ctx_;
     ctx_.lineColour = 255;
     ctx_.lineShade = 255;
     ctx_.spriteShade = 255;

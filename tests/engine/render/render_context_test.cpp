@@ -77,7 +77,6 @@ TEST_F(ContextTest, CreationSetsTheDocumentedState) {
   // The decompressor works in the back buffer.
   EXPECT_EQ(SortzSystemState().workBlock, reinterpret_cast<uint8_t*>(ctx_.backBuffer));
   EXPECT_EQ(SortzSystemState().workBlockSize, 307200u);
-  EXPECT_EQ(RasterizerOf(ctx_).owner, &ctx_);
   EXPECT_EQ(RasterizerOf(ctx_).backBuffer, ctx_.backBuffer);
   const uint8_t colours[] = {ctx_.faceColour, ctx_.faceShade, ctx_.textColour, ctx_.lineColour,
                              ctx_.textShade,  ctx_.lineShade, ctx_.spriteShade};

@@ -69,3 +69,45 @@ TEST_F(RasterTest, DrawTriangleCullsAndRejectsByClipCode) {
   DrawTriangle(ctx_, Vertex(10, 10), Vertex(10, 50), Vertex(50, 10), 0xFF, 1);
   EXPECT_EQ(At(15, 15), 0x0000165Bu);  // blended: the stored depth stays
 }
+
+// The rasterizer reads a copy of the context's switches: a switch changed
+// between two calls applies to the next one, through each entry point
+// (triangles, lines, the sort's flush).
+TEST_F(RasterTest, SwitchesSetBetweenCallsApplyToTheNextCall) {
+  const ScreenVertex a = Vertex(10, 10), b = Vertex(10, 50), c = Vertex(50, 10);
+  auto colours = [&] {
+    std::vector<int32_t> seen(256, 0);
+    for (uint32_t w : back_) seen[w & 0xFF] += w != 0;
+    return seen;
+  };
+  DrawTriangle(ctx_, a, b, c, 0x1C, 0);
+  const int32_t filled = colours()[0x1C];
+  EXPECT_GT(filled, 700);  // about 40 x 40 / 2
+
+  Clear();
+  ctx_.wireframe = 1;
+  ctx_.lineColour = 0x03;
+  DrawTriangle(ctx_, a, b, c, 0x1C, 0);
+  std::vector<int32_t> seen = colours();
+  EXPECT_EQ(seen[0x1C], 0);
+  EXPECT_GT(seen[0x03], 100);  // the three edges, about 40 pixels each
+  EXPECT_LT(seen[0x03], filled / 4);
+
+  Clear();
+  ctx_.lineColour = 0x05;
+  ctx_.lineShade = 0;
+  DrawLine(ctx_, Vec3{0, 100, 100}, Vec3{100, 100, 100});
+  EXPECT_EQ(CountWritten(), 100);
+  EXPECT_EQ(At(50, 100) & 0xFFFF, 0x05u);  // shade level 0
+
+  // Deferred triangles take the switches as they are at the flush.
+  Clear();
+  ASSERT_EQ(SetRenderBuffers(ctx_, 0, 16), 1);
+  ctx_.wireframe = 0;
+  DeferTriangle(R(), &a, &b, &c, 0x1C);
+  ctx_.wireframe = 1;
+  FlushSortedTriangles(ctx_);
+  seen = colours();
+  EXPECT_EQ(seen[0x1C], 0);
+  EXPECT_GT(seen[0x05], 100);
+}
