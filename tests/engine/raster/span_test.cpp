@@ -2,6 +2,8 @@
 // blended writes, colour keying and the perspective filler's 13-bit depth.
 #include "raster_fixture.h"
 
+#include "engine/raster/span_fill.h"
+
 using namespace tessalo;
 
 namespace {
@@ -30,6 +32,68 @@ class SpanTest : public RasterTest {
     r.texVMask = perspective ? t.vMask : t.vMask >> 4;
   }
 };
+
+// One span of the equality tests: its columns, and its accumulators at
+// xStart and their steps.
+struct SpanRun {
+  int32_t xStart, xEnd;
+  uint32_t depth;
+  int32_t stepDepth, shade, stepShade, u, stepU, v, stepV;
+};
+
+// 128 x 1024 texels, every seventh or so 0 (a keyed texel): a small texture
+// from its start, and one of more than 65536 texels.
+std::vector<uint8_t> MixedTexels() {
+  std::vector<uint8_t> texels(128 * 1024);
+  for (size_t i = 0; i < texels.size(); ++i)
+    texels[i] = static_cast<uint8_t>((i * 97) % 7 == 0 ? 0 : i * 13);
+  return texels;
+}
+
+// A back buffer of mixed depths: cleared words, words with bit 31 set and
+// others, and every seventh word one of the ends of the unsigned order or
+// the words around the sign bit.
+std::vector<uint32_t> MixedBackground() {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  std::vector<uint32_t> background(240 * 320);
+  for (uint32_t& w : background) {
+    uint32_t k = next() % 4;
+    w = k == 0   ? 0
+        : k == 1 ? (0x90000000u | (next() & 0xFFFF))
+                 : (0x08000000u + (next() & 0x3FFFFFF));
+  }
+  const uint32_t edges[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x7FFF0000u, 0x80000001u};
+  for (size_t i = 0; i < background.size(); i += 7) background[i] = edges[(i / 7) % 5];
+  return background;
+}
+
+// One span through the edge walkers' own entry: handed over in registers
+// with the first pixel of its row, its write chosen as the walkers choose
+// it (by the blend flag `mode` for colour spans, by r.texMode otherwise),
+// shaded where the shade steps.
+template <raster_span::Texel T>
+void WalkerSpan(Rasterizer& r, int32_t mode, bool mayStartLeft, uint32_t* row, int32_t xStart,
+                int32_t xEnd, uint32_t depth, uint32_t shade, uint32_t u, uint32_t v,
+                uint32_t colour) {
+  auto fill = [&](auto write) {
+    const raster_span::SpanAt<decltype(write)::kWrite, T> at{colour};
+    const bool shaded = r.stepShade != 0;
+    if (mayStartLeft) {
+      at.template Fill<true>(r, row, xStart, xEnd, depth, shade, u, v, shaded);
+    } else {
+      at.template Fill<false>(r, row, xStart, xEnd, depth, shade, u, v, shaded);
+    }
+  };
+  if constexpr (T == raster_span::Texel::kColour) {
+    raster_span::ChooseColourWrite(mode, fill);
+  } else {
+    raster_span::ChooseTexturedWrite(r.texMode, fill);
+  }
+}
 
 }  // namespace
 
@@ -190,29 +254,9 @@ TEST_F(SpanTest, LongSpansWriteWhatPixelByPixelSpansWrite) {
   // background of mixed depths (some with bit 31 set, some equal to the
   // accumulator) and with steps that wrap.
   // A small texture, and one of more than 65536 texels.
-  std::vector<uint8_t> texels(128 * 1024);
-  for (size_t i = 0; i < texels.size(); ++i)
-    texels[i] = static_cast<uint8_t>((i * 97) % 7 == 0 ? 0 : i * 13);
-  uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 8;
-  };
-  std::vector<uint32_t> background(240 * 320);
-  for (uint32_t& w : background) {
-    uint32_t k = next() % 4;
-    w = k == 0   ? 0
-        : k == 1 ? (0x90000000u | (next() & 0xFFFF))
-                 : (0x08000000u + (next() & 0x3FFFFFF));
-  }
-  // The ends of the unsigned order and the words around the sign bit.
-  const uint32_t edges[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x7FFF0000u, 0x80000001u};
-  for (size_t i = 0; i < background.size(); i += 7) background[i] = edges[(i / 7) % 5];
-  struct Run {
-    int32_t xStart, xEnd;
-    uint32_t depth;
-    int32_t stepDepth, shade, stepShade, u, stepU, v, stepV;
-  } runs[] = {
+  std::vector<uint8_t> texels = MixedTexels();
+  const std::vector<uint32_t> background = MixedBackground();
+  const SpanRun runs[] = {
       {0, 240, 0x08000000, 0x4000, 200 << 12, -700, 0, 1 << 11, 0, 1 << 10},
       {-37, 203, 0x0A000000, -0x9000, 17 << 12, 0, -5000, 3333, 77777, -9999},
       {3, 29, 0xFFFF0000, 0x7FFF, 255 << 12, 9000, 0x7FFF0000, 0x12345, -0x7FFF0000, 0x23456},
@@ -250,7 +294,7 @@ TEST_F(SpanTest, LongSpansWriteWhatPixelByPixelSpansWrite) {
       for (const Fill& f : fills) {
         Texture t = MakeTexture(texels, height == 32 ? 64 : 128, height, f.mode);
         UseTexture(t, f.kind == 2);
-        for (const Run& k : runs) {
+        for (const SpanRun& k : runs) {
           auto start = [&](int32_t x) {
             uint32_t n = static_cast<uint32_t>(x - k.xStart);
             Span(200, x, k.xEnd, k.depth + n * static_cast<uint32_t>(k.stepDepth),
@@ -294,4 +338,98 @@ TEST_F(SpanTest, Avx2GroupsAreTakenWhereTheProcessorHasThem) {
 #else
   EXPECT_FALSE(RasterAvx2Available());
 #endif
+}
+
+TEST_F(SpanTest, WalkersEntryWritesWhatPixelByPixelSpansWrite) {
+  using raster_span::Texel;
+  // The edge walkers hand each span over in registers (WalkerSpan above),
+  // not through the record. For every filler and mode, from starts on the
+  // screen (Fill<false>, and Fill<true> the same) and left of it
+  // (Fill<true>), to ends on it and past it, stepped and flat shades, on the
+  // first and the last row: the words must be those that one-pixel spans of
+  // the record entry write, and no other word may change. The record's span
+  // fields hold a span of another row meanwhile, which must not be read.
+  std::vector<uint8_t> texels = MixedTexels();
+  const std::vector<uint32_t> background = MixedBackground();
+  const SpanRun runs[] = {
+      {0, 240, 0x08000000, 0x4000, 200 << 12, -700, 0, 1 << 11, 0, 1 << 10},        // whole row
+      {3, 300, 0x0A000000, -0x9000, 17 << 12, 0, -5000, 3333, 77777, -9999},        // past the end
+      {5, 12, 0x08000000, 0x4000, 200 << 12, -700, 0, 1 << 11, 0, 1 << 10},         // short
+      {239, 241, 0xFFFF0000, 0x7FFF, 255 << 12, 9000, 0x7FFF0000, 0x12345, 3, 5},   // last column
+      {-37, 203, 0x0A000000, -0x9000, 17 << 12, 0, -5000, 3333, 77777, -9999},      // left of it
+      {-3, 2, 0x08000000, 0x4000, 200 << 12, -700, 0, 1 << 11, 0, 1 << 10},
+      {-100, 400, 0x0A008000, 3, 90 << 12, 0, 0x1000000, 0x9000, 0x30000, 0x3A0},   // both sides
+      {17, 18, 0x00100000, 0x1000000, 0, 0, 1 << 20, -(1 << 18), 1 << 22, 1 << 19},  // one pixel
+  };
+  struct Fill {
+    Texel texel;
+    uint8_t mode;  // colour spans: blend
+  } fills[] = {{Texel::kColour, 0},      {Texel::kColour, 1},     {Texel::kAffine, 0},
+               {Texel::kAffine, 1},      {Texel::kAffine, 2},     {Texel::kPerspective, 0},
+               {Texel::kPerspective, 1}, {Texel::kPerspective, 2}};
+  constexpr uint32_t kColour = 0xA7;
+  int32_t spans = 0;
+  for (int32_t avx2 : {0, 1}) {
+    if (avx2 == 1 && !RasterAvx2Available()) continue;
+    R().avx2 = avx2;
+    for (int32_t height : {32, 1024}) {
+      for (const Fill& f : fills) {
+        Texture t = MakeTexture(texels, height == 32 ? 64 : 128, height, f.mode);
+        UseTexture(t, f.texel == Texel::kPerspective);
+        for (const SpanRun& k : runs) {
+          for (int32_t y : {0, 319}) {
+            // The accumulators of the run at column x.
+            auto at = [&](int32_t x, int32_t start, int32_t step) {
+              return static_cast<uint32_t>(start) +
+                     static_cast<uint32_t>(x - k.xStart) * static_cast<uint32_t>(step);
+            };
+            auto steps = [&] {
+              R().stepDepth = k.stepDepth;
+              R().stepShade = k.stepShade;
+              R().stepU = k.stepU;
+              R().stepV = k.stepV;
+            };
+            back_ = background;
+            for (int32_t x = std::max(k.xStart, 0); x < std::min(k.xEnd, 240); ++x) {
+              Span(y, x, x + 1, at(x, static_cast<int32_t>(k.depth), k.stepDepth),
+                   static_cast<int32_t>(at(x, k.shade, k.stepShade)));
+              R().spanU = static_cast<int32_t>(at(x, k.u, k.stepU));
+              R().spanV = static_cast<int32_t>(at(x, k.v, k.stepV));
+              steps();
+              if (f.texel == Texel::kColour) FillColourSpan(R(), kColour, f.mode);
+              if (f.texel == Texel::kAffine) FillAffineSpan(R());
+              if (f.texel == Texel::kPerspective) FillPerspectiveSpan(R());
+            }
+            const std::vector<uint32_t> expected = back_;
+            for (bool mayStartLeft : {false, true}) {
+              if (!mayStartLeft && k.xStart < 0) continue;
+              back_ = background;
+              Span(160, 10, 20, 0xFFFFFFFF, 31 << 12);  // another row's span
+              steps();
+              uint32_t* row = back_.data() + y * 240;
+              const uint32_t u = f.texel == Texel::kColour ? 0 : static_cast<uint32_t>(k.u);
+              const uint32_t v = f.texel == Texel::kColour ? 0 : static_cast<uint32_t>(k.v);
+              const uint32_t shade = static_cast<uint32_t>(k.shade);
+              if (f.texel == Texel::kColour) {
+                WalkerSpan<Texel::kColour>(R(), f.mode, mayStartLeft, row, k.xStart, k.xEnd,
+                                           k.depth, shade, u, v, kColour);
+              } else if (f.texel == Texel::kAffine) {
+                WalkerSpan<Texel::kAffine>(R(), f.mode, mayStartLeft, row, k.xStart, k.xEnd,
+                                           k.depth, shade, u, v, 0);
+              } else {
+                WalkerSpan<Texel::kPerspective>(R(), f.mode, mayStartLeft, row, k.xStart,
+                                                k.xEnd, k.depth, shade, u, v, 0);
+              }
+              ++spans;
+              ASSERT_EQ(back_, expected)
+                  << "texel " << int(f.texel) << " mode " << int(f.mode) << " run " << k.xStart
+                  << ".." << k.xEnd << " row " << y << " height " << height << " avx2 " << avx2
+                  << " mayStartLeft " << mayStartLeft;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(spans, 2 * 8 * 8 * 2 + 2 * 8 * 4 * 2);  // every case ran, without AVX2 at least
 }
