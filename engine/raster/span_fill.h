@@ -2,6 +2,44 @@
 // instantiation per filler and drawing mode, so that the edge walkers can
 // pick the loop once per triangle and call it for every row without a mode
 // test. FillColourSpan, FillAffineSpan and FillPerspectiveSpan wrap them.
+//
+// The compile-time axes, each picked outside the pixel loop:
+//
+//   axis           values                      picked by
+//   W              kFull, kKeyed, kBlend       textured: the texture's drawMode (0, 1, 2+);
+//                                              colour: the blend flag (0, other)
+//   T              kColour, kAffine,           the triangle set-up: colour triangles and
+//                  kPerspective                textured ones below minTexturedArea (their
+//                                              average colour); perspective where switched
+//                                              on and the inverse depth steps past the
+//                                              threshold; affine otherwise
+//   kMayStartLeft  true, false                 the walker, per row: the row starts left of
+//                                              column 0, whose accumulators are advanced
+//   kLong          true, false                 span length: 16 pixels and more take groups
+//                                              of four (where there is a vector unit)
+//   kShaded        true, false                 stepShade != 0; flat spans (unlit, lit per
+//                                              face) work their shade bits out once
+//   kSmall         true, false                 groups: at most 65536 texels (texel index in
+//                                              a half lane); always true for colour
+//   kFlatZ         true, false                 perspective groups, small textures: the whole
+//                                              span has one 13-bit inverse depth, one z
+//   kAvx2          true, false                 long spans where r.avx2 (x86-64 only)
+//   kReread        true, false                 textured single-pixel loops: steps and masks
+//                                              read from the record as memory operands (x86)
+//
+// Which loop serves which span (FillWalk):
+//
+//   colour, shorter than 16     FillLoop<W, kColour, short, kShaded>, inline in the walker
+//   affine, shorter than 16     FillLoop<W, kAffine, short, kShaded, kReread>, inline too
+//   perspective, shorter        FillShort<W, kPerspective, kShaded>: FillLoop with kReread,
+//     than 16                     out of line
+//   any, 16 and longer          FillLongPlain, or FillLongAvx2 where r.avx2: FillLoop<W, T,
+//                               long> (kReread when textured), its single pixels up to a
+//                               16-byte boundary (none with AVX2) and after the groups; the
+//                               groups FillGroups<W, T, kShaded, kSmall, kFlatZ, kAvx2>
+//
+// Never made: kFlatZ with affine, colour or large textures; kAvx2 outside
+// long spans; kReread for colour spans.
 #pragma once
 #include <cstdint>
 
