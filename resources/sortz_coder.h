@@ -165,7 +165,10 @@ __attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d
   // and shift. After those second steps the first kind cannot recur, so
   // both kinds together are one shift by s bits: low keeps its 15 bits
   // below the shifted-out ones, the range doubles s times, and the offset
-  // takes s bits.
+  // takes s bits. A range above half the register's span already straddles
+  // the middle (low below 0x8000, high at or above it) and is too wide for
+  // the middle half, so it needs no shift at all.
+  if (d.range > 0x8000) return;
   SortzBitRefill(d.in);
   const uint32_t high = d.low + d.range - 1;
   const uint32_t agree = static_cast<uint32_t>(__builtin_clz((d.low ^ high) << 16 | 0x8000));
