@@ -207,7 +207,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
   return escapes;
 }
 
-// Decodes one position of model and adapts it with update.
+// Decodes one position of a list model and adapts it with update.
 template <void (*Update)(SortzModel&, uint32_t)>
 uint32_t DecodeSymbol(SortzArithDecoder& d, SortzModel& model) {
   const uint32_t total = model.cum[0];
@@ -219,6 +219,19 @@ uint32_t DecodeSymbol(SortzArithDecoder& d, SortzModel& model) {
   return symbol;
 }
 
+// Decodes one position of a tree model (an offset model) and adapts it.
+uint32_t DecodeTreeSymbol(SortzArithDecoder& d, SortzTreeModel& model) {
+  const uint32_t total = model.total;
+  const SortzArithPoint point = SortzArithLocate(d, total);
+  uint32_t below;
+  const uint32_t j = SortzTreeFind(model, point.scaled, point.range, below);
+  const uint32_t symbol = model.symbol[j];
+  const uint32_t upper = total - below;
+  SortzArithConsume(d, upper - model.freq[j], upper, total);
+  SortzModelUpdate1(model, j);
+  return symbol;
+}
+
 // Stage B: count escape values into out, each stored as value + 2.
 __attribute__((noinline)) void DecodeEscapes(SortzState& state, const uint8_t* bytes,
                                              uint32_t byteCount, uint32_t alphabet, uint8_t* out,
@@ -226,7 +239,10 @@ __attribute__((noinline)) void DecodeEscapes(SortzState& state, const uint8_t* b
   uint32_t size[kSortzMaxBuckets];
   const uint32_t buckets = SortzBuckets(alphabet, state.bucketFirst, size);
   SortzModelReset(state.bucketModel, buckets);
-  for (uint32_t k = 1; k < buckets; ++k) SortzModelReset(state.offsetModel[k - 1], size[k]);
+  for (uint32_t k = 1; k < buckets; ++k) {
+    if (k < kSortzFirstTreeBucket) SortzModelReset(state.offsetList[k - 1], size[k]);
+    else SortzModelReset(state.offsetTree[k - kSortzFirstTreeBucket], size[k]);
+  }
   SortzArithDecoder d;
   SortzArithStart(d, bytes, byteCount);
   for (uint32_t q = 0; q < count; ++q) {
@@ -234,7 +250,9 @@ __attribute__((noinline)) void DecodeEscapes(SortzState& state, const uint8_t* b
     uint32_t value = 0;
     if (k != 0) {
       value = state.bucketFirst[k] +
-              DecodeSymbol<SortzModelUpdate1>(d, state.offsetModel[k - 1]);
+              (k < kSortzFirstTreeBucket
+                   ? DecodeSymbol<SortzModelUpdate1>(d, state.offsetList[k - 1])
+                   : DecodeTreeSymbol(d, state.offsetTree[k - kSortzFirstTreeBucket]));
     }
     out[q] = static_cast<uint8_t>(value + 2);
   }

@@ -143,6 +143,48 @@ inline void SortzModelReset(SortzModel& model, uint32_t n) {
   }
 }
 
+// The sums of a tree model from its frequencies (positions above n count 0).
+inline void SortzModelResum(SortzTreeModel& model) {
+  const uint32_t n = model.symbolCount;
+  model.tree[0] = 0;
+  for (uint32_t k = 1; k < kSortzModelRoom; ++k) {
+    model.tree[k] = static_cast<uint16_t>(k <= n ? model.freq[k] : 0);
+  }
+  uint32_t total = 0;
+  for (uint32_t k = 1; k < kSortzModelRoom; ++k) {
+    if (k <= n) total += model.freq[k];
+    const uint32_t parent = k + (k & (0u - k));
+    if (parent < kSortzModelRoom) {
+      model.tree[parent] = static_cast<uint16_t>(model.tree[parent] + model.tree[k]);
+    }
+  }
+  model.total = total;
+}
+
+inline void SortzModelReset(SortzTreeModel& model, uint32_t n) {
+  model.symbolCount = n;
+  model.top = 1u << (31 - __builtin_clz(n));
+  model.freq[0] = 0;
+  model.symbol[0] = 0;
+  for (uint32_t i = 1; i <= n; ++i) {
+    model.freq[i] = 1;
+    model.symbol[i] = i - 1;
+  }
+  SortzModelResum(model);
+}
+
+inline uint32_t SortzModelTotal(const SortzModel& model) { return model.cum[0]; }
+inline uint32_t SortzModelTotal(const SortzTreeModel& model) { return model.total; }
+
+// cum[p]: the sum of the frequencies at positions above p (p <= n).
+inline uint32_t SortzModelCum(const SortzModel& model, uint32_t p) { return model.cum[p]; }
+
+inline uint32_t SortzModelCum(const SortzTreeModel& model, uint32_t p) {
+  uint32_t atOrBelow = 0;
+  for (uint32_t k = p; k > 0; k &= k - 1) atOrBelow += model.tree[k];
+  return model.total - atOrBelow;
+}
+
 // Frequencies never increase from one position to the next (every update
 // keeps them so), and cum strictly decreases, so both can be searched by
 // halving. The halving selects instead of branching: its steps go either
@@ -182,6 +224,32 @@ inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, u
     p = model.cum[p + step] * range > scaled ? p + step : p;
   }
   return p + 1;
+}
+
+// The same search in a tree model; also gives below, the sum of the
+// frequencies at positions 1..j-1 (so cum[j - 1] = total - below). With
+// cum[j] = total - (below + freq[j]), the point reaches j exactly when
+// (below + freq[j]) x range >= total x range - scaled: the search descends
+// the tree for the last position p whose sum up to p stays short of that.
+// Sums past n are the total, which never stays short.
+inline uint32_t SortzTreeFind(const SortzTreeModel& model, uint32_t scaled, uint32_t range,
+                              uint32_t& below) {
+  const uint32_t bound = model.total * range - scaled;
+  uint32_t p = 0, sum = 0;
+  for (uint32_t step = model.top; step > 0; step >>= 1) {
+    const uint32_t next = sum + model.tree[p + step];
+    const bool short_ = next * range < bound;
+    p = short_ ? p + step : p;
+    sum = short_ ? next : sum;
+  }
+  below = sum;
+  return p + 1;
+}
+
+inline uint32_t SortzModelFindScaled(const SortzTreeModel& model, uint32_t scaled,
+                                     uint32_t range) {
+  uint32_t below;
+  return SortzTreeFind(model, scaled, range, below);
 }
 
 // Eight adjacent cumulative frequencies, loaded and stored whole (at any
@@ -228,6 +296,23 @@ inline void SortzAddToCum(uint16_t* cum, uint32_t from, uint32_t to, uint32_t am
   }
 }
 
+// The frequency at position i rises by amount, and with it the sums that
+// count it.
+inline void SortzModelAdd(SortzModel& model, uint32_t i, uint32_t amount) {
+  model.freq[i] += amount;
+  SortzAddToCum(model.cum, 0, i, amount);
+}
+
+inline void SortzModelAdd(SortzTreeModel& model, uint32_t i, uint32_t amount) {
+  model.freq[i] += amount;
+  model.total += amount;
+  // Only nodes below twice the search's first step are ever read.
+  const uint32_t limit = model.top * 2;
+  for (uint32_t k = i; k < limit; k += k & (0u - k)) {
+    model.tree[k] = static_cast<uint16_t>(model.tree[k] + amount);
+  }
+}
+
 inline void SortzModelRescale(SortzModel& model) {
   const uint32_t n = model.symbolCount;
   uint32_t sum = 0;
@@ -239,9 +324,15 @@ inline void SortzModelRescale(SortzModel& model) {
   }
 }
 
+inline void SortzModelRescale(SortzTreeModel& model) {
+  for (uint32_t i = 1; i <= model.symbolCount; ++i) model.freq[i] = (model.freq[i] + 1) / 2;
+  SortzModelResum(model);
+}
+
 // The first position of the run of equal frequencies that ends at j, with
 // the symbol at j moved there.
-inline uint32_t SortzModelMoveUp(SortzModel& model, uint32_t j) {
+template <class Model>
+inline uint32_t SortzModelMoveUp(Model& model, uint32_t j) {
   const uint32_t f = model.freq[j];
   const uint32_t i = (j == 1 || model.freq[j - 1] != f) ? j : SortzFirstAtMost(model.freq, 1, j, f);
   if (i < j) {
@@ -253,20 +344,21 @@ inline uint32_t SortzModelMoveUp(SortzModel& model, uint32_t j) {
 }
 
 // Offset models: increment 1, rescaled at min(128 n, 16384).
-inline void SortzModelUpdate1(SortzModel& model, uint32_t j) {
+template <class Model>
+inline void SortzModelUpdate1(Model& model, uint32_t j) {
   const uint32_t n = model.symbolCount;
   const uint32_t limit = 128 * n < 16384 ? 128 * n : 16384;
-  if (model.cum[0] >= limit) SortzModelRescale(model);
+  if (SortzModelTotal(model) >= limit) SortzModelRescale(model);
   const uint32_t i = SortzModelMoveUp(model, j);
-  model.freq[i] += 1;
-  SortzAddToCum(model.cum, 0, i, 1);
+  SortzModelAdd(model, i, 1);
 }
 
 // Bucket model: increment 2, rescaled at 256. A symbol that passes the run of
 // frequencies one above its own trades places with the run's first symbol,
 // which keeps its frequency.
-inline void SortzModelUpdate2(SortzModel& model, uint32_t j) {
-  if (model.cum[0] >= 256) SortzModelRescale(model);
+template <class Model>
+inline void SortzModelUpdate2(Model& model, uint32_t j) {
+  if (SortzModelTotal(model) >= 256) SortzModelRescale(model);
   const uint32_t i = SortzModelMoveUp(model, j);
   const uint32_t f = model.freq[i];
   const uint32_t h =
@@ -275,13 +367,11 @@ inline void SortzModelUpdate2(SortzModel& model, uint32_t j) {
     const uint32_t t = model.symbol[h];
     model.symbol[h] = model.symbol[i];
     model.symbol[i] = t;
-    model.freq[h] += 1;
-    model.freq[i] += 1;
-    SortzAddToCum(model.cum, h, i, 1);
+    SortzModelAdd(model, h, 1);
+    SortzModelAdd(model, i, 1);
   } else {
-    model.freq[i] += 2;
+    SortzModelAdd(model, i, 2);
   }
-  SortzAddToCum(model.cum, 0, h, 2);
 }
 
 }  // namespace tessalo

@@ -14,7 +14,8 @@ constexpr int kSortzLetterContexts = 27;
 
 // Stage B: escape values coded as a bucket (up to 8) plus an offset inside it.
 constexpr int kSortzMaxBuckets = 8;
-constexpr int kSortzOffsetModels = 7;
+// The first bucket whose offsets use a tree model (64 values and more).
+constexpr int kSortzFirstTreeBucket = 6;
 constexpr int kSortzModelRoom = 256;  // positions 0..255; symbols at 1..n
 
 // An adaptive frequency model with its symbols ordered by frequency: position
@@ -25,6 +26,21 @@ struct SortzModel {
   uint32_t symbolCount;
   uint32_t freq[kSortzModelRoom];
   uint16_t cum[kSortzModelRoom];
+  uint32_t symbol[kSortzModelRoom];
+};
+
+// The same model for many symbols (the offset models), with its frequencies
+// summed in a binary indexed tree instead of cum, so that a search and an
+// update each take about log2 n steps rather than a pass over the positions:
+// tree[k] is the sum of the frequencies at positions k - lowbit(k) + 1 .. k
+// (lowbit(k) = k & -k), positions above symbolCount counting 0; total is the
+// sum of them all (at most 16,384).
+struct SortzTreeModel {
+  uint32_t symbolCount;
+  uint32_t total;
+  uint32_t top;  // the largest power of two <= symbolCount: the search's first step
+  uint32_t freq[kSortzModelRoom];
+  uint16_t tree[kSortzModelRoom];
   uint32_t symbol[kSortzModelRoom];
 };
 
@@ -40,7 +56,10 @@ struct SortzState {
 
   // Stage B.
   SortzModel bucketModel;
-  SortzModel offsetModel[kSortzOffsetModels];  // index k - 1 for bucket k
+  // Buckets below kSortzFirstTreeBucket hold at most 95 values, where the
+  // list of sums (updated eight at a time) costs less than a tree.
+  SortzModel offsetList[kSortzFirstTreeBucket - 1];                 // bucket k at k - 1
+  SortzTreeModel offsetTree[kSortzMaxBuckets - kSortzFirstTreeBucket];  // bucket k at k - first
   uint32_t bucketFirst[kSortzMaxBuckets];      // first value of bucket k
 
   // The stream being decoded.

@@ -391,13 +391,19 @@ struct ReferenceModel {
   }
 };
 
-TEST(SortzModels, UpdatesMatchTheRules) {
+// Runs both updates on a model of kind Model against the reference: its
+// frequencies, symbols and sums after every step, and its search against a
+// plain scan of cum. below, when given, also checks the sum that the tree
+// model's search hands back for the bounds.
+template <class Model>
+void CheckModelUpdates(uint32_t (*findWithBelow)(const Model&, uint32_t, uint32_t, uint32_t&)) {
   std::mt19937 rng(19);
-  auto model = std::make_unique<SortzModel>();
+  auto model = std::make_unique<Model>();
   for (const bool bucket : {true, false}) {
     // 100 after 191: a smaller model over positions a larger one used, which
-    // its search looks at.
-    for (const uint32_t n : {1u, 2u, 3u, 7u, 64u, 191u, 100u}) {
+    // its search looks at. 128 and 129: the tree's first search step at its
+    // widest, with one position past it or none.
+    for (const uint32_t n : {1u, 2u, 3u, 7u, 64u, 191u, 100u, 128u, 129u}) {
       SortzModelReset(*model, n);
       ReferenceModel ref{{0}, {0}};
       for (uint32_t i = 1; i <= n; ++i) {
@@ -414,19 +420,30 @@ TEST(SortzModels, UpdatesMatchTheRules) {
         for (uint32_t p = n; p >= 1; --p) {
           ASSERT_EQ(model->symbol[p], ref.symbol[p]) << n << " step " << step;
           ASSERT_EQ(model->freq[p], ref.freq[p]) << n << " step " << step;
-          ASSERT_EQ(model->cum[p], above) << n << " step " << step;
+          ASSERT_EQ(SortzModelCum(*model, p), above) << n << " step " << step;
           above += ref.freq[p];
         }
-        ASSERT_EQ(model->cum[0], above);
+        ASSERT_EQ(SortzModelCum(*model, 0), above);
+        ASSERT_EQ(SortzModelTotal(*model), above);
         // The search: the first position whose cum a point reaches.
         const uint32_t range = 1 + rng() % 0x10000;
         const uint32_t scaled = rng() % (above * range);
         uint32_t first = 1;
-        while (model->cum[first] * range > scaled) ++first;
+        while (SortzModelCum(*model, first) * range > scaled) ++first;
         ASSERT_EQ(SortzModelFindScaled(*model, scaled, range), first) << n << " step " << step;
+        if (findWithBelow) {
+          uint32_t below = 0;
+          ASSERT_EQ(findWithBelow(*model, scaled, range, below), first);
+          ASSERT_EQ(below, above - SortzModelCum(*model, first - 1)) << n << " step " << step;
+        }
       }
     }
   }
+}
+
+TEST(SortzModels, UpdatesMatchTheRules) {
+  CheckModelUpdates<SortzModel>(nullptr);
+  CheckModelUpdates<SortzTreeModel>(SortzTreeFind);
 }
 
 TEST(SortzModels, Buckets) {

@@ -101,17 +101,18 @@ std::vector<uint8_t> EncodeLetters(const std::vector<uint8_t>& letters) {
   return coder.Finish();
 }
 
-uint32_t PositionOf(const SortzModel& model, uint32_t symbol) {
+template <class Model>
+uint32_t PositionOf(const Model& model, uint32_t symbol) {
   for (uint32_t j = 1; j <= model.symbolCount; ++j) {
     if (model.symbol[j] == symbol) return j;
   }
   return 0;  // not reached: every symbol has a position
 }
 
-template <void (*Update)(SortzModel&, uint32_t)>
-void EncodeSymbol(ArithEncoder& coder, SortzModel& model, uint32_t symbol) {
+template <class Model, void (*Update)(Model&, uint32_t)>
+void EncodeSymbol(ArithEncoder& coder, Model& model, uint32_t symbol) {
   const uint32_t j = PositionOf(model, symbol);
-  coder.Encode(model.cum[j], model.cum[j - 1], model.cum[0]);
+  coder.Encode(SortzModelCum(model, j), SortzModelCum(model, j - 1), SortzModelTotal(model));
   Update(model, j);
 }
 
@@ -119,15 +120,26 @@ std::vector<uint8_t> EncodeEscapes(const std::vector<uint8_t>& values, uint32_t 
   uint32_t first[kSortzMaxBuckets], size[kSortzMaxBuckets];
   const uint32_t buckets = SortzBuckets(alphabet, first, size);
   auto bucketModel = std::make_unique<SortzModel>();
-  auto offsetModels = std::make_unique<SortzModel[]>(kSortzOffsetModels);
+  auto offsetLists = std::make_unique<SortzModel[]>(kSortzFirstTreeBucket - 1);
+  auto offsetTrees = std::make_unique<SortzTreeModel[]>(kSortzMaxBuckets - kSortzFirstTreeBucket);
   SortzModelReset(*bucketModel, buckets);
-  for (uint32_t k = 1; k < buckets; ++k) SortzModelReset(offsetModels[k - 1], size[k]);
+  for (uint32_t k = 1; k < buckets; ++k) {
+    if (k < kSortzFirstTreeBucket) SortzModelReset(offsetLists[k - 1], size[k]);
+    else SortzModelReset(offsetTrees[k - kSortzFirstTreeBucket], size[k]);
+  }
   ArithEncoder coder;
   for (uint8_t v : values) {
     uint32_t k = buckets - 1;
     while (v < first[k]) --k;
-    EncodeSymbol<SortzModelUpdate2>(coder, *bucketModel, k);
-    if (k != 0) EncodeSymbol<SortzModelUpdate1>(coder, offsetModels[k - 1], v - first[k]);
+    EncodeSymbol<SortzModel, SortzModelUpdate2<SortzModel>>(coder, *bucketModel, k);
+    if (k == 0) continue;
+    if (k < kSortzFirstTreeBucket) {
+      EncodeSymbol<SortzModel, SortzModelUpdate1<SortzModel>>(coder, offsetLists[k - 1],
+                                                              v - first[k]);
+    } else {
+      EncodeSymbol<SortzTreeModel, SortzModelUpdate1<SortzTreeModel>>(
+          coder, offsetTrees[k - kSortzFirstTreeBucket], v - first[k]);
+    }
   }
   return coder.Finish();
 }
