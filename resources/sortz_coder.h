@@ -1,4 +1,4 @@
-// Bit input and the 16-bit arithmetic decoder shared by both Sortz stages.
+// The 16-bit arithmetic decoder shared by both Sortz stages, with its input.
 // Bits are taken from each byte least significant first; past the end of its
 // bytes the input yields zero bits for ever (running out is not an error).
 #pragma once
@@ -24,70 +24,63 @@ constexpr SortzBitReversal SortzMakeBitReversal() {
 
 inline constexpr SortzBitReversal kSortzBitReversal = SortzMakeBitReversal();
 
-struct SortzBitInput {
+// The interval is kept as low and its width (high - low + 1), and the coded
+// value as its distance from low (value - low): those are what a decode
+// reads, the subtractions of renormalisation leave both as they are, and a
+// shift doubles them, the offset taking the next bit. The offset (below the
+// width, so 16 bits) sits at the top of one 64-bit word with the next input
+// bits below it, so that a shift by s moves s input bits into the offset in
+// one step.
+struct SortzArithDecoder {
+  uint32_t low;
+  uint32_t range;    // high - low + 1
+  uint64_t value;    // offset (value - low) in bits 63..48; the next input bits from bit 47 down
+  uint32_t count;    // valid input bits below the offset; below them only zeros
   const uint8_t* position;
   const uint8_t* end;
-  uint64_t window;  // the next bits, the first at bit 63
-  uint32_t count;   // valid bits in window; below them only zeros
 };
 
-// Makes at least 32 bits available.
-inline void SortzBitRefill(SortzBitInput& in) {
-  if (in.count >= 32) return;
-  if (in.end - in.position >= 4) {
-    const uint8_t* p = in.position;
+constexpr int kSortzOffsetShift = 48;
+
+inline uint32_t SortzArithOffset(const SortzArithDecoder& d) {
+  return static_cast<uint32_t>(d.value >> kSortzOffsetShift);
+}
+
+inline uint32_t SortzArithHigh(const SortzArithDecoder& d) { return d.low + d.range - 1; }
+inline uint32_t SortzArithValue(const SortzArithDecoder& d) { return d.low + SortzArithOffset(d); }
+
+// Makes at least 16 input bits available (a shift takes at most 16).
+inline void SortzArithRefill(SortzArithDecoder& d) {
+  if (d.count >= 16) return;
+  if (d.end - d.position >= 4) {
+    const uint8_t* p = d.position;
     const uint64_t next = uint64_t(kSortzBitReversal.value[p[0]]) << 24 |
                           uint64_t(kSortzBitReversal.value[p[1]]) << 16 |
                           uint64_t(kSortzBitReversal.value[p[2]]) << 8 |
                           uint64_t(kSortzBitReversal.value[p[3]]);
-    in.window |= next << (32 - in.count);
-    in.position += 4;
-    in.count += 32;
+    d.value |= next << (16 - d.count);
+    d.position += 4;
+    d.count += 32;
     return;
   }
-  while (in.count < 32) {
-    const uint64_t next = in.position < in.end ? kSortzBitReversal.value[*in.position++] : 0u;
-    in.window |= next << (56 - in.count);
-    in.count += 8;
+  while (d.count < 16) {
+    const uint64_t next = d.position < d.end ? kSortzBitReversal.value[*d.position++] : 0u;
+    d.value |= next << (40 - d.count);
+    d.count += 8;
   }
 }
 
-// The next n bits (0 <= n <= 16), the first of them the most significant.
-// At least n bits must be available.
-inline uint32_t SortzBitTake(SortzBitInput& in, uint32_t n) {
-  const uint32_t bits = static_cast<uint32_t>(in.window >> 48) >> (16 - n);
-  in.window <<= n;
-  in.count -= n;
-  return bits;
-}
-
-inline void SortzBitInputStart(SortzBitInput& in, const uint8_t* bytes, uint32_t count) {
-  in.position = bytes;
-  in.end = bytes + count;
-  in.window = 0;
-  in.count = 0;
-  SortzBitRefill(in);
-}
-
-// The interval is kept as low and its width (high - low + 1), and the coded
-// value as its distance from low (value - low): those are what a decode
-// reads, the subtractions of renormalisation leave both as they are, and a
-// shift doubles them, the offset taking the next bit.
-struct SortzArithDecoder {
-  uint32_t low;
-  uint32_t range;   // high - low + 1
-  uint32_t offset;  // value - low, below range
-  SortzBitInput in;
-};
-
-inline uint32_t SortzArithHigh(const SortzArithDecoder& d) { return d.low + d.range - 1; }
-inline uint32_t SortzArithValue(const SortzArithDecoder& d) { return d.low + d.offset; }
-
 inline void SortzArithStart(SortzArithDecoder& d, const uint8_t* bytes, uint32_t count) {
-  SortzBitInputStart(d.in, bytes, count);
+  d.position = bytes;
+  d.end = bytes + count;
   d.low = 0;
   d.range = 0x10000;
-  d.offset = SortzBitTake(d.in, 16);
+  // The first 16 input bits are the offset.
+  d.value = 0;
+  d.count = 0;
+  SortzArithRefill(d);
+  d.value <<= 16;
+  d.count -= 16;
 }
 
 // Exact division by a small total through a table of rounded-up
@@ -129,7 +122,7 @@ struct SortzArithPoint {
 };
 
 inline SortzArithPoint SortzArithLocate(const SortzArithDecoder& d, uint32_t total) {
-  return {(d.offset + 1) * total - 1, d.range};
+  return {(SortzArithOffset(d) + 1) * total - 1, d.range};
 }
 
 inline bool SortzArithReaches(const SortzArithPoint& p, uint32_t bound) {
@@ -158,7 +151,7 @@ __attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d
   }
   d.low = d.low + lower;
   d.range = upper - lower;
-  d.offset -= lower;
+  d.value -= uint64_t(lower) << kSortzOffsetShift;
   // Renormalise. One step at a time this would be: while the top bits of
   // low and high agree, drop them (shift, the value taking the next bit);
   // then, while low is 01... and high is 10..., take 0x4000 off all three
@@ -169,7 +162,7 @@ __attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d
   // the middle (low below 0x8000, high at or above it) and is too wide for
   // the middle half, so it needs no shift at all.
   if (d.range > 0x8000) return;
-  SortzBitRefill(d.in);
+  SortzArithRefill(d);
   const uint32_t high = d.low + d.range - 1;
   const uint32_t agree = static_cast<uint32_t>(__builtin_clz((d.low ^ high) << 16 | 0x8000));
   // The straddling steps: below the agreeing bits and the first differing
@@ -179,7 +172,8 @@ __attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d
   const uint32_t shift = agree + static_cast<uint32_t>(__builtin_clz(~straddle));
   d.low = (d.low << shift) & 0x7FFF;
   d.range <<= shift;
-  d.offset = (d.offset << shift) | SortzBitTake(d.in, shift);
+  d.value <<= shift;
+  d.count -= shift;
 }
 
 inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upper,
