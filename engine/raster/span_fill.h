@@ -474,15 +474,15 @@ __attribute__((noinline)) void FillShort(const Rasterizer& r, const SpanWalk& w,
 constexpr int32_t kLongSpan = 16;
 
 // One clipped span: the loop for its length and shading.
-// shaded: r.stepShade != 0, which textured spans take from their walker
-// (colour spans read it themselves: their walker is short of registers).
+// shaded: r.stepShade != 0, as the walker knows it for the whole triangle
+// (a constant false where its vertex shades are equal).
 template <Write W, Texel T>
 inline void FillWalk(const Rasterizer& r, const SpanWalk& w, uint32_t colour, bool shaded) {
   if (kVectorUnit && w.count >= kLongSpan) {
     FillLong<W, T>(r, w, colour);
   } else if (T == Texel::kColour) {
     // Few registers: the loop stays in the walker's.
-    if (r.stepShade == 0) {
+    if (!shaded) {
       FillLoop<W, T, false, false>(r, w, colour);
     } else {
       FillLoop<W, T, false, true>(r, w, colour);
