@@ -35,7 +35,7 @@ install(CODE "
   execute_process(COMMAND \${CMAKE_COMMAND}
     \"-DOUT=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${data_dir}/registry.txt\"
     \"-DAPPMGR=\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/appmgr\"
-    -P ${PROJECT_SOURCE_DIR}/tools/device/write_registry.cmake
+    -P ${PROJECT_SOURCE_DIR}/cmake/write_registry.cmake
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR \"cannot write the installed registry.txt\")

@@ -7,15 +7,15 @@
 #   bin/                 pak, meshconv, imgconv, meshview, armlethost,
 #                        armletimage;
 #   include/tessalo/     the engine's public headers;
-#   lib/cmake/Tessalo/   find_package(Tessalo): imported targets Tessalo::...
-#                        and the helpers for raw images and device folders;
-#   lib/pkgconfig/       tessalo.pc (the armlet floors), tessalo-host.pc.
-# The floor libraries are cut from the objects the build already compiled for
-# the armlet library and for Armlet.raw, so nothing is compiled twice.
+#   lib/cmake/Tessalo/   find_package(Tessalo): the exported targets
+#                        Tessalo::... and the helpers for linked programs,
+#                        raw images and device folders (TessaloArmlet.cmake);
+#   lib/pkgconfig/       tessalo.pc (the armlet floors), tessalo-host.pc,
+#                        tessalo-image.pc (the floors as raw-image code).
+# The floor libraries are the build's own (cmake/TessaloFloors.cmake), so
+# nothing is compiled twice.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
-
-set(tessalo_floors runtime resources engine)
 
 # ---- Public headers ------------------------------------------------------------
 include(${CMAKE_CURRENT_LIST_DIR}/TessaloHeaders.cmake)
@@ -62,47 +62,31 @@ WARN_AS_ERROR = YES
 endif()
 
 # ---- Libraries ----------------------------------------------------------------
-# Each library below also names a header among its sources: Ninja refuses a
-# target whose only sources are generator expressions. The object paths
-# may hold a "./" after the target folder (Ninja writes them so).
-set(tessalo_listed_header ${PROJECT_SOURCE_DIR}/runtime/armlet_env.h)
-# The desktop floors, from the armlet library's objects.
-foreach(floor IN LISTS tessalo_floors ITEMS demo)
-  add_library(tessalo_${floor} STATIC ${tessalo_listed_header}
-              "$<FILTER:$<TARGET_OBJECTS:armlet>,INCLUDE,/armlet\\.dir/(\\./)?${floor}/>")
-  set_target_properties(tessalo_${floor} PROPERTIES LINKER_LANGUAGE CXX)
-  add_dependencies(tessalo_${floor} armlet)
-endforeach()
-
-# main() for a linked armlet: the host shell calls the program's ArmletMain.
+# The floor libraries themselves (cmake/TessaloFloors.cmake), desktop and
+# image code, the host shell with the platform layer, and main() for a
+# linked armlet: the host shell calls the program's ArmletMain.
 add_library(tessalo_host_main STATIC ${PROJECT_SOURCE_DIR}/host/armlet_program_main.cpp
                                      ${PROJECT_SOURCE_DIR}/host/linked_armlet.cpp)
 target_link_libraries(tessalo_host_main PUBLIC tessalo_host)
+add_library(Tessalo::host ALIAS tessalo_host_main)
+set_target_properties(tessalo_host_main PROPERTIES EXPORT_NAME host)
+set_target_properties(tessalo_host PROPERTIES EXPORT_NAME host_shell)
+set_target_properties(tessalo_platform PROPERTIES EXPORT_NAME platform)
+set_target_properties(tessalo_status_text PROPERTIES EXPORT_NAME status_text)
+add_library(Tessalo::armlet_options ALIAS tessalo_armlet_options)
 
-set(install_libraries tessalo_runtime tessalo_resources tessalo_engine tessalo_demo
-                      tessalo_host_main tessalo_host tessalo_platform tessalo_status_text)
-
-# The same floors compiled for raw images, and the image's start: its entry
-# (first byte of the image) and the memory routines the compiler may call.
-set(TESSALO_RAW_IMAGES OFF)
-if(TARGET armlet_raw_objects AND TARGET armlet_image_runtime)
-  set(TESSALO_RAW_IMAGES ON)
-  foreach(floor IN LISTS tessalo_floors)
-    add_library(tessalo_${floor}_image STATIC ${tessalo_listed_header}
-      "$<FILTER:$<TARGET_OBJECTS:armlet_raw_objects>,INCLUDE,\\.dir/(\\./)?(__/)*${floor}/>")
-    set_target_properties(tessalo_${floor}_image PROPERTIES LINKER_LANGUAGE CXX)
-    add_dependencies(tessalo_${floor}_image armlet_raw_objects)
-    list(APPEND install_libraries tessalo_${floor}_image)
-  endforeach()
-  add_library(tessalo_image_start STATIC ${tessalo_listed_header}
-    "$<FILTER:$<TARGET_OBJECTS:armlet_raw_objects>,INCLUDE,/image_entry\\.cpp\\.o$>"
-    $<TARGET_OBJECTS:armlet_image_runtime>)
-  set_target_properties(tessalo_image_start PROPERTIES LINKER_LANGUAGE CXX)
-  add_dependencies(tessalo_image_start armlet_raw_objects armlet_image_runtime)
-  list(APPEND install_libraries tessalo_image_start)
+set(install_libraries tessalo_armlet_options tessalo_runtime tessalo_resources tessalo_engine
+                      tessalo_demo tessalo_host_main tessalo_host tessalo_platform tessalo_status_text)
+if(TESSALO_RAW_IMAGES)
+  list(APPEND install_libraries tessalo_runtime_image tessalo_resources_image
+                                tessalo_engine_image tessalo_image_start)
 endif()
-
-install(TARGETS ${install_libraries} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# Installed, the libraries find the headers in include/ (<tessalo/...>).
+foreach(library IN LISTS install_libraries)
+  target_include_directories(${library} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endforeach()
+install(TARGETS ${install_libraries} EXPORT TessaloTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # ---- Programs ------------------------------------------------------------------
 set(install_programs)
@@ -111,25 +95,22 @@ foreach(program pak meshconv imgconv meshview armlethost armletimage)
     list(APPEND install_programs ${program})
   endif()
 endforeach()
-install(TARGETS ${install_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${install_programs} EXPORT TessaloTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(DIRECTORY ${TESSALO_STAGED_INCLUDE}/tessalo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # ---- CMake package ---------------------------------------------------------------
+# The targets as install(EXPORT) writes them (Tessalo::engine, ...), the
+# armlet rules of cmake/TessaloArmlet.cmake with the files they use, and the
+# options of raw image code.
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tessalo)
-set(TESSALO_PACKAGE_ARMLET_OPTIONS ${ARMLET_FLAGS})
+install(EXPORT TessaloTargets NAMESPACE Tessalo:: DESTINATION ${package_dir})
 set(TESSALO_PACKAGE_WINDOW ${TESSALO_WINDOW})
 set(TESSALO_PACKAGE_IMAGE_CODE_OPTIONS)
 set(TESSALO_PACKAGE_IMAGE_LINK_OPTIONS)
-set(package_files)
 if(TESSALO_RAW_IMAGES)
   set(TESSALO_PACKAGE_IMAGE_CODE_OPTIONS ${TESSALO_IMAGE_CODE_OPTIONS})
-  # The linker script travels with the package.
-  foreach(o IN LISTS TESSALO_IMAGE_LINK_OPTIONS)
-    string(REPLACE "${image_script}" "\${_tessalo_package_dir}/armlet_image.ld" o "${o}")
-    list(APPEND TESSALO_PACKAGE_IMAGE_LINK_OPTIONS "${o}")
-  endforeach()
-  list(APPEND package_files ${image_script})
+  set(TESSALO_PACKAGE_IMAGE_LINK_OPTIONS ${TESSALO_IMAGE_LINK_OPTIONS})
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/TessaloConfig.cmake.in
                ${CMAKE_BINARY_DIR}/package/TessaloConfig.cmake @ONLY)
@@ -137,9 +118,10 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/TessaloConfigVersio
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/package/TessaloConfig.cmake
               ${CMAKE_BINARY_DIR}/package/TessaloConfigVersion.cmake
-              ${PROJECT_SOURCE_DIR}/tools/device/write_registry.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/TessaloArmlet.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/write_registry.cmake
               ${CMAKE_CURRENT_LIST_DIR}/check_armlet_objects.sh
-              ${package_files}
+              ${CMAKE_CURRENT_LIST_DIR}/armlet_image.ld
         DESTINATION ${package_dir})
 
 # ---- pkg-config ------------------------------------------------------------------
@@ -155,9 +137,8 @@ if(TESSALO_RAW_IMAGES)
   set(image_cflags ${TESSALO_PACKAGE_IMAGE_CODE_OPTIONS})
   list(FILTER image_cflags EXCLUDE REGEX "^-W")
   string(REPLACE ";" " " TESSALO_PC_IMAGE_CFLAGS "${image_cflags}")
-  string(REPLACE "\${_tessalo_package_dir}" "\${packagedir}" image_ldflags
-         "${TESSALO_PACKAGE_IMAGE_LINK_OPTIONS}")
-  string(REPLACE ";" " " TESSALO_PC_IMAGE_LDFLAGS "${image_ldflags}")
+  string(REPLACE ";" " " TESSALO_PC_IMAGE_LDFLAGS
+         "${TESSALO_IMAGE_LINK_OPTIONS};-Wl,-T,\${packagedir}/armlet_image.ld")
   list(APPEND pc_files tessalo-image)
 endif()
 foreach(pc IN LISTS pc_files)

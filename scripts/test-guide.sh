@@ -4,7 +4,8 @@
 # file, and every ```sh run block is run, in order, in a fresh folder, with
 # TESSALO naming an installed Tessalo. Then the hello world must have shown
 # its frames (one line each in frames.txt, the triangle turning), written
-# its picture and run without a Data.pak.
+# its picture and run without a Data.pak, and its pkg-config builds (linked,
+# and raw under armlethost) must have shown the same frames.
 #
 # usage: scripts/test-guide.sh PREFIX WORK
 set -euo pipefail
@@ -60,6 +61,11 @@ if find "$hello/build/device" -name Data.pak | grep -q .; then
   echo "FAIL: the hello world's device folder holds a Data.pak"
   exit 1
 fi
+# The pkg-config builds of the same armlet, linked and raw, show the same frames.
+for form in linked raw; do
+  cmp -s "$hello/frames.txt" "$hello/frames-$form.txt" ||
+    { echo "FAIL: the pkg-config $form build's frames differ from build/hello's"; exit 1; }
+done
 code=$(awk '/^```cpp hello\/hello.cpp/ {f = 1; next} f && /^```/ {exit} f' "$guide" | wc -l)
 [ "$code" -le 30 ] || { echo "FAIL: the hello world has $code lines, more than 30"; exit 1; }
-echo "guide: $files files, $runs runs; the hello world ($code lines) showed $lines frames ($pictures pictures) without a Data.pak"
+echo "guide: $files files, $runs runs; the hello world ($code lines) showed $lines frames ($pictures pictures) without a Data.pak, the same from pkg-config linked and raw"

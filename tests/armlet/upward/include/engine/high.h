@@ -1,0 +1,5 @@
+// The upper floor's interface.
+#pragma once
+namespace tessalo {
+int High(int x);
+}  // namespace tessalo
