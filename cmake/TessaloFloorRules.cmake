@@ -1,6 +1,6 @@
 # The rules that make and check the armlet's floor libraries: the tree's
 # floors (cmake/TessaloFloors.cmake) and the small trees of the floor tests
-# (tests/armlet/upward/) are made by the same functions.
+# (tests/armlet/floor_trees/) are made by the same functions.
 get_filename_component(_tessalo_tree "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 # The armlet's rules as compile options: no exceptions, no RTTI, no guarded

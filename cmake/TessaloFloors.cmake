@@ -5,10 +5,10 @@
 #   tessalo_demo        demo/               the demo application (ArmletMain)
 # Each library holds only its own floor's sources and depends PUBLIC on the
 # floor below, so a program linking a floor gets the floors beneath it in
-# link order; a floor that uses a name of a floor above fails the link (the
-# library below is searched after the one above), and the build's floor check
-# says so before any program links. `armlet` is the whole application: what
-# enginedemo, the tools, the tests and the benchmarks link.
+# link order, each searched after the ones above it. A floor that uses or
+# includes anything of a floor above fails the build's floor check
+# (armlet_floors), named, before any program links. `armlet` is the whole
+# application: what enginedemo, the tools, the tests and the benchmarks link.
 #
 # The same floors compiled as raw image code (tessalo_<floor>_image) and the
 # image start (tessalo_image_start: the image's entry and the memory routines

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The floors' build-time check on small trees (tests/armlet/upward/): a tree
+# The floors' build-time check on small trees (tests/armlet/floor_trees/): a tree
 # whose upper floor calls the lower one builds, and its check is seen to run;
 # a call and an include from the lower floor up each fail the build with the
 # object or file, the name and both floors said.
@@ -20,7 +20,7 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r name builds expected <<<"$entry"
   tree=$work/$name
   rm -rf "$tree"
-  if ! out=$(cmake -S "$src/tests/armlet/upward" -B "$tree" -G "$generator" -DCASE="$name" \
+  if ! out=$(cmake -S "$src/tests/armlet/floor_trees" -B "$tree" -G "$generator" -DCASE="$name" \
                -DTESSALO_SOURCE_DIR="$src" -DCMAKE_CXX_COMPILER="$cxx" 2>&1); then
     fail "$name: the tree does not configure:"$'\n'"$out"
     continue
