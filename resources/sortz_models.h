@@ -226,21 +226,37 @@ inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, u
   return p + 1;
 }
 
+// One step of the tree search below: the sum up to p + step joins when it
+// stays short of bound.
+__attribute__((always_inline)) inline void SortzTreeStep(const SortzTreeModel& model,
+                                                         uint32_t step, uint32_t bound,
+                                                         uint32_t& p, uint32_t& sum) {
+  const uint32_t next = sum + model.tree[p + step];
+  const bool isShort = next < bound;
+  p = isShort ? p + step : p;
+  sum = isShort ? next : sum;
+}
+
 // The same search in a tree model; also gives below, the sum of the
 // frequencies at positions 1..j-1 (so cum[j - 1] = total - below). With
-// cum[j] = total - (below + freq[j]), the point reaches j exactly when
-// (below + freq[j]) x range >= total x range - scaled: the search descends
-// the tree for the last position p whose sum up to p stays short of that.
-// Sums past n are the total, which never stays short.
+// target = scaled / range, cum[j] <= target exactly when the sum up to j
+// is at least total - target: the search descends the tree for the last
+// position p whose sum stays short of that, and j = p + 1. Sums past n are
+// the total, which never stays short. The division takes the multiply out
+// of every step; the steps are written out from the first one down.
 inline uint32_t SortzTreeFind(const SortzTreeModel& model, uint32_t scaled, uint32_t range,
                               uint32_t& below) {
-  const uint32_t bound = model.total * range - scaled;
+  const uint32_t bound = model.total - scaled / range;
   uint32_t p = 0, sum = 0;
-  for (uint32_t step = model.top; step > 0; step >>= 1) {
-    const uint32_t next = sum + model.tree[p + step];
-    const bool short_ = next * range < bound;
-    p = short_ ? p + step : p;
-    sum = short_ ? next : sum;
+  switch (model.top) {
+    case 128: SortzTreeStep(model, 128, bound, p, sum); [[fallthrough]];
+    case 64: SortzTreeStep(model, 64, bound, p, sum); [[fallthrough]];
+    case 32: SortzTreeStep(model, 32, bound, p, sum); [[fallthrough]];
+    case 16: SortzTreeStep(model, 16, bound, p, sum); [[fallthrough]];
+    case 8: SortzTreeStep(model, 8, bound, p, sum); [[fallthrough]];
+    case 4: SortzTreeStep(model, 4, bound, p, sum); [[fallthrough]];
+    case 2: SortzTreeStep(model, 2, bound, p, sum); [[fallthrough]];
+    default: SortzTreeStep(model, 1, bound, p, sum);
   }
   below = sum;
   return p + 1;
