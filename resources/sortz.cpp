@@ -140,9 +140,9 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
         if (a < b || (b < c && c >= a)) break;  // the ordering cases with letter 0 on top
         const uint32_t total = a + b + c;
         const SortzArithPoint point = SortzArithLocate(d, total);
-        const uint32_t scaled2 = (total - a) * point.range;
-        if (scaled2 > point.scaled) break;
-        SortzArithNarrow(d, scaled2, total * point.range, total);
+        const uint32_t lower = (b + c) * point.range;
+        if (lower > point.scaled) break;
+        SortzArithNarrowTop(d, lower, total);
         out[n] = 0;
         if (z == 0) {
           z = 1;

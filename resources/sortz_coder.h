@@ -129,28 +129,11 @@ inline bool SortzArithReaches(const SortzArithPoint& p, uint32_t bound) {
   return bound * p.range <= p.scaled;
 }
 
-// Narrows the interval to [lower, upper) of total and renormalises; the
-// bounds come as range x lower and range x upper, the products a caller that
-// located the point has at hand already. Always inline: it runs once per
-// decoded symbol, and a call costs a tenth of its work.
-__attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d,
-                                                            uint32_t lowerTimesRange,
-                                                            uint32_t upperTimesRange,
-                                                            uint32_t total) {
-  const uint32_t range = d.range;
-  uint32_t lower, upper;
-  if (total <= kSortzReciprocalLimit) {
-    // Both ends by reciprocal, without tests (upper = total gives range).
-    const uint64_t reciprocal = kSortzReciprocals.value[total];
-    upper = static_cast<uint32_t>((upperTimesRange * reciprocal) >> kSortzReciprocalShift);
-    lower = static_cast<uint32_t>((lowerTimesRange * reciprocal) >> kSortzReciprocalShift);
-  } else {
-    // An interval reaching the top keeps the range, one starting at 0 keeps low.
-    upper = upperTimesRange != range * total ? upperTimesRange / total : range;
-    lower = lowerTimesRange != 0 ? lowerTimesRange / total : 0;
-  }
+// The interval becomes [low + lower, low + lower + width), then renormalises.
+__attribute__((always_inline)) inline void SortzArithSet(SortzArithDecoder& d, uint32_t lower,
+                                                         uint32_t width) {
   d.low = d.low + lower;
-  d.range = upper - lower;
+  d.range = width;
   d.value -= uint64_t(lower) << kSortzOffsetShift;
   // Renormalise. One step at a time this would be: while the top bits of
   // low and high agree, drop them (shift, the value taking the next bit);
@@ -174,6 +157,42 @@ __attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d
   d.range <<= shift;
   d.value <<= shift;
   d.count -= shift;
+}
+
+// Narrows the interval to [lower, upper) of total and renormalises; the
+// bounds come as range x lower and range x upper, the products a caller that
+// located the point has at hand already. Always inline: it runs once per
+// decoded symbol, and a call costs a tenth of its work.
+__attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d,
+                                                            uint32_t lowerTimesRange,
+                                                            uint32_t upperTimesRange,
+                                                            uint32_t total) {
+  const uint32_t range = d.range;
+  uint32_t lower, upper;
+  if (total <= kSortzReciprocalLimit) {
+    // Both ends by reciprocal, without tests (upper = total gives range).
+    const uint64_t reciprocal = kSortzReciprocals.value[total];
+    upper = static_cast<uint32_t>((upperTimesRange * reciprocal) >> kSortzReciprocalShift);
+    lower = static_cast<uint32_t>((lowerTimesRange * reciprocal) >> kSortzReciprocalShift);
+  } else {
+    // An interval reaching the top keeps the range, one starting at 0 keeps low.
+    upper = upperTimesRange != range * total ? upperTimesRange / total : range;
+    lower = lowerTimesRange != 0 ? lowerTimesRange / total : 0;
+  }
+  SortzArithSet(d, lower, upper - lower);
+}
+
+// The same for an interval [lower, total) that reaches the top: the range
+// keeps its top, only the lower end is divided.
+__attribute__((always_inline)) inline void SortzArithNarrowTop(SortzArithDecoder& d,
+                                                               uint32_t lowerTimesRange,
+                                                               uint32_t total) {
+  const uint32_t lower =
+      total <= kSortzReciprocalLimit
+          ? static_cast<uint32_t>((lowerTimesRange * kSortzReciprocals.value[total]) >>
+                                  kSortzReciprocalShift)
+          : lowerTimesRange / total;
+  SortzArithSet(d, lower, d.range - lower);
 }
 
 inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upper,
