@@ -210,9 +210,10 @@ inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, u
   const uint32_t n = model.symbolCount;
   if (n <= 8) {
     // Small models (the bucket model among them): from the most frequent
-    // symbol down, which is where the point mostly lies.
+    // symbol down, which is where the point mostly lies. cum[n] is 0, which
+    // every point reaches.
     uint32_t j = 1;
-    while (j < n && model.cum[j] * range > scaled) ++j;
+    while (model.cum[j] * range > scaled) ++j;
     return j;
   }
   // The most frequent symbol first. Then the last position p the point
@@ -244,8 +245,9 @@ __attribute__((always_inline)) inline void SortzTreeStep(const SortzTreeModel& m
 // position p whose sum stays short of that, and j = p + 1. Sums past n are
 // the total, which never stays short. The division takes the multiply out
 // of every step; the steps are written out from the first one down.
-inline uint32_t SortzTreeFind(const SortzTreeModel& model, uint32_t scaled, uint32_t range,
-                              uint32_t& below) {
+__attribute__((always_inline)) inline uint32_t SortzTreeFind(const SortzTreeModel& model,
+                                                             uint32_t scaled, uint32_t range,
+                                                             uint32_t& below) {
   const uint32_t bound = model.total - scaled / range;
   uint32_t p = 0, sum = 0;
   switch (model.top) {
