@@ -220,9 +220,10 @@ inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, u
   // does not reach, from 1 up by falling powers of two: p stays below n,
   // and a step beyond n meets cum 0 (n <= 255 keeps every step inside).
   if (model.cum[1] * range <= scaled) return 1;
+  const uint32_t target = scaled / range;  // cum[p] x range > scaled exactly when cum[p] > target
   uint32_t p = 1;
   for (uint32_t step = 1u << (31 - __builtin_clz(n - 1)); step > 0; step >>= 1) {
-    p = model.cum[p + step] * range > scaled ? p + step : p;
+    p = model.cum[p + step] > target ? p + step : p;
   }
   return p + 1;
 }

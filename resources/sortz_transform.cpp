@@ -104,6 +104,28 @@ void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count, const ui
   }
 }
 
+namespace {
+
+// Positions [from, to) in order: each word gets its byte and the next
+// position of that byte (next[c], which then advances); four a round.
+void VisitPositions(const uint8_t* bytes, uint32_t from, uint32_t to, uint32_t* next,
+                    uint32_t* words) {
+  uint32_t i = from;
+  for (; i + 4 <= to; i += 4) {
+    const uint32_t c0 = bytes[i], c1 = bytes[i + 1], c2 = bytes[i + 2], c3 = bytes[i + 3];
+    words[i] = c0 << 24 | next[c0]++;
+    words[i + 1] = c1 << 24 | next[c1]++;
+    words[i + 2] = c2 << 24 | next[c2]++;
+    words[i + 3] = c3 << 24 | next[c3]++;
+  }
+  for (; i < to; ++i) {
+    const uint32_t c = bytes[i];
+    words[i] = c << 24 | next[c]++;
+  }
+}
+
+}  // namespace
+
 // Each word holds its byte in the top 8 bits and, below, the position its
 // successor-in-reverse occupies: start[c] plus the number of earlier visits
 // that met c, visiting 0..primary-1, primary+1..count-1 and primary last.
@@ -116,18 +138,25 @@ void SortzInverseBlockTransform(SortzState& state, uint8_t* bytes, uint32_t coun
     next[c] = sum;
     sum += n;
   }
-  for (uint32_t i = 0; i < primary; ++i) {
-    const uint32_t c = bytes[i];
-    words[i] = c << 24 | next[c]++;
-  }
-  for (uint32_t i = primary + 1; i < count; ++i) {
-    const uint32_t c = bytes[i];
-    words[i] = c << 24 | next[c]++;
-  }
+  VisitPositions(bytes, 0, primary, next, words);
+  VisitPositions(bytes, primary + 1, count, next, words);
   words[primary] = uint32_t(bytes[primary]) << 24 | next[bytes[primary]]++;
 
+  // Four bytes a round, then the rest.
   uint32_t p = primary;
-  for (uint32_t pos = count; pos-- > 0;) {
+  uint32_t pos = count;
+  for (; pos >= 4; pos -= 4) {
+    const uint32_t w0 = words[p];
+    const uint32_t w1 = words[w0 & 0xFFFFFF];
+    const uint32_t w2 = words[w1 & 0xFFFFFF];
+    const uint32_t w3 = words[w2 & 0xFFFFFF];
+    bytes[pos - 1] = static_cast<uint8_t>(w0 >> 24);
+    bytes[pos - 2] = static_cast<uint8_t>(w1 >> 24);
+    bytes[pos - 3] = static_cast<uint8_t>(w2 >> 24);
+    bytes[pos - 4] = static_cast<uint8_t>(w3 >> 24);
+    p = w3 & 0xFFFFFF;
+  }
+  while (pos-- > 0) {
     const uint32_t w = words[p];
     bytes[pos] = static_cast<uint8_t>(w >> 24);
     p = w & 0xFFFFFF;
