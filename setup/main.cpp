@@ -8,7 +8,7 @@
 #include "platform/machine/desktop_paths.h"
 #include "setup/desktop_services.h"
 #include "setup/launcher.h"
-#include "tools/lib/common/arguments.h"
+#include "tools/lib/command_line/arguments.h"
 
 #ifndef TESSALO_VERSION
 #define TESSALO_VERSION "0"

@@ -41,7 +41,7 @@
 #include "engine/render/render_context.h"
 #include "engine/render/texture.h"
 #include "platform/files/png_file.h"
-#include "tools/lib/common/arguments.h"
+#include "tools/lib/command_line/arguments.h"
 
 using namespace tessalo;
 

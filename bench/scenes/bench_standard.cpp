@@ -22,7 +22,7 @@
 #include "engine/render/texture.h"
 #include "platform/machine/low_memory.h"
 #include "platform/files/png_file.h"
-#include "tools/lib/common/arguments.h"
+#include "tools/lib/command_line/arguments.h"
 #include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;

@@ -31,7 +31,7 @@
 #include "resources/sortz_state.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
-#include "tools/lib/common/file_bytes.h"
+#include "tools/lib/files/file_bytes.h"
 #include "tools/lib/sortz/sortz_encoder.h"
 
 using namespace tessalo;

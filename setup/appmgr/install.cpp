@@ -21,7 +21,7 @@
 #include "platform/machine/wide_text.h"
 #include "setup/appmgr/appmgr.h"
 #include "setup/appmgr/sha256.h"
-#include "tools/lib/common/file_bytes.h"
+#include "tools/lib/files/file_bytes.h"
 
 namespace appmgr {
 

@@ -8,7 +8,7 @@
 
 #include "platform/machine/desktop_paths.h"
 #include "setup/appmgr/appmgr.h"
-#include "tools/lib/common/arguments.h"
+#include "tools/lib/command_line/arguments.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "resources/pak.h"
 #include "resources/sortz.h"
 #include "runtime/heap.h"
-#include "tools/lib/common/image_files.h"
+#include "tools/lib/files/image_files.h"
 #include "tools/lib/pak/pak_writer.h"
 
 using namespace tessalo;

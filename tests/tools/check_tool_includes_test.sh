@@ -9,7 +9,7 @@ work=${2:?usage: check_tool_includes_test.sh CHECK_SCRIPT WORK_DIR}
 
 # FILE|INCLUDED PATH|expected (pass or refused)
 cases=(
-  "tools/pak/main.cpp|tools/lib/common/arguments.h|pass"
+  "tools/pak/main.cpp|tools/lib/command_line/arguments.h|pass"
   "tools/pak/main.cpp|tools/pak/pak.h|pass"
   "tools/pak/main.cpp|formats/status_text.h|pass"
   "tools/pak/main.cpp|tools/meshconv/meshconv.h|refused"
@@ -17,12 +17,12 @@ cases=(
   "tools/generators/logogen/logogen.cpp|tools/pak/pak.h|refused"
   "tools/generators/logogen/logogen.cpp|tools/generators/assetgen/assets.h|refused"
   "tools/generators/assetgen/main.cpp|tools/generators/assetgen/assets.h|pass"
-  "tools/lib/common/arguments.h|tools/lib/sandbox/sandbox.h|pass"
-  "tools/lib/common/arguments.h|tools/generators/assetgen/assets.h|refused"
-  "tools/lib/common/arguments.h|setup/appmgr/appmgr.h|refused"
-  "tools/lib/common/arguments.h|host/host.h|refused"
+  "tools/lib/command_line/arguments.h|tools/lib/sandbox/sandbox.h|pass"
+  "tools/lib/command_line/arguments.h|tools/generators/assetgen/assets.h|refused"
+  "tools/lib/command_line/arguments.h|setup/appmgr/appmgr.h|refused"
+  "tools/lib/command_line/arguments.h|host/host.h|refused"
   "setup/main.cpp|setup/launcher.h|pass"
-  "setup/main.cpp|tools/lib/common/arguments.h|pass"
+  "setup/main.cpp|tools/lib/command_line/arguments.h|pass"
   "setup/main.cpp|setup/appmgr/appmgr.h|refused"
   "setup/appmgr/main.cpp|setup/launcher.h|refused"
   "setup/appmgr/main.cpp|tools/pak/pak.h|refused"
@@ -34,7 +34,7 @@ fresh_tree() {
   local f
   for f in tools/pak/main.cpp tools/pak/pak.h tools/meshconv/meshconv.h \
            tools/generators/logogen/logogen.cpp tools/generators/assetgen/main.cpp \
-           tools/generators/assetgen/assets.h tools/lib/common/arguments.h \
+           tools/generators/assetgen/assets.h tools/lib/command_line/arguments.h \
            tools/lib/sandbox/sandbox.h setup/main.cpp setup/launcher.h \
            setup/appmgr/main.cpp setup/appmgr/appmgr.h; do
     mkdir -p "$work/$(dirname "$f")"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/files/png_file.h"
-#include "tools/lib/common/arguments.h"
+#include "tools/lib/command_line/arguments.h"
 #include "tools/lib/picture/texture_picture.h"
 
 namespace {

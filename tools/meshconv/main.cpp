@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/files/parse_number.h"
-#include "tools/lib/common/arguments.h"
+#include "tools/lib/command_line/arguments.h"
 #include "tools/lib/picture/image_io.h"
 #include "tools/lib/picture/texture_picture.h"
 #include "tools/meshconv/fit.h"

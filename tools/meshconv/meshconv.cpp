@@ -23,7 +23,7 @@
 #include <filesystem>
 #include <map>
 
-#include "tools/lib/common/file_bytes.h"
+#include "tools/lib/files/file_bytes.h"
 
 namespace fs = std::filesystem;
 

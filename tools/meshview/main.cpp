@@ -7,7 +7,7 @@
 
 #include "platform/files/png_file.h"
 #include "platform/files/parse_number.h"
-#include "tools/lib/common/arguments.h"
+#include "tools/lib/command_line/arguments.h"
 #include "tools/lib/picture/image_io.h"
 #include "tools/lib/engineview/engine_view.h"
 

@@ -17,8 +17,8 @@
 #include "formats/status_text.h"
 #include "platform/files/output_file.h"
 #include "runtime/armlet_env.h"
-#include "tools/lib/common/arguments.h"
-#include "tools/lib/common/file_bytes.h"
+#include "tools/lib/command_line/arguments.h"
+#include "tools/lib/files/file_bytes.h"
 #include "tools/lib/pak/pak_armlet.h"
 #include "tools/lib/pak/pak_writer.h"
 

@@ -8,7 +8,7 @@
 
 #include "formats/raw_trailer.h"
 #include "platform/files/output_file.h"
-#include "tools/lib/common/file_bytes.h"
+#include "tools/lib/files/file_bytes.h"
 #include "tools/generators/armletimage/flat_image.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "tools/lib/common/image_files.h"
+#include "tools/lib/files/image_files.h"
 
 namespace assetgen {
 

@@ -1,8 +1,8 @@
 // The asset generator's pictures as TGA files (pictures.h). Host tool: the
-// standard library and tools/lib/common.
+// standard library and tools/lib/files.
 #include "tools/generators/assetgen/pictures.h"
 
-#include "tools/lib/common/image_files.h"
+#include "tools/lib/files/image_files.h"
 
 namespace assetgen {
 

@@ -1,5 +1,5 @@
 // Reading PNG and JPEG pictures on the host, for the content tools and their
-// tests (TGA files: tools/lib/common/image_files.h; PNG writing:
+// tests (TGA files: tools/lib/files/image_files.h; PNG writing:
 // platform/files/png_file.h). Every reader checks the
 // picture's signature and size first and reports a readable error instead of
 // failing inside the library.
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/lib/common/file_bytes.h"
-#include "tools/lib/common/image_files.h"
+#include "tools/lib/files/file_bytes.h"
+#include "tools/lib/files/image_files.h"
 
 // An RGBA picture, 4 bytes per pixel, row 0 at the top.
 struct RgbaImage {

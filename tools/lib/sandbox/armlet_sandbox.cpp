@@ -9,7 +9,7 @@
 #include "resources/resources_start.h"
 #include "resources/sortz.h"
 #include "runtime/standard.h"
-#include "tools/lib/common/image_files.h"
+#include "tools/lib/files/image_files.h"
 
 using namespace tessalo;
 

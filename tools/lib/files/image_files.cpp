@@ -1,6 +1,6 @@
 // TGA files and the palette colour (image_files.h). Host tool code: the
 // standard library and the engine's PaletteColour.
-#include "tools/lib/common/image_files.h"
+#include "tools/lib/files/image_files.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 // Whole files read into memory (file_bytes.h). Host tool code: the standard
 // library only.
-#include "tools/lib/common/file_bytes.h"
+#include "tools/lib/files/file_bytes.h"
 
 #include <cerrno>
 #include <cstring>
