@@ -6,14 +6,14 @@
 #   Tessalo::engine_image, Tessalo::armletimage               raw images
 # and the variables TESSALO_RAW_IMAGES, TESSALO_IMAGE_CODE_OPTIONS,
 # TESSALO_IMAGE_LINK_OPTIONS and TESSALO_SANITIZE. The linker script
-# armlet_image.ld, write_registry.cmake and check_armlet_objects.sh lie
-# beside this file.
+# armlet_image.ld, write_registry.cmake, write_device_folder.cmake and
+# check_armlet_objects.sh lie beside this file.
 #
 #   tessalo_add_armlet(NAME SOURCES...)              the desktop program, the
 #                                                    armlet's rules checked
 #   tessalo_add_raw_image(NAME OUTPUT SOURCES...)    "Armlet.raw" for armlethost
-#   tessalo_add_device_folder(NAME DIR dir [PAK file] [RAW file] [MANAGER program])
-#                                                    a device folder to run in
+#   tessalo_add_device_folder(NAME DIR dir [PROGRAM target] [PAK file] [RAW file]
+#                             [MANAGER program])     a device folder to run in
 get_filename_component(_tessalo_armlet_dir "${CMAKE_CURRENT_LIST_DIR}" ABSOLUTE)
 
 # ---- The linked program -------------------------------------------------------
@@ -81,35 +81,40 @@ function(tessalo_add_raw_image name output)
 endfunction()
 
 # ---- Device folders ------------------------------------------------------------
-# tessalo_add_device_folder(NAME DIR dir [PAK file] [RAW file] [MANAGER
-# program]): the folder a desktop host runs in (--root dir, or "device"
-# beside the program): the registry file and "Program Files/Tessalo/" with,
-# when given, the archive as "Data.pak" and the raw image as "Armlet.raw".
-# An armlet that reads no file needs no archive. MANAGER names the desktop's
-# application manager in the registry (for setuplauncher). Target NAME
-# builds it.
+# tessalo_add_device_folder(NAME DIR dir [PROGRAM target] [PAK file] [RAW file]
+# [MANAGER program]): the folder a desktop host runs in (--root dir, or
+# "device" beside the program): the registry file and the install folders.
+# PROGRAM, a program of tessalo_add_armlet, gets its own registry key and
+# install folder (those of its identity, which the built program gives),
+# with the archive as "Data.pak". "Program Files/Tessalo/", where armlethost
+# and enginedemo look, gets the raw image as "Armlet.raw" and the archive;
+# it is made when there is a raw image or no PROGRAM. An armlet that reads no
+# file needs no archive. MANAGER names the desktop's application manager in
+# the registry (for setuplauncher). Target NAME builds it (after PROGRAM).
 function(tessalo_add_device_folder name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DIR;PAK;RAW;MANAGER" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DIR;PROGRAM;PAK;RAW;MANAGER" "")
   if(NOT arg_DIR)
     message(FATAL_ERROR "tessalo_add_device_folder: DIR is required")
   endif()
   set(install "${arg_DIR}/Program Files/Tessalo")
   set(outputs ${arg_DIR}/registry.txt)
-  set(manager)
-  if(arg_MANAGER)
-    set(manager -DAPPMGR=${arg_MANAGER})
+  set(program)
+  if(arg_PROGRAM)
+    set(program $<TARGET_FILE:${arg_PROGRAM}>)
   endif()
-  set(copy_pak)
-  if(arg_PAK)
-    list(APPEND outputs "${install}/Data.pak")
-    set(copy_pak COMMAND ${CMAKE_COMMAND} -E copy ${arg_PAK} "${install}/Data.pak")
+  # The system's folder and what goes into it are known here; the program's
+  # only once it is built.
+  if(arg_RAW OR NOT arg_PROGRAM)
+    if(arg_PAK)
+      list(APPEND outputs "${install}/Data.pak")
+    endif()
+    if(arg_RAW)
+      list(APPEND outputs "${install}/Armlet.raw")
+    endif()
   endif()
-  set(copy_raw)
   set(raw_depends ${arg_RAW})
   set(image_target)
   if(arg_RAW)
-    list(APPEND outputs "${install}/Armlet.raw")
-    set(copy_raw COMMAND ${CMAKE_COMMAND} -E copy ${arg_RAW} "${install}/Armlet.raw")
     # An image of tessalo_add_raw_image is made by its own target: this
     # folder builds after it and follows its linked file, so that the
     # image's rule never runs in two targets.
@@ -119,12 +124,12 @@ function(tessalo_add_device_folder name)
     endif()
   endif()
   add_custom_command(OUTPUT ${outputs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${install}"
-    COMMAND ${CMAKE_COMMAND} -DOUT=${arg_DIR}/registry.txt ${manager}
-            -P "${_tessalo_armlet_dir}/write_registry.cmake"
-    ${copy_pak}
-    ${copy_raw}
-    DEPENDS ${arg_PAK} ${raw_depends} "${_tessalo_armlet_dir}/write_registry.cmake"
+    COMMAND ${CMAKE_COMMAND} -DDIR=${arg_DIR} -DPROGRAM=${program} -DPAK=${arg_PAK}
+            -DRAW=${arg_RAW} -DAPPMGR=${arg_MANAGER}
+            -P "${_tessalo_armlet_dir}/write_device_folder.cmake"
+    DEPENDS ${arg_PROGRAM} ${arg_PAK} ${raw_depends}
+            "${_tessalo_armlet_dir}/write_device_folder.cmake"
+            "${_tessalo_armlet_dir}/write_registry.cmake"
     COMMENT "Device folder ${arg_DIR}" VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${outputs})
   if(image_target)

@@ -7,6 +7,7 @@
 # header that is not public.
 set(TESSALO_PUBLIC_HEADERS
   runtime/armlet_env.h
+  runtime/app_identity.h
   runtime/heap.h
   runtime/standard.h
   resources/pak.h

@@ -120,6 +120,7 @@ install(FILES ${CMAKE_BINARY_DIR}/package/TessaloConfig.cmake
               ${CMAKE_BINARY_DIR}/package/TessaloConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/TessaloArmlet.cmake
               ${CMAKE_CURRENT_LIST_DIR}/write_registry.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/write_device_folder.cmake
               ${CMAKE_CURRENT_LIST_DIR}/check_armlet_objects.sh
               ${CMAKE_CURRENT_LIST_DIR}/armlet_image.ld
         DESTINATION ${package_dir})

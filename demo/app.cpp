@@ -41,8 +41,6 @@ int32_t g_lastSlot = -1;
 uint8_t g_slotStarted;      // the active slot's Start succeeded
 
 constexpr int32_t kLogoScale = 90;  // logo table units x 90 / 256
-constexpr int32_t kButtonWidth = 80;
-constexpr int32_t kButtonHeight = 18;
 
 // Fills the rectangle [x0, x1) x [y0, y1), clipped to the back buffer.
 void FillRect(RenderContext& ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
@@ -68,12 +66,8 @@ void InitButtons() {
     } else {
       StrCopy(label, i == kKeyScreenSlot ? "Cfg. Keys" : "Exit");
     }
-    int32_t x = 80, y = 269;  // Exit, centred below the two columns
-    if (i < kExitButton) {
-      x = i < 8 ? 26 : 132;
-      y = 75 + 23 * (i & 7);
-    }
-    ButtonInit(g_buttons[i], x, y, kButtonWidth, kButtonHeight, label);
+    const TapPoint corner = MenuButtonCorner(i);
+    ButtonInit(g_buttons[i], corner.x, corner.y, kButtonWidth, kButtonHeight, label);
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "demo/identity.h"
 #include "engine/math/fixed_math.h"
 
 namespace tessalo {
@@ -25,11 +26,10 @@ struct DemoSlot {
   void (*Stop)();
 };
 
-// Seventeen buttons: 0..14 the demos, 15 the key screen, 16 Exit.
-constexpr int32_t kButtonCount = 17;
+// The buttons (kButtonCount, laid out in demo/identity.h): 0..14 the
+// demos, 15 the key screen, 16 Exit.
 constexpr int32_t kSlotCount = 16;
 constexpr int32_t kKeyScreenSlot = 15;
-constexpr int32_t kExitButton = 16;
 
 // Button words (PackedPixel: depth 0, shade 31, colour index).
 constexpr uint32_t kButtonInterior = 0x00001FAD;

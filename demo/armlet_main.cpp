@@ -2,10 +2,14 @@
 // first call brings up the runtime and the application and draws nothing;
 // every later call runs one frame.
 #include "demo/app.h"
+#include "demo/identity.h"
 #include "resources/resources_start.h"
 #include "runtime/armlet_env.h"
 #include "runtime/heap.h"
 #include "runtime/standard.h"
+
+// The program the host runs this armlet as: the demo's own identity.
+constexpr tessalo::AppIdentity tessalo::kAppIdentity = tessalo::kDemoIdentity;
 
 namespace tessalo {
 

@@ -20,7 +20,9 @@ bool StopsCalls(const std::string& program) { return program == "armlethost"; }
 
 }  // namespace
 
-std::string UsageText(const std::string& program) {
+std::string UsageText(const std::string& program, size_t runDemoButtons) {
+  const bool runDemo = runDemoButtons > 0;
+  const std::string last = std::to_string(runDemo ? runDemoButtons - 1 : 0);
   const std::string limit =
       StopsCalls(program) ? "  --call-limit S      an armlet call not back within S seconds is "
                             "reported as hung\n"
@@ -28,18 +30,20 @@ std::string UsageText(const std::string& program) {
                           : "";
   return "usage: " + program +
          " [--root DIR] [--headless | --window] [--frames N] [--input FILE]\n"
-         "       [--run-demo N] [--shot FILE.png] [--shots DIR [--every K]] [--tick-ms MS]\n"
+         "       " + (runDemo ? "[--run-demo N] " : "") +
+         "[--shot FILE.png] [--shots DIR [--every K]] [--tick-ms MS]\n"
          "       [--real-clock] [--display-mode 0|1|2] [--scale N] [--fullscreen]\n"
          "       [--fps N | --uncapped] [--stats] [--record FILE] [--frame-hashes FILE]\n"
          "       [--screenshot-dir DIR] " + (StopsCalls(program) ? "[--call-limit S] " : "") +
-         "[--help] [--version]\n"
+         "[--help] [--version] [--identity]\n"
          "  --root DIR          device folder (default: device/ beside the program, or\n"
          "                      $XDG_DATA_HOME/tessalo for an installed program)\n"
          "  --headless          no window (chosen automatically without a display)\n"
          "  --window            a window or nothing: a display that cannot be opened fails\n"
          "  --frames N          post the quit message after N armlet calls\n"
-         "  --input FILE        scripted input: lines 'FRAME EVENT ARGS'\n"
-         "  --run-demo N        tap menu button N (0..16) on the second frame\n"
+         "  --input FILE        scripted input: lines 'FRAME EVENT ARGS'\n" +
+         (runDemo ? "  --run-demo N        tap menu button N (0.." + last + ") on the second frame\n"
+                  : std::string()) +
          "  --shot FILE.png     write the last frame shown as PNG\n"
          "  --shots DIR         write frames as DIR/frame-NNNNN.png (every K-th, default 1)\n"
          "  --tick-ms MS        headless tick step per frame (default 40)\n"
@@ -54,21 +58,14 @@ std::string UsageText(const std::string& program) {
          "  --frame-hashes FILE write 'CALLS HASH' for every frame shown (64-bit FNV-1a)\n"
          "  --screenshot-dir DIR  where F12 writes (default $XDG_PICTURES_DIR/Tessalo)\n" +
          limit +
+         "  --identity          print the application's name, version, window title,\n"
+         "                      registry key and install folder, one 'field=value' a line\n"
          "In the window: a click taps the screen (a tap ends a demo); Escape or the\n"
          "gamepad's Back leaves a demo or the key screen and, in the menu, ends the\n"
          "program; the gamepad's right stick moves a pointer and its right shoulder\n"
          "button taps there; arrows, F1..F4, Return and Space are the device's keys\n"
          "(d-pad, left stick, A, B, X, Y, Start); F12 saves a screenshot; Alt+Enter\n"
          "toggles full screen.\n";
-}
-
-void MenuButtonCentre(int button, int& x, int& y) {
-  if (button == 16) {
-    x = 80 + 40, y = 269 + 9;
-    return;
-  }
-  x = (button < 8 ? 26 : 132) + 40;
-  y = 75 + 23 * (button % 8) + 9;
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, const std::string& defaultRoot,
@@ -126,8 +123,8 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
       c.frames = n;
     } else if (option == "--input") {
       if (!value(inputPath)) return false;
-    } else if (option == "--run-demo") {
-      if (!number(0, 16, n)) return false;
+    } else if (option == "--run-demo" && !out.runDemoTaps.empty()) {
+      if (!number(0, static_cast<int64_t>(out.runDemoTaps.size()) - 1, n)) return false;
       runDemo = static_cast<int>(n);
     } else if (option == "--shot") {
       if (!value(c.shotPath)) return false;
@@ -170,6 +167,8 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
       out.help = true;
     } else if (option == "--version") {
       out.version = true;
+    } else if (option == "--identity") {
+      out.identity = true;
     } else {
       error = "unknown option '" + option + "'";
       return false;
@@ -197,8 +196,8 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& defa
     return false;
   }
   if (runDemo >= 0) {
-    int x = 0, y = 0;
-    MenuButtonCentre(runDemo, x, y);
+    const int x = out.runDemoTaps[static_cast<size_t>(runDemo)].x;
+    const int y = out.runDemoTaps[static_cast<size_t>(runDemo)].y;
     // The first call only starts the armlet; the menu sees the tap from the second.
     c.script.push_back({1, platform::ScriptEvent::kDown, x, y});
     c.script.push_back({2, platform::ScriptEvent::kUp, x, y});

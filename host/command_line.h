@@ -1,28 +1,33 @@
 // The command line shared by enginedemo and armlethost: the options of the
 // desktop machine (device folder, backend, scripted input, shots, clock,
-// display layout, stats, record, window) and --help / --version.
+// display layout, stats, record, window), the application's --run-demo and
+// --help / --version / --identity.
 #pragma once
 #include <string>
 
 #include "platform/machine/machine_platform.h"
+#include "runtime/app_identity.h"
 
 namespace host {
 
 struct CommandLine {
   platform::MachineConfig desktop;
   platform::Backend backend = platform::Backend::kAuto;
+  // Set before parsing: the application's menu buttons; --run-demo N taps
+  // the centre of entry N. Empty: the program has no --run-demo.
+  std::vector<tessalo::TapPoint> runDemoTaps;
   bool help = false;
   bool version = false;
+  bool identity = false;          // --identity: print the application's identity
   bool inputScriptError = false;  // the failure is a line of --input, not the command line
   // armlethost: seconds an armlet call may take before it counts as hung
   // (0: no limit).
   uint32_t callLimitSeconds = 10;
 };
 
-// The usage text (first line: the usage line).
-std::string UsageText(const std::string& program);
-// Centre of menu button N (0..16) in back-buffer pixels.
-void MenuButtonCentre(int button, int& x, int& y);
+// The usage text (first line: the usage line). --run-demo is listed when
+// the program has menu buttons to tap (runDemoButtons > 0).
+std::string UsageText(const std::string& program, size_t runDemoButtons);
 // Parses argv ("--option value" or "--option=value"). On a bad option,
 // value or input script returns false with a message; nothing has been
 // opened then. `defaultRoot` is used without --root.

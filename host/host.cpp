@@ -16,8 +16,6 @@ using namespace platform;
 
 namespace {
 
-constexpr char16_t kWindowName[] = u"Tessalo Demo";
-constexpr char16_t kFolderSuffix[] = u"\\Tessalo\\";
 constexpr uint8_t kDefaultKeyMap[8] = {37, 39, 38, 40, 193, 194, 195, 196};
 constexpr long kSeekSet = 0, kSeekEnd = 2;
 
@@ -44,21 +42,25 @@ bool BuildInstallFolder(Host& host) {
   folder[0] = u'\\';
   host.installFolderLength = 1;
   RegKey key = nullptr;
-  const long opened = host.platform.RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Tessalo", key);
+  const long opened =
+      host.platform.RegOpenKeyEx(HKEY_LOCAL_MACHINE, host.identity.registryKey.c_str(), key);
   if (opened == ERROR_ACCESS_DENIED) return false;
   if (opened != 0) return true;
   uint32_t bytes = sizeof host.installFolder;
   const long result = host.platform.RegQueryValueEx(key, nullptr, folder, bytes);
   host.platform.RegCloseKey(key);
   const int32_t length = WideLength(folder, kInstallFolderChars);
-  if (result != 0 || length > kLongestFolderValue) {
+  // "\FOLDER\" follows the value, and a file name must still fit after it.
+  const std::u16string suffix = u"\\" + host.identity.installFolder + u"\\";
+  const int32_t suffixLength = static_cast<int32_t>(suffix.size());
+  if (result != 0 || length > kLongestFolderValue + 9 - suffixLength) {
     if (result == 0) Tell("the registry's install folder is too long; using \\");
     std::memset(folder, 0, sizeof host.installFolder);
     folder[0] = u'\\';
     return true;
   }
-  std::memcpy(folder + length, kFolderSuffix, sizeof kFolderSuffix);
-  host.installFolderLength = length + 9;
+  std::memcpy(folder + length, suffix.c_str(), (suffix.size() + 1) * sizeof(char16_t));
+  host.installFolderLength = length + suffixLength;
   return true;
 }
 
@@ -280,19 +282,19 @@ bool OpenDisplayAndInput(Host& host) {
 
 bool HostOpen(Host& host) {
   Platform& p = host.platform;
-  if (Window other = p.FindWindow(kWindowName, kWindowName)) {
+  const char16_t* const windowName = host.identity.windowTitle.c_str();
+  if (Window other = p.FindWindow(windowName, windowName)) {
     p.SetForegroundWindow(other);
     host.secondInstance = true;
     return false;
   }
-  const WindowClass windowClass{CS_HREDRAW | CS_VREDRAW, WindowProcedure, &host, kWindowName};
+  const WindowClass windowClass{CS_HREDRAW | CS_VREDRAW, WindowProcedure, &host, windowName};
   if (!p.RegisterClass(windowClass)) {
     Tell("cannot register the window class");
     host.failed = true;
     return false;
   }
-  host.window = p.CreateWindowEx(0, kWindowName, kWindowName, WS_POPUP | WS_VISIBLE, 0, 0, 240,
-                                 320);
+  host.window = p.CreateWindowEx(0, windowName, windowName, WS_POPUP | WS_VISIBLE, 0, 0, 240, 320);
   if (host.window == nullptr) {
     Tell("cannot create the window");
     host.failed = true;

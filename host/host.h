@@ -9,6 +9,7 @@
 #include <string>
 
 #include "formats/registry_limits.h"
+#include "host/identity.h"
 #include "platform/platform.h"
 #include "runtime/armlet_env.h"
 
@@ -37,6 +38,9 @@ struct Host {
 
   platform::Platform& platform;
   const HostProgram& program;
+  // The window's class and title, the registry key and the install folder
+  // (by default the system's own: "Tessalo Demo", "Software\Tessalo", "Tessalo").
+  Identity identity;
 
   char16_t installFolder[kInstallFolderChars] = {};
   int32_t installFolderLength = 0;

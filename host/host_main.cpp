@@ -11,9 +11,11 @@
 #include "platform/machine/device_folder.h"
 #include "platform/machine/quit_signal.h"
 
-#ifndef TESSALO_VERSION
-#define TESSALO_VERSION "0"
-#endif
+// A program whose armlet defines no identity gets the defaults: every field
+// null. The armlet's own definition, where there is one, takes its place.
+namespace tessalo {
+[[gnu::weak]] extern const AppIdentity kAppIdentity = {};
+}  // namespace tessalo
 
 namespace host {
 
@@ -31,11 +33,24 @@ void TellMissingData(const Host& shell, const std::string& root, const char* pro
                programName, data ? data->c_str() : root.c_str());
 }
 
+std::string Usage(const CommandLine& options) {
+  return UsageText(options.desktop.programName, options.runDemoTaps.size());
+}
+
 }  // namespace
 
-int RunHostProgram(int argc, char** argv, const char* programName, const HostProgram& program,
+bool LinkedIdentity(const std::string& programName, Identity& identity) {
+  std::string error;
+  if (ResolveIdentity(tessalo::kAppIdentity, programName, identity, error)) return true;
+  std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.c_str());
+  return false;
+}
+
+int RunHostProgram(int argc, char** argv, const Identity& identity, const HostProgram& program,
                    const uint8_t* iconRgba, int iconSize) {
+  const char* programName = identity.name.c_str();
   CommandLine options;
+  options.runDemoTaps = identity.runDemoTaps;
   options.desktop.programName = programName;
   options.desktop.iconRgba = iconRgba;
   options.desktop.iconSize = iconSize;
@@ -44,15 +59,19 @@ int RunHostProgram(int argc, char** argv, const char* programName, const HostPro
   if (!ParseCommandLine(argc, argv, defaultRoot, options, error)) {
     // A bad line of an input script is that line's fault: no usage text for it.
     std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(),
-                 options.inputScriptError ? "" : UsageText(programName).c_str());
+                 options.inputScriptError ? "" : Usage(options).c_str());
     return 2;
   }
   if (options.help) {
-    std::printf("%s", UsageText(programName).c_str());
+    std::printf("%s", Usage(options).c_str());
     return 0;
   }
   if (options.version) {
-    std::printf("%s %s\n", programName, TESSALO_VERSION);
+    std::printf("%s\n", VersionLine(identity).c_str());
+    return 0;
+  }
+  if (options.identity) {
+    std::printf("%s", IdentityText(identity).c_str());
     return 0;
   }
   // An installed program's own device folder is made (or brought up to
@@ -72,6 +91,7 @@ int RunHostProgram(int argc, char** argv, const char* programName, const HostPro
     return 1;
   }
   Host shell(*machine, program);
+  shell.identity = identity;
   shell.callLimitSeconds = options.callLimitSeconds;
   HostStart(shell);
   if (shell.secondInstance) {

@@ -6,8 +6,14 @@
 
 namespace host {
 
+// `identity`: the application's (its name names the program in messages).
 // `iconRgba`: the window's icon, iconSize squared RGBA pixels (none when null).
-int RunHostProgram(int argc, char** argv, const char* programName, const HostProgram& program,
+int RunHostProgram(int argc, char** argv, const Identity& identity, const HostProgram& program,
                    const uint8_t* iconRgba = nullptr, int iconSize = 0);
+
+// The identity of a program's linked armlet (tessalo::kAppIdentity) with
+// its defaults, `programName` the default name. Says what is wrong with it
+// on stderr and returns false when it is unusable.
+bool LinkedIdentity(const std::string& programName, Identity& identity);
 
 }  // namespace host

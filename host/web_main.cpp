@@ -113,9 +113,15 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
+  host::Identity identity;
+  std::string error;
+  if (!host::ResolveIdentity(kAppIdentity, kProgram, identity, error)) {
+    Fail(error);
+    return 2;
+  }
   host::CommandLine options;
   options.desktop.programName = kProgram;
-  std::string error;
+  options.runDemoTaps = identity.runDemoTaps;
   if (!host::ParseCommandLine(static_cast<int>(args.size()), args.data(), "/device", options,
                               error)) {
     Fail(error);
@@ -132,6 +138,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   run.shell = std::make_unique<host::Host>(*run.machine, host::kLinkedArmletProgram);
+  run.shell->identity = identity;
   if (!host::HostOpen(*run.shell)) {
     EndRun(run);
     return 0;

@@ -12,6 +12,11 @@
 
 using namespace tessalo;
 
+// Who this program is: its name in messages and --help, its version, its
+// window title, and the registry key and install folder of its files.
+TESSALO_APP_IDENTITY("hello-armlet", "1.0", "Hello Armlet", "Software\\HelloArmlet",
+                     "HelloArmlet");
+
 namespace {
 
 constexpr uint8_t kReturnKey = 13;   // virtual-key code of the return key

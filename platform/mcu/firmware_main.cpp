@@ -50,5 +50,10 @@ int main(int argc, char** argv) {
     argc = 1;
     argv = fallback;
   }
-  return host::RunHostProgram(argc, argv, argv[0], kFlashArmletProgram);
+  // The firmware answers to the name it is started under, as the desktop's
+  // programs do; the rest of its identity is its armlet's.
+  host::Identity identity;
+  if (!host::LinkedIdentity(argv[0], identity)) return 1;
+  identity.name = argv[0];
+  return host::RunHostProgram(argc, argv, identity, kFlashArmletProgram);
 }

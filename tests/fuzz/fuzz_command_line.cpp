@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/identity.h"
 #include "host/command_line.h"
 
 namespace {
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back(nullptr);
 
   host::CommandLine line;
+  const tessalo::TapPoint* taps = tessalo::kMenuButtonCentres.at;
+  line.runDemoTaps.assign(taps, taps + tessalo::kButtonCount);
   std::string error;
   const bool ok = host::ParseCommandLine(static_cast<int>(args.size()), argv.data(),
                                          scratch.root + "/device", line, error);

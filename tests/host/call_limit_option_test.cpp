@@ -47,14 +47,14 @@ TEST(CallLimitOption, ArmlethostTakesSecondsWithinRange) {
       EXPECT_EQ(p.limit, c.limit);
     }
   }
-  EXPECT_NE(host::UsageText("armlethost").find("--call-limit S"), std::string::npos);
+  EXPECT_NE(host::UsageText("armlethost", 17).find("--call-limit S"), std::string::npos);
 }
 
 TEST(CallLimitOption, EngineDemoRefusesIt) {
   const Parsed p = Parse("enginedemo", {"--call-limit", "3"});
   EXPECT_FALSE(p.ok);
   EXPECT_NE(p.error.find("--call-limit"), std::string::npos) << p.error;
-  EXPECT_EQ(host::UsageText("enginedemo").find("--call-limit"), std::string::npos);
+  EXPECT_EQ(host::UsageText("enginedemo", 17).find("--call-limit"), std::string::npos);
 }
 
 }  // namespace

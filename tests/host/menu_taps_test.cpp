@@ -1,6 +1,6 @@
-// The host's --run-demo taps against the menu's own button layout: the host
-// keeps the 17 button centres as numbers of its own, so each one is checked
-// to land inside its button (and no other) as laid out by the application,
+// The demo's --run-demo taps against the menu's own buttons: the table the
+// demo gives the host (its identity's tap points) is checked to land each
+// tap inside its button (and no other) as the running menu lays them out,
 // and a tap there to pick that button in the menu.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "demo/app.h"
+#include "demo/identity.h"
 #include "host/command_line.h"
+#include "host/identity.h"
 #include "tools/lib/sandbox/armlet_sandbox.h"
 
 using namespace tessalo;
@@ -28,9 +30,9 @@ TEST(MenuTaps, EveryRunDemoTapLandsInsideItsOwnButton) {
   ASSERT_EQ(sandbox.Start({}), 1);
   ASSERT_EQ(AppInit(), 1);
   const MenuButton* buttons = MenuButtons();
+  ASSERT_EQ(kAppIdentity.runDemoTapCount, kButtonCount);
   for (int n = 0; n < kButtonCount; ++n) {
-    int x = -1, y = -1;
-    host::MenuButtonCentre(n, x, y);
+    const int x = kAppIdentity.runDemoTaps[n].x, y = kAppIdentity.runDemoTaps[n].y;
     SCOPED_TRACE(testing::Message() << "button " << n << " tapped at " << x << ", " << y);
     for (int i = 0; i < kButtonCount; ++i) EXPECT_EQ(ButtonHit(buttons[i], x, y), i == n ? 1 : 0);
   }
@@ -43,8 +45,11 @@ TEST(MenuTaps, TheMenuPicksTheButtonThatRunDemoNames) {
     SCOPED_TRACE(testing::Message() << "--run-demo " << n);
     const std::string number = std::to_string(n);
     const char* argv[] = {"enginedemo", "--headless", "--run-demo", number.c_str()};
-    host::CommandLine line;
+    host::Identity demo;
     std::string error;
+    ASSERT_TRUE(host::ResolveIdentity(kAppIdentity, "enginedemo", demo, error)) << error;
+    host::CommandLine line;
+    line.runDemoTaps = demo.runDemoTaps;
     ASSERT_TRUE(host::ParseCommandLine(4, argv, "device", line, error)) << error;
     // The option becomes a touch on the second call and a lift on the third.
     const std::vector<platform::ScriptEvent>& script = line.desktop.script;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/identity.h"
 #include "host/command_line.h"
 
 namespace program_test {
@@ -79,9 +80,8 @@ inline std::map<std::string, std::string> ShotHashes(const fs::path& dir) { retu
 // A scripted session: the menu, demo `first` for a while, a touch that ends
 // it, back in the menu, demo `second`, a touch that ends it.
 inline std::string MenuAndDemosScript(int first, int second) {
-  int x1, y1, x2, y2;
-  host::MenuButtonCentre(first, x1, y1);
-  host::MenuButtonCentre(second, x2, y2);
+  const int x1 = tessalo::kMenuButtonCentres.at[first].x, y1 = tessalo::kMenuButtonCentres.at[first].y;
+  const int x2 = tessalo::kMenuButtonCentres.at[second].x, y2 = tessalo::kMenuButtonCentres.at[second].y;
   return "# menu, demo " + std::to_string(first) + ", menu, demo " + std::to_string(second) +
          "\n" + "3 tap " + std::to_string(x1) + " " + std::to_string(y1) + "\n" +
          "30 tap 120 160\n" + "36 tap " + std::to_string(x2) + " " + std::to_string(y2) + "\n" +

@@ -3,6 +3,7 @@
 // reports of the program itself.
 #include <gtest/gtest.h>
 
+#include "demo/identity.h"
 #include "host/command_line.h"
 #include "formats/raw_trailer.h"
 #include "host/report.h"
@@ -35,8 +36,7 @@ fs::path WriteScript(const std::string& name, const std::string& text) {
 // The key screen's button and a session on it that assigns a key and ends
 // with "Save & Exit", so that the settings file is written.
 std::string KeyScreenSaveScript() {
-  int x, y;
-  host::MenuButtonCentre(15, x, y);
+  const int x = tessalo::kMenuButtonCentres.at[15].x, y = tessalo::kMenuButtonCentres.at[15].y;
   return "2 tap " + std::to_string(x) + " " + std::to_string(y) + "\n" +
          "6 tap 10 105\n8 key 65\n16 tap 120 280\n";
 }

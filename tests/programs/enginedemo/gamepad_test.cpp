@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "demo/identity.h"
 #include "host/command_line.h"
 #include "host/host.h"
 #include "host/linked_armlet.h"
@@ -32,8 +33,7 @@ MachineConfig KnotDemoRun(const std::string& name, fs::path& work) {
   MachineConfig config;
   config.root = (work / "device").string();
   config.recordPath = (work / "record.txt").string();
-  int x = 0, y = 0;
-  host::MenuButtonCentre(10, x, y);
+  const int x = tessalo::kMenuButtonCentres.at[10].x, y = tessalo::kMenuButtonCentres.at[10].y;
   config.script = {{1, ScriptEvent::kDown, x, y}, {2, ScriptEvent::kUp, x, y}};
   return config;
 }
