@@ -20,8 +20,10 @@ bool StopsCalls(const std::string& program) { return program == "armlethost"; }
 
 }  // namespace
 
-std::string UsageText(const std::string& program, size_t runDemoButtons) {
+std::string UsageText(const std::string& program, size_t runDemoButtons,
+                      const std::string& application) {
   const bool runDemo = runDemoButtons > 0;
+  const std::string data = platform::UserDeviceFolderName(application);
   const std::string last = std::to_string(runDemo ? runDemoButtons - 1 : 0);
   const std::string limit =
       StopsCalls(program) ? "  --call-limit S      an armlet call not back within S seconds is "
@@ -37,7 +39,7 @@ std::string UsageText(const std::string& program, size_t runDemoButtons) {
          "       [--screenshot-dir DIR] " + (StopsCalls(program) ? "[--call-limit S] " : "") +
          "[--help] [--version] [--identity]\n"
          "  --root DIR          device folder (default: device/ beside the program, or\n"
-         "                      $XDG_DATA_HOME/tessalo for an installed program)\n"
+         "                      $XDG_DATA_HOME/" + data + " for an installed program)\n"
          "  --headless          no window (chosen automatically without a display)\n"
          "  --window            a window or nothing: a display that cannot be opened fails\n"
          "  --frames N          post the quit message after N armlet calls\n"
@@ -56,7 +58,8 @@ std::string UsageText(const std::string& program, size_t runDemoButtons) {
          "  --stats             print frame timing on exit\n"
          "  --record FILE       write the session's input as a script for --input\n"
          "  --frame-hashes FILE write 'CALLS HASH' for every frame shown (64-bit FNV-1a)\n"
-         "  --screenshot-dir DIR  where F12 writes (default $XDG_PICTURES_DIR/Tessalo)\n" +
+         "  --screenshot-dir DIR  where F12 writes (default $XDG_PICTURES_DIR/" + application +
+         ")\n" +
          limit +
          "  --identity          print the application's name, version, window title,\n"
          "                      registry key and install folder, one 'field=value' a line\n"

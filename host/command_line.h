@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+#include "platform/machine/desktop_paths.h"
 #include "platform/machine/machine_platform.h"
 #include "runtime/app_identity.h"
 
@@ -26,8 +27,10 @@ struct CommandLine {
 };
 
 // The usage text (first line: the usage line). --run-demo is listed when
-// the program has menu buttons to tap (runDemoButtons > 0).
-std::string UsageText(const std::string& program, size_t runDemoButtons);
+// the program has menu buttons to tap (runDemoButtons > 0); the default
+// folders are named after `application` (desktop_paths.h).
+std::string UsageText(const std::string& program, size_t runDemoButtons,
+                      const std::string& application = platform::kSystemApplication);
 // Parses argv ("--option value" or "--option=value"). On a bad option,
 // value or input script returns false with a message; nothing has been
 // opened then. `defaultRoot` is used without --root.

@@ -34,7 +34,8 @@ void TellMissingData(const Host& shell, const std::string& root, const char* pro
 }
 
 std::string Usage(const CommandLine& options) {
-  return UsageText(options.desktop.programName, options.runDemoTaps.size());
+  return UsageText(options.desktop.programName, options.runDemoTaps.size(),
+                   options.desktop.application);
 }
 
 }  // namespace
@@ -49,13 +50,15 @@ bool LinkedIdentity(const std::string& programName, Identity& identity) {
 int RunHostProgram(int argc, char** argv, const Identity& identity, const HostProgram& program,
                    const uint8_t* iconRgba, int iconSize) {
   const char* programName = identity.name.c_str();
+  const std::string application(identity.installFolder.begin(), identity.installFolder.end());
   CommandLine options;
   options.runDemoTaps = identity.runDemoTaps;
+  options.desktop.application = application;
   options.desktop.programName = programName;
   options.desktop.iconRgba = iconRgba;
   options.desktop.iconSize = iconSize;
   std::string error;
-  const std::string defaultRoot = platform::DefaultDeviceFolder();
+  const std::string defaultRoot = platform::DefaultDeviceFolder(application);
   if (!ParseCommandLine(argc, argv, defaultRoot, options, error)) {
     // A bad line of an input script is that line's fault: no usage text for it.
     std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(),
@@ -76,7 +79,7 @@ int RunHostProgram(int argc, char** argv, const Identity& identity, const HostPr
   }
   // An installed program's own device folder is made (or brought up to
   // date) from the installed data before the run.
-  if (!platform::PrepareDeviceFolder(options.desktop.root, error)) {
+  if (!platform::PrepareDeviceFolder(options.desktop.root, error, application)) {
     std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
     return 1;
   }

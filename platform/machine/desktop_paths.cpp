@@ -52,32 +52,33 @@ bool ReadBytes(const fs::path& path, std::vector<char>& bytes) {
 
 }  // namespace
 
-std::string InstalledDeviceData() {
+std::string InstalledDeviceData(const std::string& application) {
   const fs::path bin = ExecutableFolder();
   if (bin.empty()) return "";
   std::error_code ec;
-  const fs::path data = bin.parent_path() / "share" / "tessalo" / "device";
+  const fs::path data = bin.parent_path() / "share" / UserDeviceFolderName(application) / "device";
   if (!fs::is_directory(bin / "device", ec) && fs::is_directory(data, ec)) return data.string();
   return "";
 }
 
-std::string UserDeviceFolder() {
+std::string UserDeviceFolder(const std::string& application) {
   std::string base = Environment("XDG_DATA_HOME");
   // The XDG base-directory rules: a relative path is to be ignored.
   if (base.empty() || base[0] != '/') base = HomeFolder() + "/.local/share";
-  return base + "/tessalo";
+  return base + "/" + UserDeviceFolderName(application);
 }
 
-std::string DefaultDeviceFolder() {
-  if (!InstalledDeviceData().empty()) return UserDeviceFolder();
+std::string DefaultDeviceFolder(const std::string& application) {
+  if (!InstalledDeviceData(application).empty()) return UserDeviceFolder(application);
   const fs::path bin = ExecutableFolder();
   if (bin.empty()) return "device";
   return (bin / "device").string();
 }
 
-bool PrepareDeviceFolder(const std::string& root, std::string& error) {
-  const std::string data = InstalledDeviceData();
-  if (data.empty() || root != UserDeviceFolder()) return true;
+bool PrepareDeviceFolder(const std::string& root, std::string& error,
+                         const std::string& application) {
+  const std::string data = InstalledDeviceData(application);
+  if (data.empty() || root != UserDeviceFolder(application)) return true;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
@@ -100,7 +101,7 @@ bool PrepareDeviceFolder(const std::string& root, std::string& error) {
   return true;
 }
 
-std::string ScreenshotFolder() {
+std::string ScreenshotFolder(const std::string& application) {
   std::string pictures = Environment("XDG_PICTURES_DIR");
   const std::string home = HomeFolder();
   if (pictures.empty()) {
@@ -116,15 +117,17 @@ std::string ScreenshotFolder() {
     }
   }
   if (pictures.empty() || pictures[0] != '/') pictures = home + "/Pictures";
-  return pictures + "/Tessalo";
+  return pictures + "/" + application;
 }
 
-std::string FreeScreenshotPath(const std::string& folder, long long when) {
+std::string FreeScreenshotPath(const std::string& folder, long long when,
+                               const std::string& application) {
   const std::time_t time = static_cast<std::time_t>(when);
   std::tm local{};
   localtime_r(&time, &local);
-  char stamp[64];
-  std::strftime(stamp, sizeof stamp, "Tessalo-%Y-%m-%d-%H%M%S", &local);
+  char clock[32];
+  std::strftime(clock, sizeof clock, "-%Y-%m-%d-%H%M%S", &local);
+  const std::string stamp = application + clock;
   std::string path = folder + "/" + stamp + ".png";
   std::error_code ec;
   for (int n = 2;; ++n) {

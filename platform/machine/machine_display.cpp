@@ -19,9 +19,10 @@ namespace platform {
 void MachinePlatform::SaveKeyShot() {
   if (picture_.empty()) return;
   const std::string folder =
-      config_.screenshotDir.empty() ? ScreenshotFolder() : config_.screenshotDir;
+      config_.screenshotDir.empty() ? ScreenshotFolder(config_.application) : config_.screenshotDir;
   std::string error;
-  const std::string path = FreeScreenshotPath(folder, static_cast<long long>(std::time(nullptr)));
+  const std::string path =
+      FreeScreenshotPath(folder, static_cast<long long>(std::time(nullptr)), config_.application);
   if (MakeFolders(folder, error) &&
       WritePng(path, picture_.data(), kScreenWidth, kScreenHeight, error)) {
     std::fprintf(stderr, "%s: screenshot saved as %s\n", config_.programName.c_str(), path.c_str());

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/desktop_paths.h"
 #include "platform/machine/input_script.h"
 #include "platform/machine/instance_lock.h"
 #include "platform/files/output_file.h"
@@ -26,6 +27,7 @@ namespace platform {
 struct MachineConfig {
   std::string root;               // the device folder
   std::string programName = "enginedemo";
+  std::string application = kSystemApplication;  // screenshot folder and names (desktop_paths.h)
   int displayMode = 0;            // frame-buffer layout offered, 0..2
   uint32_t tickMs = 40;           // headless tick step
   bool realClock = false;         // headless: tick follows the machine clock

@@ -69,9 +69,9 @@ bool OpenFolderBeneath(const std::string& root, const std::string& relative, Fol
 }
 void CloseFolder(Folder&) {}
 
-std::string DefaultDeviceFolder() { return "device"; }
+std::string DefaultDeviceFolder(const std::string&) { return "device"; }
 // The board's device folder is made with the firmware, not from installed data.
-bool PrepareDeviceFolder(const std::string&, std::string&) { return true; }
+bool PrepareDeviceFolder(const std::string&, std::string&, const std::string&) { return true; }
 bool MakeFolders(const std::string& path, std::string& error) {
   error = "cannot make the folder " + path + " on this board";
   return false;
