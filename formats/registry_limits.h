@@ -10,5 +10,11 @@ constexpr int kInstallFolderChars = 160;
 // Longest registry value accepted: the suffix "\Tessalo\" (9), the longest
 // file name "Tessalo.cfg" (11) and the terminator must still fit.
 constexpr int kLongestFolderValue = kInstallFolderChars - 9 - 11 - 1;  // 139
+// The same for an application whose install folder is not "Tessalo": its
+// suffix "\FOLDER\" has folderChars + 2 characters.
+constexpr int LongestFolderValue(int folderChars) {
+  return kInstallFolderChars - (folderChars + 2) - 11 - 1;
+}
+static_assert(LongestFolderValue(7) == kLongestFolderValue);
 
 }  // namespace formats

@@ -9,8 +9,7 @@
 
 int main(int argc, char** argv) {
   host::Identity identity;
-  std::string error;
-  if (!host::ResolveIdentity(tessalo::kDemoIdentity, "armlethost", identity, error)) return 1;
+  if (!host::ProgramIdentity(tessalo::kDemoIdentity, "armlethost", identity)) return 1;
   identity.name = "armlethost";
   return host::RunHostProgram(argc, argv, identity, host::kRawArmletProgram,
                               host::kWindowIconRgba, host::kWindowIconSize);

@@ -53,7 +53,8 @@ bool BuildInstallFolder(Host& host) {
   // "\FOLDER\" follows the value, and a file name must still fit after it.
   const std::u16string suffix = u"\\" + host.identity.installFolder + u"\\";
   const int32_t suffixLength = static_cast<int32_t>(suffix.size());
-  if (result != 0 || length > kLongestFolderValue + 9 - suffixLength) {
+  const int folderChars = static_cast<int>(host.identity.installFolder.size());
+  if (result != 0 || length > formats::LongestFolderValue(folderChars)) {
     if (result == 0) Tell("the registry's install folder is too long; using \\");
     std::memset(folder, 0, sizeof host.installFolder);
     folder[0] = u'\\';

@@ -16,7 +16,6 @@
 namespace host {
 
 using formats::kInstallFolderChars;
-using formats::kLongestFolderValue;
 constexpr int kReportBytes = 512;
 
 struct Host;

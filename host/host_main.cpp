@@ -40,11 +40,16 @@ std::string Usage(const CommandLine& options) {
 
 }  // namespace
 
-bool LinkedIdentity(const std::string& programName, Identity& identity) {
+bool ProgramIdentity(const tessalo::AppIdentity& app, const std::string& programName,
+                     Identity& identity) {
   std::string error;
-  if (ResolveIdentity(tessalo::kAppIdentity, programName, identity, error)) return true;
+  if (ResolveIdentity(app, programName, identity, error)) return true;
   std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.c_str());
   return false;
+}
+
+bool LinkedIdentity(const std::string& programName, Identity& identity) {
+  return ProgramIdentity(tessalo::kAppIdentity, programName, identity);
 }
 
 int RunHostProgram(int argc, char** argv, const Identity& identity, const HostProgram& program,

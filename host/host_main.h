@@ -11,9 +11,12 @@ namespace host {
 int RunHostProgram(int argc, char** argv, const Identity& identity, const HostProgram& program,
                    const uint8_t* iconRgba = nullptr, int iconSize = 0);
 
-// The identity of a program's linked armlet (tessalo::kAppIdentity) with
-// its defaults, `programName` the default name. Says what is wrong with it
-// on stderr and returns false when it is unusable.
+// `app` with its defaults (ResolveIdentity), `programName` the default
+// name. Says what is wrong with it on stderr and returns false when it is
+// unusable.
+bool ProgramIdentity(const tessalo::AppIdentity& app, const std::string& programName,
+                     Identity& identity);
+// The same for the program's linked armlet (tessalo::kAppIdentity).
 bool LinkedIdentity(const std::string& programName, Identity& identity);
 
 }  // namespace host

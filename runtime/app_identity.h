@@ -41,7 +41,7 @@ struct AppIdentity {
   const char* registryKey;
   /// The install folder's own name below that folder, e.g. "HelloArmlet":
   /// the data and settings files are looked for in VALUE\\FOLDER\\. A
-  /// plain name of 1 to 32 characters (no "\\", "/", "." or "..").
+  /// plain name of 1 to 32 characters: no "\\" or "/", not "." or "..".
   const char* installFolder;
   /// Menu buttons that --run-demo N taps (button N's centre, on the second
   /// frame); null: the program has no --run-demo.
