@@ -5,6 +5,10 @@
 // the rasterizer or, for blended textures with sorting on, to the depth sort.
 #include "engine/mesh/mesh.h"
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>  // compiler intrinsics, no library code
+#endif
+
 #include "engine/math/transform.h"
 #include "engine/render/render_context.h"
 #include "engine/render/render_internal.h"
@@ -99,13 +103,39 @@ void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
   const int32_t* m = camera.m;
   const int32_t m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
   const int32_t m6 = m[6], m7 = m[7], m8 = m[8], tx = camera.tx, ty = camera.ty, tz = camera.tz;
+#if defined(__SSE2__) && defined(__x86_64__)
+  // A camera whose nine entries fit 16 bits (every rotation in Q14 does)
+  // transforms a vertex with two pmaddwd: each lane the sum of two 16 x 16
+  // products, which wraps as the 32-bit products and sums do.
+  auto fits16 = [](int32_t e) { return e >= -32768 && e <= 32767; };
+  const bool packed = fits16(m0) && fits16(m1) && fits16(m2) && fits16(m3) && fits16(m4) &&
+                      fits16(m5) && fits16(m6) && fits16(m7) && fits16(m8);
+  const __m128i mxy = _mm_setr_epi16(int16_t(m0), int16_t(m3), int16_t(m1), int16_t(m4),
+                                     int16_t(m2), int16_t(m5), 0, 0);
+  const __m128i mz = _mm_setr_epi16(int16_t(m6), 0, int16_t(m7), 0, int16_t(m8), 0, 0, 0);
+  const __m128i t = _mm_setr_epi32(tx, ty, tz, 0);
+#endif
   for (int32_t i = 0; i < mesh.vertexCount; ++i, v += stride) {
-    // TransformPoint, written out so that the camera stays in registers.
-    const int32_t x = v[0], y = v[1], z = v[2];
     Vec3 p;
-    p.x = AddWrap(tx, AddWrap(AddWrap(MulWrap(x, m0), MulWrap(y, m3)), MulWrap(z, m6)) >> 14);
-    p.y = AddWrap(ty, AddWrap(AddWrap(MulWrap(x, m1), MulWrap(y, m4)), MulWrap(z, m7)) >> 14);
-    p.z = AddWrap(tz, AddWrap(AddWrap(MulWrap(x, m2), MulWrap(y, m5)), MulWrap(z, m8)) >> 14);
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (packed) {
+      const uint32_t xy = uint32_t(uint16_t(v[0])) | uint32_t(uint16_t(v[1])) << 16;
+      const __m128i a = _mm_shuffle_epi32(_mm_cvtsi32_si128(int32_t(xy)), 0);
+      const __m128i c = _mm_shuffle_epi32(_mm_cvtsi32_si128(uint16_t(v[2])), 0);
+      __m128i q = _mm_add_epi32(_mm_madd_epi16(a, mxy), _mm_madd_epi16(c, mz));
+      q = _mm_add_epi32(_mm_srai_epi32(q, 14), t);
+      p.x = _mm_cvtsi128_si32(q);
+      p.y = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 1));
+      p.z = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 2));
+    } else
+#endif
+    {
+      // TransformPoint, written out so that the camera stays in registers.
+      const int32_t x = v[0], y = v[1], z = v[2];
+      p.x = AddWrap(tx, AddWrap(AddWrap(MulWrap(x, m0), MulWrap(y, m3)), MulWrap(z, m6)) >> 14);
+      p.y = AddWrap(ty, AddWrap(AddWrap(MulWrap(x, m1), MulWrap(y, m4)), MulWrap(z, m7)) >> 14);
+      p.z = AddWrap(tz, AddWrap(AddWrap(MulWrap(x, m2), MulWrap(y, m5)), MulWrap(z, m8)) >> 14);
+    }
     ViewVertex& out = store[i];
     int32_t code, sx = 0, sy = 0;
     if (p.z > near) {

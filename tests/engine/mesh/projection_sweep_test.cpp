@@ -106,6 +106,44 @@ TEST_F(ProjectionSweepTest, VertexPassStoresWhatProjectPointComputes) {
   EXPECT_EQ(projected, 8 * 14 * 14);  // -64 down to -4094
 }
 
+TEST_F(ProjectionSweepTest, VertexPassTransformsAsTransformPoint) {
+  // Cameras whose entries fit 16 bits (rotations in Q14, the 16-bit
+  // extremes) and cameras with larger ones (scaled), with translations:
+  // the store holds TransformPoint's view point (saturated to 16 bits) for
+  // vertices out to the 16-bit extremes, whose products and sums wrap.
+  const Transform cameras[] = {
+      {{16384, 0, 0, 0, 16384, 0, 0, 0, 16384}, 0, 0, -500},
+      {{11585, -11585, 0, 11585, 11585, 0, 0, 0, 16384}, 7, -3, -900},  // 45 degrees about z
+      {{0, 0, -16384, 0, 16384, 0, 16384, 0, 0}, -40, 12, -2000},       // 90 degrees about y
+      {{32767, -32768, 1, -1, 32767, -32768, 0, 5, -32768}, 100, -100, -300},
+      {{32768, 0, 0, 0, 32768, 0, 0, 0, 32768}, 0, 0, -1000},         // scaled by 2
+      {{16384, 0, 0, 0, 16384, 0, 0, 0, -40000}, 3, 4, 5},
+      {{0x7FFFFFFF, -0x7FFFFFFF - 1, 70000, 1, 2, 3, -70000, 0, 16384}, 0x7FFFFFFF, 0, -100},
+  };
+  const int32_t coords[] = {-32768, -32767, -1000, -1, 0, 1, 999, 32767};
+  std::vector<Vec3> points;
+  for (int32_t z : coords)
+    for (int32_t y : coords)
+      for (int32_t x : coords) points.push_back({x, y, z});
+  ASSERT_EQ(SetRenderBuffers(ctx, int32_t(points.size()), 0), 1);
+  auto saturated = [](int64_t v) { return int16_t(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); };
+  for (const Transform& cam : cameras) {
+    camera = cam;
+    DrawPoints(points);
+    const ViewVertex* store = RasterizerOf(ctx).vertexStore;
+    for (size_t i = 0; i < points.size(); ++i) {
+      Vec3 view{};
+      TransformPoint(camera, points[i], view);
+      SCOPED_TRACE(testing::Message() << "camera m0 " << cam.m[0] << ", m8 " << cam.m[8]
+                                      << ", point " << points[i].x << ", " << points[i].y
+                                      << ", " << points[i].z);
+      ASSERT_EQ(store[i].x, saturated(view.x));
+      ASSERT_EQ(store[i].y, saturated(view.y));
+      ASSERT_EQ(store[i].depth, saturated(-int64_t(view.z)));
+    }
+  }
+}
+
 TEST_F(ProjectionSweepTest, TrianglesCullAndDrawAlikeThroughBothPaths) {
   // Corners between the limits whose screen positions fit the store's 16
   // bits: some on screen, some beyond one or more edges.
