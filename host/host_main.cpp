@@ -89,7 +89,7 @@ int RunHostProgram(int argc, char** argv, const Identity& identity, const HostPr
     return 1;
   }
   std::string note;
-  auto machine = platform::CreateDesktopPlatform(options.desktop, options.backend, note);
+  auto machine = platform::CreateMachinePlatform(options.desktop, options.backend, note);
   if (!note.empty()) std::fprintf(stderr, "%s: %s\n", programName, note.c_str());
   // Only the display can be missing here: a status of its own, so that a
   // script can run headless instead.

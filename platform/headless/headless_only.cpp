@@ -7,7 +7,7 @@
 
 namespace platform {
 
-std::unique_ptr<MachinePlatform> CreateDesktopPlatform(const MachineConfig& config,
+std::unique_ptr<MachinePlatform> CreateMachinePlatform(const MachineConfig& config,
                                                        Backend backend, std::string& note) {
   note.clear();
   if (backend == Backend::kWindow) {

@@ -209,9 +209,10 @@ class MachinePlatform : public Platform {
   bool finished_ = false;
 };
 
-// Makes the backend: kAuto picks the window when there is a display and
-// SDL can open it, otherwise headless (and says so in `note`).
-std::unique_ptr<MachinePlatform> CreateDesktopPlatform(const MachineConfig& config,
+// Makes this build's backend of the machine. On the desktop kAuto picks the
+// window when there is a display and SDL can open it, otherwise headless (and
+// says so in `note`); a build without SDL, and the board, make their own.
+std::unique_ptr<MachinePlatform> CreateMachinePlatform(const MachineConfig& config,
                                                        Backend backend, std::string& note);
 
 }  // namespace platform

@@ -38,7 +38,7 @@ void BoardPlatform::AfterArmletCall() {
 }
 
 // The backend of every run on the board.
-std::unique_ptr<MachinePlatform> CreateDesktopPlatform(const MachineConfig& config,
+std::unique_ptr<MachinePlatform> CreateMachinePlatform(const MachineConfig& config,
                                                        Backend backend, std::string& note) {
   note.clear();
   if (backend == Backend::kWindow) {

@@ -555,7 +555,7 @@ std::string DisplayName() {
 
 }  // namespace
 
-std::unique_ptr<MachinePlatform> CreateDesktopPlatform(const MachineConfig& config,
+std::unique_ptr<MachinePlatform> CreateMachinePlatform(const MachineConfig& config,
                                                        Backend backend, std::string& note) {
   note.clear();
   if (backend == Backend::kHeadless) return std::make_unique<HeadlessPlatform>(config);

@@ -85,7 +85,7 @@ TEST(WindowBackend, ShowsTheUprightPictureAtTheChosenScale) {
     MachineConfig config = WindowConfig("mode" + std::to_string(mode), 3);
     config.displayMode = mode;
     std::string note;
-    auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
+    auto machine = CreateMachinePlatform(config, Backend::kWindow, note);
     ASSERT_NE(machine, nullptr) << note;
     ASSERT_FALSE(machine->headless()) << note;
     auto& p = static_cast<SdlPlatform&>(*machine);
@@ -161,7 +161,7 @@ TEST(WindowBackend, DesktopEventsBecomeDeviceMessages) {
   MachineConfig config = WindowConfig("events", 3);
   config.screenshotDir = config.root + "/pictures";
   std::string note;
-  auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
+  auto machine = CreateMachinePlatform(config, Backend::kWindow, note);
   ASSERT_NE(machine, nullptr) << note;
   auto& p = static_cast<SdlPlatform&>(*machine);
   Seen seen;
@@ -280,7 +280,7 @@ TEST(WindowBackend, FullScreenAndBackWithoutAWindowManager) {
   if (display == nullptr || display[0] == 0) GTEST_SKIP() << "no display";
   const MachineConfig config = WindowConfig("full", 2);
   std::string note;
-  auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
+  auto machine = CreateMachinePlatform(config, Backend::kWindow, note);
   ASSERT_NE(machine, nullptr) << note;
   auto& p = static_cast<SdlPlatform&>(*machine);
   Seen seen;

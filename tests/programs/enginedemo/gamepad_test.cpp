@@ -52,7 +52,7 @@ TEST(Gamepad, DpadChangesTheModeOfTheDemoTheMenuStarted) {
   config.frames = 70;
   config.uncapped = true;
   std::string note;
-  auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
+  auto machine = CreateMachinePlatform(config, Backend::kWindow, note);
   ASSERT_NE(machine, nullptr) << note;
   std::string error;
   ASSERT_TRUE(machine->Start(error)) << error;
@@ -114,7 +114,7 @@ TEST(Gamepad, BackLeavesTheDemoAndTheShoulderTapsAtThePointer) {
   MachineConfig config = KnotDemoRun("gamepad-pointer", work);
   config.frames = 3000;  // a limit; Exit ends it long before
   std::string note;
-  auto machine = CreateDesktopPlatform(config, Backend::kWindow, note);
+  auto machine = CreateMachinePlatform(config, Backend::kWindow, note);
   ASSERT_NE(machine, nullptr) << note;
   std::string error;
   ASSERT_TRUE(machine->Start(error)) << error;
