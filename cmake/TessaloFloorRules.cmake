@@ -45,7 +45,11 @@ endfunction()
 #     object, the symbol and both floors otherwise);
 #   - the armlet's rules on the whole (tests/armlet/check_armlet.sh): each
 #     floor includes only its own and the floors below it, nothing from the
-#     C library, no floating point, no static constructors.
+#     C library, no floating point, no static constructors. A build whose
+#     own compiler flags add sanitizers (the fuzz tree's CMAKE_CXX_FLAGS)
+#     has their run time and type records referenced from every object, so
+#     there only the floor check runs; the armlet_hygiene test looks at
+#     what TESSALO_SANITIZE builds reference.
 find_program(TESSALO_READELF NAMES readelf ${CMAKE_READELF} REQUIRED)
 function(tessalo_check_floors name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "ROOT" "FLOORS")
@@ -66,11 +70,16 @@ function(tessalo_check_floors name)
   if(TESSALO_SANITIZE)
     set(sanitize ON)
   endif()
+  set(rules COMMAND bash ${_tessalo_tree}/tests/armlet/check_armlet.sh ${CMAKE_NM} ${TESSALO_READELF}
+                    $<TARGET_FILE:${name}_whole> ${arg_ROOT} ${sanitize})
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}" MATCHES "-fsanitize=")
+    set(rules)
+  endif()
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.checked)
   add_custom_command(OUTPUT ${stamp}
     COMMAND bash ${_tessalo_tree}/cmake/check_floor_symbols.sh ${CMAKE_NM} ${floor_args}
-    COMMAND bash ${_tessalo_tree}/tests/armlet/check_armlet.sh ${CMAKE_NM} ${TESSALO_READELF}
-            $<TARGET_FILE:${name}_whole> ${arg_ROOT} ${sanitize}
+    ${rules}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${files} $<TARGET_FILE:${name}_whole> ${_tessalo_tree}/cmake/check_floor_symbols.sh
             ${_tessalo_tree}/tests/armlet/check_armlet.sh
