@@ -353,7 +353,18 @@ inline void SortzModelRescale(SortzTreeModel& model) {
 template <class Model>
 inline uint32_t SortzModelMoveUp(Model& model, uint32_t j) {
   const uint32_t f = model.freq[j];
-  const uint32_t i = (j == 1 || model.freq[j - 1] != f) ? j : SortzFirstAtMost(model.freq, 1, j, f);
+  uint32_t i = j;
+  if (j > 1 && model.freq[j - 1] == f) {
+    // Back from j by doubling distances while the frequency holds, then
+    // halving between the last position found equal and the first beyond.
+    uint32_t equal = j - 1, distance = 1;
+    while (equal > distance && model.freq[equal - distance] == f) {
+      equal -= distance;
+      distance <<= 1;
+    }
+    const uint32_t from = equal > distance ? equal - distance + 1 : 1;
+    i = SortzFirstAtMost(model.freq, from, equal, f);
+  }
   if (i < j) {
     const uint32_t t = model.symbol[i];
     model.symbol[i] = model.symbol[j];
