@@ -1,7 +1,7 @@
 # The armlet's floors, one static library each, from the ground up:
 #   tessalo_runtime     runtime/            heap, standard routines, ArmletEnv
 #   tessalo_resources   resources/          archive reader, decompressor, TGA
-#   tessalo_engine      engine/*/           math, raster, render, mesh
+#   tessalo_engine      engine/*/           math < raster < render < mesh
 #   tessalo_demo        demo/               the demo application (ArmletMain)
 # Each library holds only its own floor's sources and depends PUBLIC on the
 # floor below, so a program linking a floor gets the floors beneath it in
@@ -22,14 +22,40 @@ set(tessalo_floor_dirs_resources resources)
 set(tessalo_floor_dirs_engine engine/math engine/render engine/raster engine/mesh)
 set(tessalo_floor_dirs_demo demo)
 
+# The engine's own floors, lowest first: each is a library of its own for
+# the floor check, and the engine library is made of their objects (in the
+# order of one glob over the four folders).
+set(tessalo_engine_floors math raster render mesh)
+
 set(below)
 set(checked)
+set(TESSALO_FLOOR_OBJECTS)  # every floor's objects, for the armlet's tests
 foreach(floor IN LISTS tessalo_floors)
-  tessalo_floor(tessalo_${floor} ROOT ${PROJECT_SOURCE_DIR} DIRS ${tessalo_floor_dirs_${floor}}
-                BELOW ${below})
+  if(floor STREQUAL "engine")
+    foreach(part IN LISTS tessalo_engine_floors)
+      tessalo_floor(tessalo_engine_${part} ROOT ${PROJECT_SOURCE_DIR} DIRS engine/${part})
+      list(APPEND checked ${part}=tessalo_engine_${part})
+    endforeach()
+    set(parts)
+    foreach(dir IN LISTS tessalo_floor_dirs_engine)
+      string(REPLACE "engine/" "" part ${dir})
+      list(APPEND parts $<TARGET_OBJECTS:tessalo_engine_${part}>)
+    endforeach()
+    list(SORT parts)
+    add_library(tessalo_engine STATIC ${parts})
+    set_target_properties(tessalo_engine PROPERTIES LINKER_LANGUAGE CXX)
+    target_include_directories(tessalo_engine PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+    target_link_libraries(tessalo_engine PUBLIC ${below})
+  else()
+    tessalo_floor(tessalo_${floor} ROOT ${PROJECT_SOURCE_DIR} DIRS ${tessalo_floor_dirs_${floor}}
+                  BELOW ${below})
+    list(APPEND checked ${floor}=tessalo_${floor})
+    list(APPEND parts $<TARGET_OBJECTS:tessalo_${floor}>)
+  endif()
+  list(APPEND TESSALO_FLOOR_OBJECTS ${parts})
+  set(parts)
   set_target_properties(tessalo_${floor} PROPERTIES EXPORT_NAME ${floor})
   add_library(Tessalo::${floor} ALIAS tessalo_${floor})
-  list(APPEND checked ${floor}=tessalo_${floor})
   set(below tessalo_${floor})
 endforeach()
 
