@@ -138,9 +138,12 @@ bool ParseSetup(const std::string& text, Setup& setup, std::string& error) {
       if (!SameKey(k, own) && !(StartsWithNoCase(k, own + "\\") && k.size() > own.size() + 1))
         return fail("registry key outside " + own + ": " + k);
       const std::string v = value.substr(at + 1);
-      if (SameKey(k, own) && v.size() > size_t(formats::kLongestFolderValue))
+      // The program appends its own folder name to the value: the longer
+      // the name, the shorter the value it can start from.
+      const int longest = formats::LongestFolderValue(int(setup.application.size()));
+      if (SameKey(k, own) && (longest < 0 || v.size() > size_t(longest)))
         return fail("registry value of " + std::to_string(v.size()) + " characters; the program reads at most " +
-                    std::to_string(formats::kLongestFolderValue));
+                    std::to_string(longest < 0 ? 0 : longest));
       setup.registry.push_back({k, v});
     } else {
       return fail("unknown setting: " + key);

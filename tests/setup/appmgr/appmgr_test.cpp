@@ -53,6 +53,13 @@ TEST(SetupIni, ReadsTheDistribution) {
   std::string crlf;
   for (char c : std::string(kGood)) crlf += c == '\n' ? std::string("  \r\n") : std::string(1, c);
   EXPECT_TRUE(ParseSetup(crlf, s, error)) << error;
+  // The longest value the program starts from, for a short and a long name
+  // (the refusals one character beyond are in RefusesDamagedText).
+  for (const auto& [name, longest] : {std::pair<std::string, size_t>{"T", 145}, {"Tessalo", 139}, {"HelloArmlet", 135}}) {
+    const std::string value = "\\" + std::string(longest - 1, 'x');
+    EXPECT_TRUE(ParseSetup("[" + name + "]\nfolder=" + value + "\\" + name + "\nfile=a 1\nregistry=HKEY_LOCAL_MACHINE\\Software\\" +
+                               name + "=" + value + "\n", s, error)) << name << ": " << error;
+  }
 }
 
 TEST(SetupIni, RefusesDamagedText) {
@@ -99,8 +106,14 @@ TEST(SetupIni, RefusesDamagedText) {
       {"[A:B]\nfolder=\\P\nfile=a 1\n", "line 1: not a plain application name"},
       {"[A=B]\nfolder=\\P\nfile=a 1\n", "line 1: not a plain application name"},
       // Values the program could not start from.
-      {"[T]\nfolder=\\" + std::string(140, 'x') + "\\T\nfile=a 1\nregistry=HKEY_LOCAL_MACHINE\\Software\\T=\\" +
-           std::string(140, 'x') + "\n", "line 4: registry value of 141 characters; the program reads at most 139"},
+      // The program appends "\NAME\" and its longest file name: the limit
+      // follows the application's name (139 for "Tessalo", 145 for "T").
+      {"[Tessalo]\nfolder=\\" + std::string(139, 'x') + "\\Tessalo\nfile=a 1\nregistry=HKEY_LOCAL_MACHINE\\Software\\Tessalo=\\" +
+           std::string(139, 'x') + "\n", "line 4: registry value of 140 characters; the program reads at most 139"},
+      {"[T]\nfolder=\\" + std::string(145, 'x') + "\\T\nfile=a 1\nregistry=HKEY_LOCAL_MACHINE\\Software\\T=\\" +
+           std::string(145, 'x') + "\n", "line 4: registry value of 146 characters; the program reads at most 145"},
+      {"[HelloArmlet]\nfolder=\\" + std::string(135, 'x') + "\\HelloArmlet\nfile=a 1\nregistry=HKEY_LOCAL_MACHINE\\Software\\HelloArmlet=\\" +
+           std::string(135, 'x') + "\n", "line 4: registry value of 136 characters; the program reads at most 135"},
       {"[Tessalo]\nfolder=\\Program Files\\Tessalo\nfile=a 1\n"
        "registry=HKEY_LOCAL_MACHINE\\Software\\Tessalo=\\Elsewhere\n",
        "the registry value \\Elsewhere does not lead to the folder \\Program Files\\Tessalo"},
