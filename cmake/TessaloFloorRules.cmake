@@ -56,11 +56,13 @@ function(tessalo_check_floors name)
   set(floor_args)
   set(files)
   set(objects)
+  set(targets)
   foreach(entry IN LISTS arg_FLOORS)
     string(REGEX REPLACE "^[^=]*=" "" target ${entry})
     string(REGEX REPLACE "=.*$" "" floor ${entry})
     list(APPEND floor_args "${floor}=$<TARGET_FILE:${target}>")
     list(APPEND files $<TARGET_FILE:${target}>)
+    list(APPEND targets ${target})
     list(APPEND objects $<TARGET_OBJECTS:${target}>)
   endforeach()
   # The whole armlet as one archive, for the rules that look at it whole.
@@ -85,4 +87,7 @@ function(tessalo_check_floors name)
             ${_tessalo_tree}/tests/armlet/check_armlet.sh
     COMMENT "Armlet floors: ${name}" VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${stamp})
+  # The archives are files of other targets: a build of one program alone
+  # (as the fuzz tree's fuzz_all) must make them first, not only "all".
+  add_dependencies(${name} ${name}_whole ${targets})
 endfunction()
