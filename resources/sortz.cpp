@@ -118,7 +118,9 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
   // state when another model is chosen.
   uint32_t current = 0;
   uint32_t c0 = 0, c1 = 0, c2 = 0;
-  for (uint32_t n = 0; n < count; ++n) {
+  // The output position stands for the letter index (one register less).
+  uint8_t* const outEnd = out + count;
+  for (; out != outEnd; ++out) {
     const uint32_t context = step & 0xFF, m = step >> 8;
     if (m != current) {
       uint32_t* counts = state.letterCounts[current];
@@ -135,7 +137,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
       // Runs of rank 0 (context 0, model 0): while letter 0 holds the top
       // slot and the point lies in it, the slot is [total - a, total), the
       // interval keeps its top and the update only adds to count 0.
-      for (; n < count; ++n) {
+      for (; out != outEnd; ++out) {
         const uint32_t a = c0 + 1, b = c1 + 1, c = c2 + 1;
         if (a < b || (b < c && c >= a)) break;  // the ordering cases with letter 0 on top
         const uint32_t total = a + b + c;
@@ -143,7 +145,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
         const uint32_t lower = (b + c) * point.range;
         if (lower > point.scaled) break;
         SortzArithNarrowTop(d, lower, total);
-        out[n] = 0;
+        *out = 0;
         if (z == 0) {
           z = 1;
           c0 = c0 / 2 + 3;
@@ -158,7 +160,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
           c0 += 2;
         }
       }
-      if (n == count) break;
+      if (out == outEnd) break;
     }
     // The slots as in SortzLetterSlots. Whatever the ordering case, the
     // bottom slot holds the smallest frequency and the top slot the
@@ -179,7 +181,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
     const uint32_t lower = reachesTop ? scaled2 : (reachesMiddle ? scaled1 : 0);
     const uint32_t upper = reachesTop ? total * point.range : (reachesMiddle ? scaled2 : scaled1);
     SortzArithNarrow(d, lower, upper, total);
-    out[n] = static_cast<uint8_t>(letter);
+    *out = static_cast<uint8_t>(letter);
     escapes += letter >> 1;
     // The update of SortzLetterUpdate on the three registers.
     if (letter == 0 && m == 0 && z == 0) {

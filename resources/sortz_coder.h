@@ -30,12 +30,14 @@ inline constexpr SortzBitReversal kSortzBitReversal = SortzMakeBitReversal();
 // shift doubles them, the offset taking the next bit. The offset (below the
 // width, so 16 bits) sits at the top of one 64-bit word with the next input
 // bits below it, so that a shift by s moves s input bits into the offset in
-// one step.
+// one step. Below the valid input bits sits a single marker bit (then only
+// zeros), so the word itself tells how many input bits it holds: no count
+// takes a register in the decoding loops, and a shift needs no count update.
 struct SortzArithDecoder {
   uint32_t low;
   uint32_t range;    // high - low + 1
-  uint64_t value;    // offset (value - low) in bits 63..48; the next input bits from bit 47 down
-  uint32_t count;    // valid input bits below the offset; below them only zeros
+  uint64_t value;    // offset (value - low) in bits 63..48; the next input bits from bit 47
+                     // down, then the marker bit
   const uint8_t* position;
   const uint8_t* end;
 };
@@ -49,25 +51,32 @@ inline uint32_t SortzArithOffset(const SortzArithDecoder& d) {
 inline uint32_t SortzArithHigh(const SortzArithDecoder& d) { return d.low + d.range - 1; }
 inline uint32_t SortzArithValue(const SortzArithDecoder& d) { return d.low + SortzArithOffset(d); }
 
-// Makes at least 16 input bits available (a shift takes at most 16).
+// Makes at least 16 input bits available (a shift takes at most 16). With the
+// marker at bit k there are 47 - k valid bits, at least 16 exactly when the
+// marker lies in the low 32 bits, that is when they are not all zero.
 inline void SortzArithRefill(SortzArithDecoder& d) {
-  if (d.count >= 16) return;
+  if (static_cast<uint32_t>(d.value) != 0) return;
+  // Here the marker lies in the high word (bits 32..47).
+  const uint32_t high = static_cast<uint32_t>(d.value >> 32);
+  const uint32_t marker = 32 + static_cast<uint32_t>(__builtin_ctz(high));
+  uint32_t count = 47 - marker;  // at most 15 here
+  d.value ^= uint64_t(1) << marker;
   if (d.end - d.position >= 4) {
     const uint8_t* p = d.position;
     const uint64_t next = uint64_t(kSortzBitReversal.value[p[0]]) << 24 |
                           uint64_t(kSortzBitReversal.value[p[1]]) << 16 |
                           uint64_t(kSortzBitReversal.value[p[2]]) << 8 |
                           uint64_t(kSortzBitReversal.value[p[3]]);
-    d.value |= next << (16 - d.count);
+    d.value |= (next << 1 | 1u) << (15 - count);
     d.position += 4;
-    d.count += 32;
     return;
   }
-  while (d.count < 16) {
+  while (count < 16) {
     const uint64_t next = d.position < d.end ? kSortzBitReversal.value[*d.position++] : 0u;
-    d.value |= next << (40 - d.count);
-    d.count += 8;
+    d.value |= next << (40 - count);
+    count += 8;
   }
+  d.value |= uint64_t(1) << (47 - count);
 }
 
 inline void SortzArithStart(SortzArithDecoder& d, const uint8_t* bytes, uint32_t count) {
@@ -76,11 +85,9 @@ inline void SortzArithStart(SortzArithDecoder& d, const uint8_t* bytes, uint32_t
   d.low = 0;
   d.range = 0x10000;
   // The first 16 input bits are the offset.
-  d.value = 0;
-  d.count = 0;
+  d.value = uint64_t(1) << 47;  // the marker alone: no input bits yet
   SortzArithRefill(d);
   d.value <<= 16;
-  d.count -= 16;
 }
 
 // Exact division by a small total through a table of rounded-up
@@ -156,7 +163,6 @@ __attribute__((always_inline)) inline void SortzArithSet(SortzArithDecoder& d, u
   d.low = (d.low << shift) & 0x7FFF;
   d.range <<= shift;
   d.value <<= shift;
-  d.count -= shift;
 }
 
 // Narrows the interval to [lower, upper) of total and renormalises; the
