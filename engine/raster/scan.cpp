@@ -38,13 +38,23 @@ using raster_span::Texel;
 
 namespace {
 
-// Interpolated quantities: 0 inverse depth, 1 shade, 2 u, 3 v.
+// Interpolated quantities: 0 inverse depth, 1 shade, 2 u, 3 v; each as its
+// top vertex's value and its differences to the bottom (long edge) and mid
+// (upper edge) vertices, from which the gradients and every edge step follow.
 struct Quantities {
   int32_t top[4];
-  int32_t mid[4];
-  int32_t bottom[4];
-  int32_t accShift[4];   // accumulator = vertex value << accShift
-  int32_t stepShift[4];  // shift of the gradient and edge-step products
+  int32_t dLong[4];   // bottom - top
+  int32_t dUpper[4];  // mid - top
+};
+
+// Shifts per quantity for a span loop: accumulator = vertex value << kAccShift,
+// gradients and edge steps are products >> kStepShift.
+template <Texel T>
+struct Shifts {
+  static constexpr int32_t kAcc[4] = {13, 12, T == Texel::kPerspective ? 10 : 8,
+                                      T == Texel::kPerspective ? 10 : 8};
+  static constexpr int32_t kStep[4] = {9, 10, T == Texel::kPerspective ? 12 : 14,
+                                       T == Texel::kPerspective ? 12 : 14};
 };
 
 struct Edge {
@@ -68,15 +78,14 @@ constexpr bool Steps(int i) {
 }
 
 // Starts an edge's attribute accumulators at vertex values from with per-row
-// steps (to - from) x reciprocal(height).
-template <int kCount, bool kFlatShade>
-inline void SetUpAttributes(Edge& e, const int32_t* from, const int32_t* to, int32_t n,
-                            const Quantities& q) {
+// steps difference x reciprocal(height).
+template <int kCount, bool kFlatShade, Texel T>
+inline void SetUpAttributes(Edge& e, const int32_t* from, const int32_t* difference, int32_t n) {
   #pragma GCC unroll 4
   for (int i = 0; i < kCount; ++i) {
-    e.acc[i] = ShlWrap(from[i], q.accShift[i]);
-    e.step[i] = Steps<kFlatShade>(i) ? ShiftedProduct(SubWrap(to[i], from[i]), n, q.stepShift[i])
-                                     : 0;
+    e.acc[i] = ShlWrap(from[i], Shifts<T>::kAcc[i]);
+    e.step[i] =
+        Steps<kFlatShade>(i) ? ShiftedProduct(difference[i], n, Shifts<T>::kStep[i]) : 0;
   }
 }
 
@@ -167,9 +176,8 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
       steps[i] = 0;
       continue;
     }
-    int32_t cross = SubWrap(MulWrap(r.dyLong, SubWrap(q.mid[i], q.top[i])),
-                            MulWrap(r.dyUpper, SubWrap(q.bottom[i], q.top[i])));
-    steps[i] = ShiftedProduct(cross, r.invArea, q.stepShift[i]);
+    int32_t cross = SubWrap(MulWrap(r.dyLong, q.dUpper[i]), MulWrap(r.dyUpper, q.dLong[i]));
+    steps[i] = ShiftedProduct(cross, r.invArea, Shifts<FillSpan::kTexel>::kStep[i]);
   }
   r.stepDepth = steps[0];
   r.stepShade = steps[1];
@@ -214,11 +222,20 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
   // short edges end up on the left, whichever edge made that decision: the
   // upper edge can overturn the lower one's (nearly parallel edges), and the
   // rows below mid must then still start from mid's values.
+  constexpr Texel kT = FillSpan::kTexel;
   if (leftIsShort) {
-    if (haveUpper) SetUpAttributes<kCount, kFlatShade>(upper, q.top, q.mid, upperN, q);
-    if (haveLower) SetUpAttributes<kCount, kFlatShade>(lower, q.mid, q.bottom, lowerN, q);
+    if (haveUpper) SetUpAttributes<kCount, kFlatShade, kT>(upper, q.top, q.dUpper, upperN);
+    if (haveLower) {
+      int32_t midValue[4], dLower[4];
+      #pragma GCC unroll 4
+      for (int i = 0; i < kCount; ++i) {
+        midValue[i] = AddWrap(q.top[i], q.dUpper[i]);
+        dLower[i] = SubWrap(q.dLong[i], q.dUpper[i]);
+      }
+      SetUpAttributes<kCount, kFlatShade, kT>(lower, midValue, dLower, lowerN);
+    }
   } else {
-    SetUpAttributes<kCount, kFlatShade>(longEdge, q.top, q.bottom, n, q);
+    SetUpAttributes<kCount, kFlatShade, kT>(longEdge, q.top, q.dLong, n);
   }
   if (haveLower && mid->y < 0) Advance<kCount, kFlatShade>(lower, SubWrap(0, mid->y), leftIsShort);
   if (haveUpper && top->y < 0) Advance<kCount, kFlatShade>(upper, SubWrap(0, top->y), leftIsShort);
@@ -238,7 +255,7 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
 template <int kCount, typename FillSpan>
 inline void WalkShaded(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
                        const ScreenVertex* bottom, const Quantities& q, FillSpan fill) {
-  if (q.top[1] == q.mid[1] && q.mid[1] == q.bottom[1]) {
+  if ((q.dUpper[1] | q.dLong[1]) == 0) {
     WalkTriangle<kCount, true>(r, top, mid, bottom, q, fill);
   } else {
     WalkTriangle<kCount, false>(r, top, mid, bottom, q, fill);
@@ -248,15 +265,11 @@ inline void WalkShaded(Rasterizer& r, const ScreenVertex* top, const ScreenVerte
 inline void DepthAndShade(Quantities& q, const Rasterizer& r, const ScreenVertex* top,
                           const ScreenVertex* mid, const ScreenVertex* bottom) {
   q.top[0] = r.invDepthTop;
-  q.mid[0] = r.invDepthMid;
-  q.bottom[0] = r.invDepthBottom;
-  q.accShift[0] = 13;
-  q.stepShift[0] = 9;
+  q.dLong[0] = r.dInvDepthLong;
+  q.dUpper[0] = r.dInvDepthUpper;
   q.top[1] = top->shade;
-  q.mid[1] = mid->shade;
-  q.bottom[1] = bottom->shade;
-  q.accShift[1] = 12;
-  q.stepShift[1] = 10;
+  q.dLong[1] = SubWrap(bottom->shade, top->shade);
+  q.dUpper[1] = SubWrap(mid->shade, top->shade);
 }
 
 // The texture's draw mode picks the span loop once for the whole triangle.
@@ -292,12 +305,10 @@ void ScanAffineTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVert
   DepthAndShade(q, r, top, mid, bottom);
   q.top[2] = MulWrap(top->u, w);
   q.top[3] = MulWrap(top->v, hw);
-  q.mid[2] = MulWrap(mid->u, w);
-  q.mid[3] = MulWrap(mid->v, hw);
-  q.bottom[2] = MulWrap(bottom->u, w);
-  q.bottom[3] = MulWrap(bottom->v, hw);
-  q.accShift[2] = q.accShift[3] = 8;
-  q.stepShift[2] = q.stepShift[3] = 14;
+  q.dLong[2] = MulWrap(SubWrap(bottom->u, top->u), w);
+  q.dLong[3] = MulWrap(SubWrap(bottom->v, top->v), hw);
+  q.dUpper[2] = MulWrap(SubWrap(mid->u, top->u), w);
+  q.dUpper[3] = MulWrap(SubWrap(mid->v, top->v), hw);
   WalkTextured<Texel::kAffine>(r, top, mid, bottom, q);
 }
 
@@ -312,15 +323,18 @@ void ScanPerspectiveTriangle(Rasterizer& r, const ScreenVertex* top, const Scree
   Quantities q;
   DepthAndShade(q, r, top, mid, bottom);
   // u / depth and v / depth, in the order of the fixed-point formats above.
-  auto divided = [w, hw](int32_t* out, const ScreenVertex* v, int32_t iz) {
-    out[2] = MulWrap(MulWrap(v->u, iz), w) >> 10;
-    out[3] = MulWrap(v->v, MulWrap(iz, hw) >> 6) >> 10;
+  auto divided = [w, hw](const ScreenVertex* v, int32_t iz, int32_t* out) {
+    out[0] = MulWrap(MulWrap(v->u, iz), w) >> 10;
+    out[1] = MulWrap(v->v, MulWrap(iz, hw) >> 6) >> 10;
   };
-  divided(q.top, top, r.invDepthTop);
-  divided(q.mid, mid, r.invDepthMid);
-  divided(q.bottom, bottom, r.invDepthBottom);
-  q.accShift[2] = q.accShift[3] = 10;
-  q.stepShift[2] = q.stepShift[3] = 12;
+  int32_t m[2], b[2];
+  divided(top, r.invDepthTop, q.top + 2);
+  divided(mid, r.invDepthMid, m);
+  divided(bottom, r.invDepthBottom, b);
+  for (int i = 0; i < 2; ++i) {
+    q.dLong[2 + i] = SubWrap(b[i], q.top[2 + i]);
+    q.dUpper[2 + i] = SubWrap(m[i], q.top[2 + i]);
+  }
   WalkTextured<Texel::kPerspective>(r, top, mid, bottom, q);
 }
 
