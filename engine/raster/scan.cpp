@@ -38,13 +38,13 @@ using raster_span::Texel;
 
 namespace {
 
-// Interpolated quantities: 0 inverse depth, 1 shade, 2 u, 3 v; each as its
-// top vertex's value and its differences to the bottom (long edge) and mid
-// (upper edge) vertices, from which the gradients and every edge step follow.
-struct Quantities {
-  int32_t top[4];
-  int32_t dLong[4];   // bottom - top
-  int32_t dUpper[4];  // mid - top
+// An interpolated quantity (0 inverse depth, 1 shade, 2 u, 3 v) as its top
+// vertex's value and its differences to the bottom (long edge) and mid
+// (upper edge) vertices, from which its gradient and every edge step follow.
+struct Difference {
+  int32_t top;
+  int32_t dLong;   // bottom - top
+  int32_t dUpper;  // mid - top
 };
 
 // Shifts per quantity for a span loop: accumulator = vertex value << kAccShift,
@@ -75,18 +75,6 @@ inline int32_t ShiftedProduct(int32_t a, int32_t b, int32_t shift) {
 template <bool kFlatShade>
 constexpr bool Steps(int i) {
   return !(kFlatShade && i == 1);
-}
-
-// Starts an edge's attribute accumulators at vertex values from with per-row
-// steps difference x reciprocal(height).
-template <int kCount, bool kFlatShade, Texel T>
-inline void SetUpAttributes(Edge& e, const int32_t* from, const int32_t* difference, int32_t n) {
-  #pragma GCC unroll 4
-  for (int i = 0; i < kCount; ++i) {
-    e.acc[i] = ShlWrap(from[i], Shifts<T>::kAcc[i]);
-    e.step[i] =
-        Steps<kFlatShade>(i) ? ShiftedProduct(difference[i], n, Shifts<T>::kStep[i]) : 0;
-  }
 }
 
 template <int kCount, bool kFlatShade>
@@ -161,30 +149,63 @@ __attribute__((noinline)) void WalkHalves(Rasterizer& r, const Edge& longEdge, c
   if (split < yEnd) rows(lower, split, yEnd);
 }
 
-template <int kCount, bool kFlatShade, typename FillSpan>
+// Inverse depth and shade, the same in every mode.
+struct DepthAndShade {
+  const Rasterizer& r;
+  const ScreenVertex *top, *mid, *bottom;
+
+  template <int I>
+  Difference Get() const {
+    if constexpr (I == 0) {
+      return {r.invDepthTop, r.dInvDepthLong, r.dInvDepthUpper};
+    } else {
+      return {top->shade, SubWrap(bottom->shade, top->shade), SubWrap(mid->shade, top->shade)};
+    }
+  }
+  bool FlatShade() const { return top->shade == mid->shade && mid->shade == bottom->shade; }
+};
+
+// Affine u x w and v x H x w.
+struct AffineValues : DepthAndShade {
+  int32_t w, hw;
+
+  template <int I>
+  Difference Get() const {
+    if constexpr (I < 2) {
+      return DepthAndShade::Get<I>();
+    } else {
+      const int32_t ScreenVertex::*c = I == 2 ? &ScreenVertex::u : &ScreenVertex::v;
+      const int32_t scale = I == 2 ? w : hw;
+      return {MulWrap(top->*c, scale), MulWrap(SubWrap(bottom->*c, top->*c), scale),
+              MulWrap(SubWrap(mid->*c, top->*c), scale)};
+    }
+  }
+};
+
+// u / depth and v / depth, in the order of the fixed-point formats above,
+// worked out before the walk: each vertex's two share the vertex's depth.
+struct PerspectiveValues : DepthAndShade {
+  Difference uv[2];
+
+  template <int I>
+  Difference Get() const {
+    if constexpr (I < 2) {
+      return DepthAndShade::Get<I>();
+    } else {
+      return uv[I - 2];
+    }
+  }
+};
+
+// Sets up one triangle's walk: edges first, then each quantity in turn (its
+// gradient and the left side's accumulators and steps), so that a quantity's
+// vertex values and differences live in registers only while it is set up.
+template <int kCount, bool kFlatShade, typename Values, typename FillSpan>
 void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
-                  const ScreenVertex* bottom, const Quantities& q, FillSpan fill) {
+                  const ScreenVertex* bottom, const Values& values, FillSpan fill) {
   int32_t y = top->y < 0 ? 0 : top->y;
   int32_t yEnd = bottom->y < kRows ? bottom->y : kRows;
   if (y >= yEnd) return;
-
-  // Per-pixel gradients; the product with invArea needs 64 bits.
-  int32_t steps[4];
-  #pragma GCC unroll 4
-  for (int i = 0; i < kCount; ++i) {
-    if (!Steps<kFlatShade>(i)) {
-      steps[i] = 0;
-      continue;
-    }
-    int32_t cross = SubWrap(MulWrap(r.dyLong, q.dUpper[i]), MulWrap(r.dyUpper, q.dLong[i]));
-    steps[i] = ShiftedProduct(cross, r.invArea, Shifts<FillSpan::kTexel>::kStep[i]);
-  }
-  r.stepDepth = steps[0];
-  r.stepShade = steps[1];
-  if constexpr (kCount == 4) {
-    r.stepU = steps[2];
-    r.stepV = steps[3];
-  }
 
   // The long edge, top to bottom.
   Edge longEdge;
@@ -218,24 +239,51 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
     leftIsShort = upper.xStep16 < longEdge.xStep16;
   }
 
-  // Attributes of the left side. The lower edge's are set up whenever the
-  // short edges end up on the left, whichever edge made that decision: the
-  // upper edge can overturn the lower one's (nearly parallel edges), and the
-  // rows below mid must then still start from mid's values.
+  // Per quantity: its per-pixel gradient (the product with invArea needs 64
+  // bits) and the attributes of the left side. The lower edge's are set up
+  // whenever the short edges end up on the left, whichever edge made that
+  // decision: the upper edge can overturn the lower one's (nearly parallel
+  // edges), and the rows below mid must then still start from mid's values.
   constexpr Texel kT = FillSpan::kTexel;
-  if (leftIsShort) {
-    if (haveUpper) SetUpAttributes<kCount, kFlatShade, kT>(upper, q.top, q.dUpper, upperN);
-    if (haveLower) {
-      int32_t midValue[4], dLower[4];
-      #pragma GCC unroll 4
-      for (int i = 0; i < kCount; ++i) {
-        midValue[i] = AddWrap(q.top[i], q.dUpper[i]);
-        dLower[i] = SubWrap(q.dLong[i], q.dUpper[i]);
-      }
-      SetUpAttributes<kCount, kFlatShade, kT>(lower, midValue, dLower, lowerN);
+  auto quantity = [&]<int I, bool kShort>() __attribute__((always_inline)) {
+    constexpr int32_t accShift = Shifts<kT>::kAcc[I], stepShift = Shifts<kT>::kStep[I];
+    constexpr bool kSteps = Steps<kFlatShade>(I);
+    const Difference d = values.template Get<I>();
+    int32_t gradient = 0;
+    if constexpr (kSteps) {
+      gradient = ShiftedProduct(SubWrap(MulWrap(r.dyLong, d.dUpper), MulWrap(r.dyUpper, d.dLong)),
+                                r.invArea, stepShift);
     }
+    if constexpr (I == 0) r.stepDepth = gradient;
+    if constexpr (I == 1) r.stepShade = gradient;
+    if constexpr (I == 2) r.stepU = gradient;
+    if constexpr (I == 3) r.stepV = gradient;
+    if constexpr (kShort) {
+      if (haveUpper) {
+        upper.acc[I] = ShlWrap(d.top, accShift);
+        upper.step[I] = kSteps ? ShiftedProduct(d.dUpper, upperN, stepShift) : 0;
+      }
+      if (haveLower) {
+        lower.acc[I] = ShlWrap(AddWrap(d.top, d.dUpper), accShift);
+        lower.step[I] = kSteps ? ShiftedProduct(SubWrap(d.dLong, d.dUpper), lowerN, stepShift) : 0;
+      }
+    } else {
+      longEdge.acc[I] = ShlWrap(d.top, accShift);
+      longEdge.step[I] = kSteps ? ShiftedProduct(d.dLong, n, stepShift) : 0;
+    }
+  };
+  auto quantities = [&]<bool kShort>() __attribute__((always_inline)) {
+    quantity.template operator()<0, kShort>();
+    quantity.template operator()<1, kShort>();
+    if constexpr (kCount == 4) {
+      quantity.template operator()<2, kShort>();
+      quantity.template operator()<3, kShort>();
+    }
+  };
+  if (leftIsShort) {
+    quantities.template operator()<true>();
   } else {
-    SetUpAttributes<kCount, kFlatShade, kT>(longEdge, q.top, q.dLong, n);
+    quantities.template operator()<false>();
   }
   if (haveLower && mid->y < 0) Advance<kCount, kFlatShade>(lower, SubWrap(0, mid->y), leftIsShort);
   if (haveUpper && top->y < 0) Advance<kCount, kFlatShade>(upper, SubWrap(0, top->y), leftIsShort);
@@ -252,32 +300,20 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
 
 // The walk for the triangle's shading: flat (all three vertex shades equal,
 // as every face of a mesh lit per face or by the context is) or stepped.
-template <int kCount, typename FillSpan>
-inline void WalkShaded(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
-                       const ScreenVertex* bottom, const Quantities& q, FillSpan fill) {
-  if ((q.dUpper[1] | q.dLong[1]) == 0) {
-    WalkTriangle<kCount, true>(r, top, mid, bottom, q, fill);
+template <int kCount, typename Values, typename FillSpan>
+inline void WalkShaded(Rasterizer& r, const Values& values, FillSpan fill) {
+  if (values.FlatShade()) {
+    WalkTriangle<kCount, true>(r, values.top, values.mid, values.bottom, values, fill);
   } else {
-    WalkTriangle<kCount, false>(r, top, mid, bottom, q, fill);
+    WalkTriangle<kCount, false>(r, values.top, values.mid, values.bottom, values, fill);
   }
 }
 
-inline void DepthAndShade(Quantities& q, const Rasterizer& r, const ScreenVertex* top,
-                          const ScreenVertex* mid, const ScreenVertex* bottom) {
-  q.top[0] = r.invDepthTop;
-  q.dLong[0] = r.dInvDepthLong;
-  q.dUpper[0] = r.dInvDepthUpper;
-  q.top[1] = top->shade;
-  q.dLong[1] = SubWrap(bottom->shade, top->shade);
-  q.dUpper[1] = SubWrap(mid->shade, top->shade);
-}
-
 // The texture's draw mode picks the span loop once for the whole triangle.
-template <Texel T>
-void WalkTextured(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
-                  const ScreenVertex* bottom, const Quantities& q) {
+template <Texel T, typename Values>
+void WalkTextured(Rasterizer& r, const Values& values) {
   ChooseTexturedWrite(r.texMode, [&](auto write) {
-    WalkShaded<4>(r, top, mid, bottom, q, SpanAt<decltype(write)::kWrite, T>{0});
+    WalkShaded<4>(r, values, SpanAt<decltype(write)::kWrite, T>{0});
   });
 }
 
@@ -285,11 +321,10 @@ void WalkTextured(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
 
 void ScanColourTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
                         const ScreenVertex* bottom, int32_t colour, int32_t blend) {
-  Quantities q;
-  DepthAndShade(q, r, top, mid, bottom);
+  const DepthAndShade values{r, top, mid, bottom};
   const uint32_t index = static_cast<uint32_t>(colour) & 0xFF;
   ChooseColourWrite(blend, [&](auto write) {
-    WalkShaded<2>(r, top, mid, bottom, q, SpanAt<decltype(write)::kWrite, Texel::kColour>{index});
+    WalkShaded<2>(r, values, SpanAt<decltype(write)::kWrite, Texel::kColour>{index});
   });
 }
 
@@ -299,17 +334,9 @@ void ScanAffineTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVert
   r.texVMask = texture->vMask >> 4;
   r.texPixels = texture->pixels;
   r.texMode = texture->drawMode;
-  int32_t w = texture->width >> 4;
-  int32_t hw = MulWrap(texture->height, w);
-  Quantities q;
-  DepthAndShade(q, r, top, mid, bottom);
-  q.top[2] = MulWrap(top->u, w);
-  q.top[3] = MulWrap(top->v, hw);
-  q.dLong[2] = MulWrap(SubWrap(bottom->u, top->u), w);
-  q.dLong[3] = MulWrap(SubWrap(bottom->v, top->v), hw);
-  q.dUpper[2] = MulWrap(SubWrap(mid->u, top->u), w);
-  q.dUpper[3] = MulWrap(SubWrap(mid->v, top->v), hw);
-  WalkTextured<Texel::kAffine>(r, top, mid, bottom, q);
+  const int32_t w = texture->width >> 4;
+  const AffineValues values{{r, top, mid, bottom}, w, MulWrap(texture->height, w)};
+  WalkTextured<Texel::kAffine>(r, values);
 }
 
 void ScanPerspectiveTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
@@ -318,24 +345,20 @@ void ScanPerspectiveTriangle(Rasterizer& r, const ScreenVertex* top, const Scree
   r.texVMask = texture->vMask;
   r.texPixels = texture->pixels;
   r.texMode = texture->drawMode;
-  int32_t w = texture->width >> 4;
-  int32_t hw = MulWrap(texture->height, w);
-  Quantities q;
-  DepthAndShade(q, r, top, mid, bottom);
-  // u / depth and v / depth, in the order of the fixed-point formats above.
+  const int32_t w = texture->width >> 4;
+  const int32_t hw = MulWrap(texture->height, w);
   auto divided = [w, hw](const ScreenVertex* v, int32_t iz, int32_t* out) {
     out[0] = MulWrap(MulWrap(v->u, iz), w) >> 10;
     out[1] = MulWrap(v->v, MulWrap(iz, hw) >> 6) >> 10;
   };
-  int32_t m[2], b[2];
-  divided(top, r.invDepthTop, q.top + 2);
+  int32_t t[2], m[2], b[2];
+  divided(top, r.invDepthTop, t);
   divided(mid, r.invDepthMid, m);
   divided(bottom, r.invDepthBottom, b);
-  for (int i = 0; i < 2; ++i) {
-    q.dLong[2 + i] = SubWrap(b[i], q.top[2 + i]);
-    q.dUpper[2 + i] = SubWrap(m[i], q.top[2 + i]);
-  }
-  WalkTextured<Texel::kPerspective>(r, top, mid, bottom, q);
+  const PerspectiveValues values{{r, top, mid, bottom},
+                                 {{t[0], SubWrap(b[0], t[0]), SubWrap(m[0], t[0])},
+                                  {t[1], SubWrap(b[1], t[1]), SubWrap(m[1], t[1])}}};
+  WalkTextured<Texel::kPerspective>(r, values);
 }
 
 }  // namespace tessalo
