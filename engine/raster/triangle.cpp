@@ -11,7 +11,7 @@ namespace {
 
 constexpr int32_t kSurfaceHalfwords = 2;
 constexpr int32_t kLinkHalfword = kSurfaceHalfwords + 18;
-constexpr uint32_t kDepthLimit = 8192;  // entries of the reciprocal table
+constexpr uint32_t kDepthLimit = 8192;  // entries of the reciprocal table (its direct range)
 
 // The last item of a full buffer still starts below 65536, one more would not.
 static_assert(4 + (kMaxSortedTriangles - 1) * kSortItemHalfwords <= 0xFFFF);
@@ -38,10 +38,65 @@ uint32_t SurfaceReference(Rasterizer& r, Surface surface) {
 
 }  // namespace
 
+namespace {
+
+// The doubled area of the measured triangle and whether its corners run
+// clockwise on the screen (p < q), from the fields RasterizeTriangle stored.
+struct Area {
+  int32_t p, q;
+  uint32_t Doubled() const {
+    return p > q ? static_cast<uint32_t>(p) - static_cast<uint32_t>(q)
+                 : static_cast<uint32_t>(q) - static_cast<uint32_t>(p);
+  }
+};
+
+inline Area MeasuredArea(const Rasterizer& r) {
+  return {MulWrap(r.dyLong, r.dxUpper), MulWrap(r.dxLong, r.dyUpper)};
+}
+
+// Picks the edge walker of a measured triangle.
+inline void ScanTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
+                         const ScreenVertex* bottom, Surface surface, int32_t alpha,
+                         uint32_t doubledArea) {
+  const RasterSettings& settings = r.settings;
+  if (surface <= 255) {
+    ScanColourTriangle(r, top, mid, bottom, static_cast<int32_t>(surface), alpha);
+    return;
+  }
+  const Texture* texture = reinterpret_cast<const Texture*>(surface);
+  if (doubledArea < settings.minTexturedArea) {
+    ScanColourTriangle(r, top, mid, bottom, texture->averageColour, texture->drawMode & 2);
+    return;
+  }
+  int32_t threshold = settings.perspectiveThreshold;
+  if (settings.perspectiveTexturing &&
+      (r.dInvDepthLong > threshold || r.dInvDepthUpper > threshold ||
+       r.dInvDepthLong < -threshold || r.dInvDepthUpper < -threshold)) {
+    ScanPerspectiveTriangle(r, top, mid, bottom, texture);
+  } else {
+    ScanAffineTriangle(r, top, mid, bottom, texture);
+  }
+}
+
+// A doubled area past the reciprocal table's direct range: its reciprocal is
+// worked out here, out of the common path, so that the common path makes no
+// call before its walker's and keeps nothing across one.
+__attribute__((noinline)) void ScanLargeTriangle(Rasterizer& r, const ScreenVertex* top,
+                                                 const ScreenVertex* mid,
+                                                 const ScreenVertex* bottom, Surface surface,
+                                                 int32_t alpha) {
+  const Area area = MeasuredArea(r);
+  const uint32_t doubledArea = area.Doubled();
+  const int32_t invArea = static_cast<int32_t>(Reciprocal(doubledArea));
+  r.invArea = area.p < area.q ? -invArea : invArea;
+  ScanTriangle(r, top, mid, bottom, surface, alpha, doubledArea);
+}
+
+}  // namespace
+
 void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex* b,
                        const ScreenVertex* c, Surface surface, int32_t alpha) {
-  const RasterSettings& settings = r.settings;
-  if (settings.wireframe) {
+  if (r.settings.wireframe) {
     RasterizeTriangleOutline(r, a, b, c);
     return;
   }
@@ -73,13 +128,8 @@ void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex*
   r.dyUpper = SubWrap(mid->y, top->y);
   r.dxLong = SubWrap(bottom->x, top->x);
   r.dxUpper = SubWrap(mid->x, top->x);
-  int32_t p = MulWrap(r.dyLong, r.dxUpper);
-  int32_t q = MulWrap(r.dxLong, r.dyUpper);
-  if (p == q) return;
-  uint32_t doubledArea = p > q ? static_cast<uint32_t>(p) - static_cast<uint32_t>(q)
-                               : static_cast<uint32_t>(q) - static_cast<uint32_t>(p);
-  int32_t invArea = static_cast<int32_t>(FastReciprocal(doubledArea));
-  r.invArea = p < q ? -invArea : invArea;
+  const Area area = MeasuredArea(r);
+  if (area.p == area.q) return;
 
   const uint32_t* reciprocal = ReciprocalTable;
   r.invDepthTop = static_cast<int32_t>(reciprocal[top->depth]);
@@ -88,23 +138,14 @@ void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex*
   r.dInvDepthLong = r.invDepthBottom - r.invDepthTop;
   r.dInvDepthUpper = r.invDepthMid - r.invDepthTop;
 
-  if (surface <= 255) {
-    ScanColourTriangle(r, top, mid, bottom, static_cast<int32_t>(surface), alpha);
+  const uint32_t doubledArea = area.Doubled();
+  if (__builtin_expect(doubledArea >= kDepthLimit, 0)) {  // past the table
+    ScanLargeTriangle(r, top, mid, bottom, surface, alpha);
     return;
   }
-  const Texture* texture = reinterpret_cast<const Texture*>(surface);
-  if (doubledArea < settings.minTexturedArea) {
-    ScanColourTriangle(r, top, mid, bottom, texture->averageColour, texture->drawMode & 2);
-    return;
-  }
-  int32_t threshold = settings.perspectiveThreshold;
-  if (settings.perspectiveTexturing &&
-      (r.dInvDepthLong > threshold || r.dInvDepthUpper > threshold ||
-       r.dInvDepthLong < -threshold || r.dInvDepthUpper < -threshold)) {
-    ScanPerspectiveTriangle(r, top, mid, bottom, texture);
-  } else {
-    ScanAffineTriangle(r, top, mid, bottom, texture);
-  }
+  const int32_t invArea = static_cast<int32_t>(reciprocal[doubledArea]);
+  r.invArea = area.p < area.q ? -invArea : invArea;
+  ScanTriangle(r, top, mid, bottom, surface, alpha, doubledArea);
 }
 
 void ResetSortBuffer(Rasterizer& r) {
