@@ -64,6 +64,13 @@ struct Edge {
   int32_t step[4];
 };
 
+// A triangle's three edges, handed to its walk as one.
+struct Edges {
+  Edge longEdge;  // top to bottom
+  Edge upper;     // top to mid
+  Edge lower;     // mid to bottom
+};
+
 inline int32_t ShiftedProduct(int32_t a, int32_t b, int32_t shift) {
   return static_cast<int32_t>(
       static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(a) * b >> shift)));
@@ -94,9 +101,9 @@ inline void Advance(Edge& e, int32_t rows, bool attributes) {
 // loop keeps the left edge's accumulators in registers and steps only what
 // it uses.
 template <int kCount, bool kFlatShade, bool kLeftIsShort, typename FillSpan>
-__attribute__((noinline)) void WalkHalves(Rasterizer& r, const Edge& longEdge, const Edge& upper,
-                                          const Edge& lower, int32_t y, int32_t split,
-                                          int32_t yEnd, FillSpan fill) {
+__attribute__((noinline)) void WalkHalves(Rasterizer& r, const Edges& edges, int32_t y,
+                                          int32_t split, int32_t yEnd, FillSpan fill) {
+  const Edge& longEdge = edges.longEdge;
   int32_t longX = longEdge.xFixed16;
   int32_t acc[4];
   if constexpr (!kLeftIsShort) {
@@ -145,8 +152,8 @@ __attribute__((noinline)) void WalkHalves(Rasterizer& r, const Edge& longEdge, c
       }
     }
   };
-  if (y < split) rows(upper, y, split);
-  if (split < yEnd) rows(lower, split, yEnd);
+  if (y < split) rows(edges.upper, y, split);
+  if (split < yEnd) rows(edges.lower, split, yEnd);
 }
 
 // Inverse depth and shade, the same in every mode.
@@ -208,14 +215,15 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
   if (y >= yEnd) return;
 
   // The long edge, top to bottom.
-  Edge longEdge;
+  Edges edges;
+  Edge& longEdge = edges.longEdge;
   int32_t n = static_cast<int32_t>(FastReciprocal(static_cast<uint32_t>(r.dyLong)));
   longEdge.xFixed16 = ShlWrap(top->x, 16);
   longEdge.xStep16 = ShiftedProduct(r.dxLong, n, 6);
 
   // The lower short edge, mid to bottom. All of its edge steps are 64-bit
   // products: a long, nearly flat edge overflows 32 bits.
-  Edge lower;
+  Edge& lower = edges.lower;
   int32_t lowerN = 0;
   bool haveLower = mid->y < kRows && bottom->y != mid->y;
   bool leftIsShort = false;
@@ -229,7 +237,7 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
 
   // The upper short edge, top to mid; its side decision, when it has one,
   // replaces the lower edge's.
-  Edge upper;
+  Edge& upper = edges.upper;
   int32_t upperN = 0;
   bool haveUpper = mid->y >= 0 && r.dyUpper != 0;
   if (haveUpper) {
@@ -292,9 +300,9 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
   // Rows above mid use the upper edge, the rest the lower one.
   int32_t split = mid->y < y ? y : (mid->y < yEnd ? mid->y : yEnd);
   if (leftIsShort) {
-    WalkHalves<kCount, kFlatShade, true>(r, longEdge, upper, lower, y, split, yEnd, fill);
+    WalkHalves<kCount, kFlatShade, true>(r, edges, y, split, yEnd, fill);
   } else {
-    WalkHalves<kCount, kFlatShade, false>(r, longEdge, upper, lower, y, split, yEnd, fill);
+    WalkHalves<kCount, kFlatShade, false>(r, edges, y, split, yEnd, fill);
   }
 }
 
