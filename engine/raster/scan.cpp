@@ -267,14 +267,13 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
     if constexpr (I == 2) r.stepU = gradient;
     if constexpr (I == 3) r.stepV = gradient;
     if constexpr (kShort) {
-      if (haveUpper) {
-        upper.acc[I] = ShlWrap(d.top, accShift);
-        upper.step[I] = kSteps ? ShiftedProduct(d.dUpper, upperN, stepShift) : 0;
-      }
-      if (haveLower) {
-        lower.acc[I] = ShlWrap(AddWrap(d.top, d.dUpper), accShift);
-        lower.step[I] = kSteps ? ShiftedProduct(SubWrap(d.dLong, d.dUpper), lowerN, stepShift) : 0;
-      }
+      // Both short edges, whether or not each is walked: an edge that is not
+      // (its reciprocal left 0) is never read, and setting it up costs less
+      // than a test per quantity.
+      upper.acc[I] = ShlWrap(d.top, accShift);
+      upper.step[I] = kSteps ? ShiftedProduct(d.dUpper, upperN, stepShift) : 0;
+      lower.acc[I] = ShlWrap(AddWrap(d.top, d.dUpper), accShift);
+      lower.step[I] = kSteps ? ShiftedProduct(SubWrap(d.dLong, d.dUpper), lowerN, stepShift) : 0;
     } else {
       longEdge.acc[I] = ShlWrap(d.top, accShift);
       longEdge.step[I] = kSteps ? ShiftedProduct(d.dLong, n, stepShift) : 0;
