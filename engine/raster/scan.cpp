@@ -208,8 +208,8 @@ struct PerspectiveValues : DepthAndShade {
 // gradient and the left side's accumulators and steps), so that a quantity's
 // vertex values and differences live in registers only while it is set up.
 template <int kCount, bool kFlatShade, typename Values, typename FillSpan>
-void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
-                  const ScreenVertex* bottom, const Values& values, FillSpan fill) {
+void WalkTriangle(Rasterizer& r, const Values& values, FillSpan fill) {
+  const ScreenVertex *top = values.top, *mid = values.mid, *bottom = values.bottom;
   int32_t y = top->y < 0 ? 0 : top->y;
   int32_t yEnd = bottom->y < kRows ? bottom->y : kRows;
   if (y >= yEnd) return;
@@ -310,9 +310,9 @@ void WalkTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mi
 template <int kCount, typename Values, typename FillSpan>
 inline void WalkShaded(Rasterizer& r, const Values& values, FillSpan fill) {
   if (values.FlatShade()) {
-    WalkTriangle<kCount, true>(r, values.top, values.mid, values.bottom, values, fill);
+    WalkTriangle<kCount, true>(r, values, fill);
   } else {
-    WalkTriangle<kCount, false>(r, values.top, values.mid, values.bottom, values, fill);
+    WalkTriangle<kCount, false>(r, values, fill);
   }
 }
 
