@@ -141,9 +141,8 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
         const uint32_t a = c0 + 1, b = c1 + 1, c = c2 + 1;
         if (a < b || (b < c && c >= a)) break;  // the ordering cases with letter 0 on top
         const uint32_t total = a + b + c;
-        const SortzArithPoint point = SortzArithLocate(d, total);
-        const uint32_t lower = (b + c) * point.range;
-        if (lower > point.scaled) break;
+        const uint32_t lower = (b + c) * d.range;
+        if (lower >= SortzArithAbove(d, total)) break;
         SortzArithNarrowTop(d, lower, total);
         *out = 0;
         if (z == 0) {
@@ -173,13 +172,13 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
     const uint8_t* order = kSlotLetters.value[uint32_t(a >= b) << 3 | uint32_t(b >= c) << 2 |
                                               uint32_t(a >= c) << 1 | uint32_t(c >= a)];
     // The slot is the number of inner bounds the coded point reaches.
-    const SortzArithPoint point = SortzArithLocate(d, total);
-    const uint32_t scaled1 = bound1 * point.range, scaled2 = bound2 * point.range;
-    const bool reachesMiddle = scaled1 <= point.scaled;
-    const bool reachesTop = scaled2 <= point.scaled;
+    const uint32_t above = SortzArithAbove(d, total);
+    const uint32_t scaled1 = bound1 * d.range, scaled2 = bound2 * d.range;
+    const bool reachesMiddle = scaled1 < above;
+    const bool reachesTop = scaled2 < above;
     const uint32_t letter = order[uint32_t(reachesMiddle) + uint32_t(reachesTop)];
     const uint32_t lower = reachesTop ? scaled2 : (reachesMiddle ? scaled1 : 0);
-    const uint32_t upper = reachesTop ? total * point.range : (reachesMiddle ? scaled2 : scaled1);
+    const uint32_t upper = reachesTop ? total * d.range : (reachesMiddle ? scaled2 : scaled1);
     SortzArithNarrow(d, lower, upper, total);
     *out = static_cast<uint8_t>(letter);
     escapes += letter >> 1;

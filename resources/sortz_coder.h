@@ -132,6 +132,12 @@ inline SortzArithPoint SortzArithLocate(const SortzArithDecoder& d, uint32_t tot
   return {(SortzArithOffset(d) + 1) * total - 1, d.range};
 }
 
+// The same point as one past scaled: bound x range < above exactly when the
+// point reaches bound (what the letter loops compare, one subtraction less).
+inline uint32_t SortzArithAbove(const SortzArithDecoder& d, uint32_t total) {
+  return (SortzArithOffset(d) + 1) * total;
+}
+
 inline bool SortzArithReaches(const SortzArithPoint& p, uint32_t bound) {
   return bound * p.range <= p.scaled;
 }
