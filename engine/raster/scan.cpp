@@ -292,9 +292,13 @@ void WalkTriangle(Rasterizer& r, const Values& values, FillSpan fill) {
   } else {
     quantities.template operator()<false>();
   }
-  if (haveLower && mid->y < 0) Advance<kCount, kFlatShade>(lower, SubWrap(0, mid->y), leftIsShort);
-  if (haveUpper && top->y < 0) Advance<kCount, kFlatShade>(upper, SubWrap(0, top->y), leftIsShort);
-  if (top->y < 0) Advance<kCount, kFlatShade>(longEdge, SubWrap(0, top->y), !leftIsShort);
+  // Edges that start above the screen move down to its first row (mid is
+  // above it only when top is).
+  if (top->y < 0) {
+    if (haveLower && mid->y < 0) Advance<kCount, kFlatShade>(lower, SubWrap(0, mid->y), leftIsShort);
+    if (haveUpper) Advance<kCount, kFlatShade>(upper, SubWrap(0, top->y), leftIsShort);
+    Advance<kCount, kFlatShade>(longEdge, SubWrap(0, top->y), !leftIsShort);
+  }
 
   // Rows above mid use the upper edge, the rest the lower one.
   int32_t split = mid->y < y ? y : (mid->y < yEnd ? mid->y : yEnd);
