@@ -169,14 +169,6 @@ void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
   }
 }
 
-// A corner's screen position and depth from the store; its clip code is
-// copied only for the near clipper, the rasterizer does not read it.
-inline void Corner(ScreenVertex& s, const ViewVertex& w) {
-  s.x = w.screenX;
-  s.y = w.screenY;
-  s.depth = w.depth;
-}
-
 // Where a face's shades and texture coordinates come from; fixed per run, so
 // each combination gets its own face loop without per-face tests.
 enum class ShadeFrom { kContext, kVertex, kFace };
@@ -191,82 +183,134 @@ struct MeshView {
   int32_t nearScale;
 };
 
-// Draws count faces from face on; returns the face after the last.
+// What a run's faces are drawn with, handed to the out-of-line face drawing
+// as one pointer so that the face loop keeps few values across its calls.
+struct FaceRun {
+  Rasterizer* r;
+  const RunSetup* run;
+  const MeshView* m;
+  const ViewVertex* store;
+};
+
+// One corner of a face that is to be drawn: screen position and depth from
+// the store, shade and texture coordinates as the run has them.
 template <ShadeFrom kShade, TexFrom kTex>
-__attribute__((noinline)) const int16_t* DrawRun(Rasterizer& r, const RunSetup& run, const MeshView& m, const ViewVertex* store,
-                       const int16_t* face, int32_t count) {
-  const int32_t fs = m.faceStride, vs = m.vertexStride;
-  const uint32_t n = m.vertexCount;
-  const bool cull = run.cull;
-  for (int32_t f = 0; f < count; ++f, face += fs) {
+inline void BuildCorner(ScreenVertex& s, const MeshView& m, const ViewVertex& w, uint32_t index,
+                        const int16_t* faceTex, int32_t faceShade) {
+  s.x = w.screenX;
+  s.y = w.screenY;
+  s.depth = w.depth;
+  if constexpr (kShade == ShadeFrom::kVertex)
+    s.shade = uint8_t(m.vertices[int32_t(index) * m.vertexStride + m.vertexShadeOffset]);
+  else
+    s.shade = faceShade;
+  if constexpr (kTex == TexFrom::kFace) {
+    s.u = faceTex[0];
+    s.v = faceTex[1];
+  } else if constexpr (kTex == TexFrom::kVertex) {
+    const int16_t* uv = m.vertices + int32_t(index) * m.vertexStride + m.vertexTexOffset;
+    s.u = uv[0];
+    s.v = uv[1];
+  } else {
+    s.u = s.v = 0;
+  }
+}
+
+// Builds the three corners of a face that is to be drawn and hands them to
+// the rasterizer, the depth sort or the near clipper. The corners' clip
+// codes are copied only for the near clipper, the rasterizer does not read
+// them.
+template <ShadeFrom kShade, TexFrom kTex, bool kCrossesNear>
+inline void BuildAndEmit(const FaceRun& fr, const int16_t* face, uint32_t i0, uint32_t i1,
+                         uint32_t i2) {
+  const MeshView& m = *fr.m;
+  const ViewVertex& w0 = fr.store[i0];
+  const ViewVertex& w1 = fr.store[i1];
+  const ViewVertex& w2 = fr.store[i2];
+  const int16_t* faceTex = face + m.faceTexOffset;
+  const int32_t shade = kShade == ShadeFrom::kFace ? uint8_t(face[m.faceShadeOffset]) : m.faceShade;
+  ScreenVertex sv[3];
+  BuildCorner<kShade, kTex>(sv[0], m, w0, i0, faceTex, shade);
+  BuildCorner<kShade, kTex>(sv[1], m, w1, i1, faceTex + 2, shade);
+  BuildCorner<kShade, kTex>(sv[2], m, w2, i2, faceTex + 4, shade);
+  if constexpr (kCrossesNear) {
+    sv[0].clipCode = w0.clipCode;
+    sv[1].clipCode = w1.clipCode;
+    sv[2].clipCode = w2.clipCode;
+    const ViewVertex* const w[3] = {&w0, &w1, &w2};
+    ClipAndEmit(*fr.r, *fr.run, w, sv, m.nearScale);
+  } else {
+    Emit(*fr.r, *fr.run, &sv[0], &sv[1], &sv[2]);
+  }
+}
+
+// A front face (or, unculled, a back face) with every corner on the screen.
+template <ShadeFrom kShade, TexFrom kTex>
+__attribute__((noinline)) void DrawFace(const FaceRun& fr, const int16_t* face, uint32_t i0,
+                                        uint32_t i1, uint32_t i2) {
+  BuildAndEmit<kShade, kTex, false>(fr, face, i0, i1, i2);
+}
+
+// A face with some corner off the screen or outside the depth range:
+// rejected when its corners share an outside bit or one is beyond the far
+// limit, clipped when one is in front of the near limit, else back-face
+// tested in 64 bits (far-off corners' products pass 32 bits) and drawn.
+template <ShadeFrom kShade, TexFrom kTex>
+__attribute__((noinline)) void DrawOffScreenFace(const FaceRun& fr, const int16_t* face,
+                                                 uint32_t i0, uint32_t i1, uint32_t i2) {
+  const ViewVertex& w0 = fr.store[i0];
+  const ViewVertex& w1 = fr.store[i1];
+  const ViewVertex& w2 = fr.store[i2];
+  const int32_t codeAnd = w0.clipCode & w1.clipCode & w2.clipCode;
+  const int32_t codeOr = w0.clipCode | w1.clipCode | w2.clipCode;
+  if (codeAnd != 0 || (codeOr & kClipFar) != 0) return;
+  if (codeOr & kClipNear) {
+    BuildAndEmit<kShade, kTex, true>(fr, face, i0, i1, i2);
+    return;
+  }
+  const int32_t x0 = w0.screenX, y0 = w0.screenY;
+  const int64_t area = int64_t(w2.screenY - y0) * (w1.screenX - x0) -
+                       int64_t(w1.screenY - y0) * (w2.screenX - x0);
+  if (!FacingDrawn(area, fr.run->cull)) return;
+  BuildAndEmit<kShade, kTex, false>(fr, face, i0, i1, i2);
+}
+
+// Draws count faces from face on; returns the face after the last. The loop
+// itself only rejects: faces wholly on the screen are back-face tested here
+// (their corners' differences are below 320, so the area fits 32 bits), and
+// what is drawn or needs the clip codes goes out of line, so that a culled
+// face costs no more than its loads and the area.
+template <ShadeFrom kShade, TexFrom kTex>
+__attribute__((noinline)) const int16_t* DrawRun(const FaceRun& fr, const int16_t* face,
+                                                 int32_t count) {
+  const int32_t fs = fr.m->faceStride;
+  const uint32_t n = fr.m->vertexCount;
+  const bool cull = fr.run->cull;
+  const ViewVertex* const store = fr.store;
+  const int16_t* const end = face + count * fs;
+  for (; face != end; face += fs) {
     const uint32_t i0 = uint16_t(face[0]), i1 = uint16_t(face[1]), i2 = uint16_t(face[2]);
-    if ((i0 >= n) | (i1 >= n) | (i2 >= n)) continue;
-    const ViewVertex* const w0 = &store[i0];
-    const ViewVertex* const w1 = &store[i1];
-    const ViewVertex* const w2 = &store[i2];
-    const int32_t codeAnd = w0->clipCode & w1->clipCode & w2->clipCode;
-    const int32_t codeOr = w0->clipCode | w1->clipCode | w2->clipCode;
-    if (codeAnd != 0 || (codeOr & kClipFar) != 0) continue;
-    const bool crossesNear = (codeOr & kClipNear) != 0;
-    if (!crossesNear) {
-      // ScreenArea on the store's values: 16-bit differences, 64-bit products.
-      const int32_t x0 = w0->screenX, y0 = w0->screenY;
-      const int64_t area = int64_t(w2->screenY - y0) * (w1->screenX - x0) -
-                           int64_t(w1->screenY - y0) * (w2->screenX - x0);
-      if (!FacingDrawn(area, cull)) continue;
+    if (i0 >= n || i1 >= n || i2 >= n) continue;
+    const ViewVertex& w0 = store[i0];
+    const ViewVertex& w1 = store[i1];
+    const ViewVertex& w2 = store[i2];
+    if ((w0.clipCode | w1.clipCode | w2.clipCode) != 0) {
+      DrawOffScreenFace<kShade, kTex>(fr, face, i0, i1, i2);
+      continue;
     }
-    ScreenVertex sv[3];
-    Corner(sv[0], *w0);
-    Corner(sv[1], *w1);
-    Corner(sv[2], *w2);
-
-    if constexpr (kShade == ShadeFrom::kVertex) {
-      const int16_t* shades = m.vertices + m.vertexShadeOffset;
-      sv[0].shade = uint8_t(shades[int32_t(i0) * vs]);
-      sv[1].shade = uint8_t(shades[int32_t(i1) * vs]);
-      sv[2].shade = uint8_t(shades[int32_t(i2) * vs]);
-    } else {
-      const int32_t shade = kShade == ShadeFrom::kFace ? uint8_t(face[m.faceShadeOffset]) : m.faceShade;
-      sv[0].shade = sv[1].shade = sv[2].shade = shade;
-    }
-    if constexpr (kTex == TexFrom::kFace) {
-      const int16_t* uv = face + m.faceTexOffset;
-      sv[0].u = uv[0];
-      sv[0].v = uv[1];
-      sv[1].u = uv[2];
-      sv[1].v = uv[3];
-      sv[2].u = uv[4];
-      sv[2].v = uv[5];
-    } else if constexpr (kTex == TexFrom::kVertex) {
-      const int16_t* uv = m.vertices + m.vertexTexOffset;
-      sv[0].u = uv[int32_t(i0) * vs];
-      sv[0].v = uv[int32_t(i0) * vs + 1];
-      sv[1].u = uv[int32_t(i1) * vs];
-      sv[1].v = uv[int32_t(i1) * vs + 1];
-      sv[2].u = uv[int32_t(i2) * vs];
-      sv[2].v = uv[int32_t(i2) * vs + 1];
-    } else {
-      sv[0].u = sv[0].v = sv[1].u = sv[1].v = sv[2].u = sv[2].v = 0;
-    }
-
-    if (crossesNear) {
-      // The array only here: on the common path the pointers stay in registers.
-      const ViewVertex* const w[3] = {w0, w1, w2};
-      for (int k = 0; k < 3; ++k) sv[k].clipCode = w[k]->clipCode;
-      ClipAndEmit(r, run, w, sv, m.nearScale);
-    } else {
-      Emit(r, run, &sv[0], &sv[1], &sv[2]);
-    }
+    const int32_t x0 = w0.screenX, y0 = w0.screenY;
+    const int32_t area = (w2.screenY - y0) * (w1.screenX - x0) - (w1.screenY - y0) * (w2.screenX - x0);
+    if (area >= 0 && (cull || area == 0)) continue;  // FacingDrawn
+    DrawFace<kShade, kTex>(fr, face, i0, i1, i2);
   }
   return face;
 }
 
 template <ShadeFrom kShade>
-const int16_t* DrawRunWithShade(Rasterizer& r, const RunSetup& run, const MeshView& m,
-                                const ViewVertex* store, const int16_t* face, int32_t count) {
-  if (!run.texturing) return DrawRun<kShade, TexFrom::kNone>(r, run, m, store, face, count);
-  if (m.faceTexOffset != 0) return DrawRun<kShade, TexFrom::kFace>(r, run, m, store, face, count);
-  return DrawRun<kShade, TexFrom::kVertex>(r, run, m, store, face, count);
+const int16_t* DrawRunWithShade(const FaceRun& fr, const int16_t* face, int32_t count) {
+  if (!fr.run->texturing) return DrawRun<kShade, TexFrom::kNone>(fr, face, count);
+  if (fr.m->faceTexOffset != 0) return DrawRun<kShade, TexFrom::kFace>(fr, face, count);
+  return DrawRun<kShade, TexFrom::kVertex>(fr, face, count);
 }
 
 }  // namespace
@@ -293,6 +337,7 @@ int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList
       textures != nullptr && (mesh.vertexTexOffset != 0 || mesh.faceTexOffset != 0);
 
   RunSetup run{Surface(ctx.faceColour), 0, false, !ctx.cullingOff, false};
+  const FaceRun fr{&r, &run, &m, store};
   // A record copied by value still points at its original's singleList.
   const TriangleList* lists = mesh.listCount == 1 ? &mesh.singleList : mesh.lists;
   const int16_t* face = mesh.faces;
@@ -317,11 +362,11 @@ int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList
       }
     }
     if (m.vertexShadeOffset != 0)
-      face = DrawRunWithShade<ShadeFrom::kVertex>(r, run, m, store, face, count);
+      face = DrawRunWithShade<ShadeFrom::kVertex>(fr, face, count);
     else if (m.faceShadeOffset != 0)
-      face = DrawRunWithShade<ShadeFrom::kFace>(r, run, m, store, face, count);
+      face = DrawRunWithShade<ShadeFrom::kFace>(fr, face, count);
     else
-      face = DrawRunWithShade<ShadeFrom::kContext>(r, run, m, store, face, count);
+      face = DrawRunWithShade<ShadeFrom::kContext>(fr, face, count);
   }
   return 0;
 }
