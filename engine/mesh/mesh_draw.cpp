@@ -92,80 +92,116 @@ inline int16_t Saturate16(int32_t v) {
   return int16_t(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
 }
 
+// The store entry of a view point outside the common case: in front of the
+// near limit (its ClipCode), beyond the far limit, projected off the screen
+// or with a view x or y past 16 bits. The point comes as view x, y and
+// depth (-view z, wrapped as the 32-bit negation).
+__attribute__((noinline)) void StoreOutsideVertex(const RenderContext& ctx, int32_t x, int32_t y,
+                                                  int32_t depth, ViewVertex& out) {
+  const Vec3 p{x, y, SubWrap(0, depth)};
+  int32_t code, sx = 0, sy = 0;
+  if (p.z > ctx.near) {
+    code = ClipCode(ctx, p);
+  } else if (p.z < ctx.far) {
+    code = kClipFar;
+  } else {
+    // The projection of ProjectPoint, for a point between the limits.
+    const int32_t scale = ProjectionScale(ctx.focalLength, ReciprocalTable, depth);
+    code = ProjectOntoScreen(p, scale, sx, sy);
+  }
+  out.x = Saturate16(x);
+  out.y = Saturate16(y);
+  out.depth = Saturate16(depth);
+  out.clipCode = int16_t(code);
+  out.screenX = Saturate16(sx);
+  out.screenY = Saturate16(sy);
+}
+
+// What the vertex pass reads of the context for every vertex: the depth
+// range as the nearest depth and the span of depths beyond it.
+struct Projection {
+  uint32_t nearDepth, depthSpan;
+  int32_t focal;
+  const uint32_t* reciprocal;
+};
+
+// The store entry of the view point (x, y, -depth). The common case is
+// written here: between the limits, projected onto the screen and with view
+// x, y in 16 bits, where every value already fits the store and the clip
+// code is 0 (the screen edge tests of ProjectOntoScreen, as two unsigned
+// comparisons). writeHead(out) stores x, y, depth and the clip code 0.
+template <class WriteHead>
+inline void StoreVertex(const RenderContext& ctx, const Projection& pr, int32_t x, int32_t y,
+                        int32_t depth, ViewVertex& out, WriteHead writeHead) {
+  if (uint32_t(depth) - pr.nearDepth <= pr.depthSpan) {
+    const int32_t scale = ProjectionScale(pr.focal, pr.reciprocal, depth);
+    const int32_t sx = (MulWrap(x, scale) >> 16) + 120;
+    const int32_t sy = 160 - (MulWrap(y, scale) >> 16);
+    if (uint32_t(sx) < uint32_t(kScreenWidth) && uint32_t(sy) < uint32_t(kScreenHeight) &&
+        ((uint32_t(x) + 0x8000u) | (uint32_t(y) + 0x8000u)) < 0x10000u) {
+      writeHead(out);
+      out.screenX = int16_t(sx);
+      out.screenY = int16_t(sy);
+      return;
+    }
+  }
+  StoreOutsideVertex(ctx, x, y, depth, out);
+}
+
 // Transforms and projects every vertex into the store.
-void VertexPass(const RenderContext& ctx, const Mesh& mesh, ViewVertex* store) {
+__attribute__((noinline)) void VertexPass(const RenderContext& ctx, const Mesh& mesh,
+                                          ViewVertex* out) {
   const Transform& camera = *ctx.camera;
-  const int32_t near = ctx.near, far = ctx.far;
-  const int32_t focal = ctx.focalLength;
-  const uint32_t* reciprocal = ReciprocalTable;
+  // near and far are view z: depths -near .. -far lie between the limits.
+  const Projection pr{uint32_t(-ctx.near), uint32_t(ctx.near - ctx.far), ctx.focalLength,
+                      ReciprocalTable};
   const int16_t* v = mesh.vertices;
   const int32_t stride = mesh.vertexStride;
+  const int16_t* const end = v + mesh.vertexCount * stride;
   const int32_t* m = camera.m;
   const int32_t m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
   const int32_t m6 = m[6], m7 = m[7], m8 = m[8], tx = camera.tx, ty = camera.ty, tz = camera.tz;
 #if defined(__SSE2__) && defined(__x86_64__)
   // A camera whose nine entries fit 16 bits (every rotation in Q14 does)
   // transforms a vertex with two pmaddwd: each lane the sum of two 16 x 16
-  // products, which wraps as the 32-bit products and sums do.
+  // products, which wraps as the 32-bit products and sums do. The z lane
+  // comes out negated, as the depth: -((s >> 14) + tz) is (~s >> 14) + 1 - tz.
+  // packssdw then saturates x, y and depth to the store's halfwords at once.
   auto fits16 = [](int32_t e) { return e >= -32768 && e <= 32767; };
-  const bool packed = fits16(m0) && fits16(m1) && fits16(m2) && fits16(m3) && fits16(m4) &&
-                      fits16(m5) && fits16(m6) && fits16(m7) && fits16(m8);
-  const __m128i mxy = _mm_setr_epi16(int16_t(m0), int16_t(m3), int16_t(m1), int16_t(m4),
-                                     int16_t(m2), int16_t(m5), 0, 0);
-  const __m128i mz = _mm_setr_epi16(int16_t(m6), 0, int16_t(m7), 0, int16_t(m8), 0, 0, 0);
-  const __m128i t = _mm_setr_epi32(tx, ty, tz, 0);
-#endif
-  for (int32_t i = 0; i < mesh.vertexCount; ++i, v += stride) {
-    Vec3 p;
-#if defined(__SSE2__) && defined(__x86_64__)
-    if (packed) {
+  if (fits16(m0) && fits16(m1) && fits16(m2) && fits16(m3) && fits16(m4) && fits16(m5) &&
+      fits16(m6) && fits16(m7) && fits16(m8)) {
+    const __m128i mxy = _mm_setr_epi16(int16_t(m0), int16_t(m3), int16_t(m1), int16_t(m4),
+                                       int16_t(m2), int16_t(m5), 0, 0);
+    const __m128i mz = _mm_setr_epi16(int16_t(m6), 0, int16_t(m7), 0, int16_t(m8), 0, 0, 0);
+    const __m128i flipZ = _mm_setr_epi32(0, 0, -1, 0);
+    const __m128i t = _mm_setr_epi32(tx, ty, SubWrap(1, tz), 0);
+    for (; v != end; v += stride, ++out) {
       const uint32_t xy = uint32_t(uint16_t(v[0])) | uint32_t(uint16_t(v[1])) << 16;
       const __m128i a = _mm_shuffle_epi32(_mm_cvtsi32_si128(int32_t(xy)), 0);
       const __m128i c = _mm_shuffle_epi32(_mm_cvtsi32_si128(uint16_t(v[2])), 0);
       __m128i q = _mm_add_epi32(_mm_madd_epi16(a, mxy), _mm_madd_epi16(c, mz));
-      q = _mm_add_epi32(_mm_srai_epi32(q, 14), t);
-      p.x = _mm_cvtsi128_si32(q);
-      p.y = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 1));
-      p.z = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 2));
-    } else
+      q = _mm_add_epi32(_mm_srai_epi32(_mm_xor_si128(q, flipZ), 14), t);
+      StoreVertex(ctx, pr, _mm_cvtsi128_si32(q), _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 1)),
+                  _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 2)), *out, [q](ViewVertex& o) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(&o), _mm_packs_epi32(q, q));
+                  });
+    }
+    return;
+  }
 #endif
-    {
-      // TransformPoint, written out so that the camera stays in registers.
-      const int32_t x = v[0], y = v[1], z = v[2];
-      p.x = AddWrap(tx, AddWrap(AddWrap(MulWrap(x, m0), MulWrap(y, m3)), MulWrap(z, m6)) >> 14);
-      p.y = AddWrap(ty, AddWrap(AddWrap(MulWrap(x, m1), MulWrap(y, m4)), MulWrap(z, m7)) >> 14);
-      p.z = AddWrap(tz, AddWrap(AddWrap(MulWrap(x, m2), MulWrap(y, m5)), MulWrap(z, m8)) >> 14);
-    }
-    ViewVertex& out = store[i];
-    int32_t code, sx = 0, sy = 0;
-    if (p.z > near) {
-      // A copy, so that p itself stays in registers on the common path.
-      const Vec3 view = p;
-      code = ClipCode(ctx, view);
-    } else if (p.z < far) {
-      code = kClipFar;
-    } else {
-      // The projection of ProjectPoint, for a point between the limits.
-      const int32_t scale = ProjectionScale(focal, reciprocal, -p.z);
-      code = ProjectOntoScreen(p, scale, sx, sy);
-      // On screen, between the limits and with view x, y in 16 bits, every
-      // value already fits the store: nothing to saturate.
-      if (code == 0 && ((uint32_t(p.x) + 0x8000u) | (uint32_t(p.y) + 0x8000u)) < 0x10000u) {
-        out.x = int16_t(p.x);
-        out.y = int16_t(p.y);
-        out.depth = int16_t(-p.z);
-        out.clipCode = 0;
-        out.screenX = int16_t(sx);
-        out.screenY = int16_t(sy);
-        continue;
-      }
-    }
-    out.x = Saturate16(p.x);
-    out.y = Saturate16(p.y);
-    out.depth = Saturate16(SubWrap(0, p.z));
-    out.clipCode = int16_t(code);
-    out.screenX = Saturate16(sx);
-    out.screenY = Saturate16(sy);
+  for (; v != end; v += stride, ++out) {
+    // TransformPoint, written out so that the camera stays in registers.
+    const int32_t x = v[0], y = v[1], z = v[2];
+    const int32_t px = AddWrap(tx, AddWrap(AddWrap(MulWrap(x, m0), MulWrap(y, m3)), MulWrap(z, m6)) >> 14);
+    const int32_t py = AddWrap(ty, AddWrap(AddWrap(MulWrap(x, m1), MulWrap(y, m4)), MulWrap(z, m7)) >> 14);
+    const int32_t pz = AddWrap(tz, AddWrap(AddWrap(MulWrap(x, m2), MulWrap(y, m5)), MulWrap(z, m8)) >> 14);
+    const int32_t depth = SubWrap(0, pz);
+    StoreVertex(ctx, pr, px, py, depth, *out, [px, py, depth](ViewVertex& o) {
+      o.x = int16_t(px);
+      o.y = int16_t(py);
+      o.depth = int16_t(depth);
+      o.clipCode = 0;
+    });
   }
 }
 
