@@ -64,18 +64,41 @@ bool ReadHeader(const uint8_t* stream, uint32_t available, StreamHeader& h) {
   return true;
 }
 
-// The context steps with each letter: context' = (context % 9) x 3 +
-// letter; its entry holds context' in the low byte and its model above it.
+// Where Z stands is known from the contexts alone: Z is 0 after any letter
+// other than 0, and only a 0 in context 0 sets it again. Context 0 is
+// therefore entered with Z = 0 only from contexts 9 and 18 (a letter other
+// than 0 three letters back), and with Z = 1 from context 0 itself (and at
+// the start). Elsewhere Z is 0. So the decoder runs on 28 states: the 27
+// contexts, context 0 standing for context 0 with Z = 1, and state 27 for
+// context 0 with Z = 0; no flag is kept.
+constexpr uint32_t kLetterStates = kSortzLetterContexts + 1;
+constexpr uint32_t kFreshZeroState = kSortzLetterContexts;  // context 0 with Z = 0
+
+// One step per state and letter: the limit of the update that follows the
+// letter (0 for the reset of a 0 in state 27, which halves whatever the
+// total and adds one more), the next state (times 3, the index of its
+// steps) and that state's model.
+struct LetterStep {
+  uint16_t limit;
+  uint8_t next;   // next state x 3
+  uint8_t model;  // model of the next state
+};
+
 struct LetterSteps {
-  uint16_t value[kSortzLetterContexts * 3];
+  LetterStep value[kLetterStates * 3];
 };
 
 constexpr LetterSteps MakeLetterSteps() {
   LetterSteps t = {};
-  for (uint32_t context = 0; context < kSortzLetterContexts; ++context) {
+  for (uint32_t state = 0; state < kLetterStates; ++state) {
+    const uint32_t context = state == kFreshZeroState ? 0 : state;
     for (uint32_t letter = 0; letter < 3; ++letter) {
-      const uint32_t next = SortzNextContext(context, letter);
-      t.value[context * 3 + letter] = static_cast<uint16_t>(next | kSortzContextModel[next] << 8);
+      uint32_t next = SortzNextContext(context, letter);
+      if (next == 0 && context != 0) next = kFreshZeroState;
+      uint32_t limit = kSortzModelLimit[kSortzContextModel[context]];
+      if (context == 0 && letter == 0) limit = state == kFreshZeroState ? 0 : kSortzZLimit;
+      t.value[state * 3 + letter] = {static_cast<uint16_t>(limit), static_cast<uint8_t>(next * 3),
+                                     kSortzContextModel[next == kFreshZeroState ? 0 : next]};
     }
   }
   return t;
@@ -110,61 +133,49 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
   }
   SortzArithDecoder d;
   SortzArithStart(d, bytes, byteCount);
-  uint32_t step = kLetterSteps.value[0];  // context 0 and its model
-  uint32_t z = 1;
+  uint32_t steps = 0;  // the state's steps: state 0 (context 0, Z = 1) to begin with
+  uint32_t m = 0;
   uint32_t escapes = 0;
-  // The counts of the model in use stay in registers while the context keeps
-  // choosing it, which in long runs of rank 0 it does; they go back to the
-  // state when another model is chosen.
-  uint32_t current = 0;
-  uint32_t c0 = 0, c1 = 0, c2 = 0;
   // The output position stands for the letter index (one register less).
   uint8_t* const outEnd = out + count;
-  for (; out != outEnd; ++out) {
-    const uint32_t context = step & 0xFF, m = step >> 8;
-    if (m != current) {
-      uint32_t* counts = state.letterCounts[current];
-      counts[0] = c0;
-      counts[1] = c1;
-      counts[2] = c2;
-      counts = state.letterCounts[m];
-      c0 = counts[0];
-      c1 = counts[1];
-      c2 = counts[2];
-      current = m;
-    }
-    if (context == 0) {
-      // Runs of rank 0 (context 0, model 0): while letter 0 holds the top
-      // slot and the point lies in it, the slot is [total - a, total), the
-      // interval keeps its top and the update only adds to count 0.
-      for (; out != outEnd; ++out) {
-        const uint32_t a = c0 + 1, b = c1 + 1, c = c2 + 1;
-        if (a < b || (b < c && c >= a)) break;  // the ordering cases with letter 0 on top
-        const uint32_t total = a + b + c;
-        const uint32_t lower = (b + c) * d.range;
-        if (lower >= SortzArithAbove(d, total)) break;
-        SortzArithNarrowTop(d, lower, total);
-        *out = 0;
-        if (z == 0) {
-          z = 1;
-          c0 = c0 / 2 + 3;
-          c1 /= 2;
-          c2 /= 2;
-        } else {
+  while (out != outEnd) {
+    uint32_t* const counts = state.letterCounts[m];
+    if (steps == 0) {
+      // Runs of rank 0 in context 0 with Z = 1 (model 0): while letter 0
+      // holds the top slot and the point lies in it, the slot is
+      // [total - a, total), the interval keeps its top and the update only
+      // adds to count 0. Letter 0 keeps the top slot as its count grows, and
+      // the other two counts stay as they are until the counts halve.
+      uint32_t c0 = counts[0];
+      const uint32_t b = counts[1] + 1, c = counts[2] + 1, bc = b + c;
+      if (c0 + 1 >= b && (b >= c || c0 + 1 > c)) {  // the ordering cases with letter 0 on top
+        bool inTop = true;
+        for (;;) {
+          const uint32_t total = c0 + 1 + bc;
+          const uint32_t lower = bc * d.range;
+          if (lower >= SortzArithAbove(d, total)) {
+            inTop = false;  // the general decode below takes this letter
+            break;
+          }
+          SortzArithNarrowTop(d, lower, total);
+          *out++ = 0;
           if (total > kSortzZLimit) {
-            c0 /= 2;
-            c1 /= 2;
-            c2 /= 2;
+            counts[1] /= 2;
+            counts[2] /= 2;
+            c0 = c0 / 2 + 2;
+            break;  // the order is to be found again
           }
           c0 += 2;
+          if (out == outEnd) break;
         }
+        counts[0] = c0;
+        if (inTop) continue;
       }
-      if (out == outEnd) break;
     }
     // The slots as in SortzLetterSlots. Whatever the ordering case, the
     // bottom slot holds the smallest frequency and the top slot the
     // largest, so the bounds need no table; the case only names the letter.
-    const uint32_t a = c0 + 1, b = c1 + 1, c = c2 + 1;
+    const uint32_t a = counts[0] + 1, b = counts[1] + 1, c = counts[2] + 1;
     const uint32_t total = a + b + c;
     const uint32_t smallest = a < b ? (a < c ? a : c) : (b < c ? b : c);
     const uint32_t largest = a > b ? (a > c ? a : c) : (b > c ? b : c);
@@ -180,31 +191,20 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
     const uint32_t lower = reachesTop ? scaled2 : (reachesMiddle ? scaled1 : 0);
     const uint32_t upper = reachesTop ? total * d.range : (reachesMiddle ? scaled2 : scaled1);
     SortzArithNarrow(d, lower, upper, total);
-    *out = static_cast<uint8_t>(letter);
+    *out++ = static_cast<uint8_t>(letter);
     escapes += letter >> 1;
-    // The update of SortzLetterUpdate on the three registers.
-    if (letter == 0 && m == 0 && z == 0) {
-      z = 1;
-      c0 = c0 / 2 + 3;
-      c1 /= 2;
-      c2 /= 2;
-    } else {
-      if (letter != 0) z = 0;
-      if (total > (z ? kSortzZLimit : kSortzModelLimit[m])) {
-        c0 /= 2;
-        c1 /= 2;
-        c2 /= 2;
-      }
-      c0 += uint32_t(letter == 0) * 2;
-      c1 += uint32_t(letter == 1) * 2;
-      c2 += uint32_t(letter == 2) * 2;
+    // The update of SortzLetterUpdate, its limit (and Z) from the step.
+    const LetterStep step = kLetterSteps.value[steps + letter];
+    if (total > step.limit) {
+      counts[0] /= 2;
+      counts[1] /= 2;
+      counts[2] /= 2;
+      if (step.limit == 0) counts[0] += 1;  // the reset: count 0 / 2 + 3
     }
-    step = kLetterSteps.value[context * 3 + letter];
+    counts[letter] += 2;
+    steps = step.next;
+    m = step.model;
   }
-  uint32_t* counts = state.letterCounts[current];
-  counts[0] = c0;
-  counts[1] = c1;
-  counts[2] = c2;
   return escapes;
 }
 

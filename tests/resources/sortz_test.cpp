@@ -119,6 +119,14 @@ std::vector<RoundTripCase> RoundTripCases() {
   std::vector<uint8_t> runs;
   for (int i = 0; i < 200; ++i) runs.insert(runs.end(), 1 + i % 17, static_cast<uint8_t>(i * 37));
   cases.push_back({"runs", runs});
+  // Runs long enough for the counts of context 0 to pass 512 (and 8192) under
+  // Z = 1 before a rank other than 0 comes, with rank 0 then resuming.
+  std::vector<uint8_t> longRuns;
+  for (int i = 0; i < 24; ++i) {
+    longRuns.insert(longRuns.end(), 300 + (i * 2897) % 5000, static_cast<uint8_t>("abcab"[i % 5]));
+    longRuns.push_back(static_cast<uint8_t>(i));
+  }
+  cases.push_back({"long runs", longRuns});
   std::vector<uint8_t> all(256);
   std::iota(all.begin(), all.end(), 0);
   cases.push_back({"all values", all});
