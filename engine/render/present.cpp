@@ -1,7 +1,10 @@
 // The present: converts every packed pixel of the back buffer into a 16-bit
 // screen pixel through the shade table and writes it to the frame buffer of
 // this frame, clearing the back-buffer word in the same pass. One copy per
-// frame-buffer layout (display mode).
+// frame-buffer layout (display mode). Each copy passes over groups of words
+// that still hold the clear word (nothing drew there since the last present)
+// with the clear colour's pixels and without clearing them again: the
+// background of most frames.
 //
 // Every routine indexes the shade table with the low 13 bits of the word
 // (shade level x 256 + colour index). Drawn pixels never set bits 15..13,
@@ -40,10 +43,19 @@ inline uint32_t Shade(const uint16_t* shadeTable, uint32_t word) {
 template <int32_t kStep>
 inline void CopyRotatedRow(const uint16_t* shadeTable, uint32_t* row, uint16_t* out,
                            uint32_t clearValue) {
+  const uint16_t clearShade = static_cast<uint16_t>(Shade(shadeTable, clearValue));
   for (int32_t group = 0; group < kScreenWidth / 8; ++group) {
-    for (int32_t i = 0; i < 8; ++i) {
-      out[i * kStep] = static_cast<uint16_t>(Shade(shadeTable, row[i]));
-      row[i] = clearValue;
+    // Eight words that nothing drew into still hold the clear word: the
+    // clear colour's pixels, and no clearing.
+    uint32_t differ = 0;
+    for (int32_t i = 0; i < 8; ++i) differ |= row[i] ^ clearValue;
+    if (differ == 0) {
+      for (int32_t i = 0; i < 8; ++i) out[i * kStep] = clearShade;
+    } else {
+      for (int32_t i = 0; i < 8; ++i) {
+        out[i * kStep] = static_cast<uint16_t>(Shade(shadeTable, row[i]));
+        row[i] = clearValue;
+      }
     }
     row += 8;
     out += 8 * kStep;
@@ -59,15 +71,26 @@ void CopyLinearPairs(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t*
   const uint32_t blocks = countAndClear >> 16;
   FramePair* out = reinterpret_cast<FramePair*>(frameBuffer);
   FramePair* const end = out + blocks * 8;
+  const uint32_t clearShade = Shade(shadeTable, clear);
+  const uint32_t clearPair = Pair(clearShade, clearShade);
+  // Four words per turn. Four words that nothing drew into since the last
+  // present still hold the clear word: their pixels are the clear colour's
+  // and they need no clearing. The first word alone turns most drawn groups
+  // away.
   while (out != end) {
     const uint32_t w0 = backBuffer[0], w1 = backBuffer[1];
     const uint32_t w2 = backBuffer[2], w3 = backBuffer[3];
-    backBuffer[0] = clear;
-    backBuffer[1] = clear;
-    backBuffer[2] = clear;
-    backBuffer[3] = clear;
-    out[0] = Pair(Shade(shadeTable, w0), Shade(shadeTable, w1));
-    out[1] = Pair(Shade(shadeTable, w2), Shade(shadeTable, w3));
+    if (w0 == clear && ((w1 ^ clear) | (w2 ^ clear) | (w3 ^ clear)) == 0) {
+      out[0] = clearPair;
+      out[1] = clearPair;
+    } else {
+      backBuffer[0] = clear;
+      backBuffer[1] = clear;
+      backBuffer[2] = clear;
+      backBuffer[3] = clear;
+      out[0] = Pair(Shade(shadeTable, w0), Shade(shadeTable, w1));
+      out[1] = Pair(Shade(shadeTable, w2), Shade(shadeTable, w3));
+    }
     backBuffer += 4;
     out += 2;
   }

@@ -28,14 +28,27 @@ inline void CopyLinearVector(const uint16_t* shadeTable, uint32_t* backBuffer,
   PresentHalves* out = reinterpret_cast<PresentHalves*>(frameBuffer);
   PresentHalves* const end = out + blocks * 2;
   constexpr int L = kLowHalfOfWord;
+  const uint16_t clearShade = shadeTable[clear & kShadeIndexMask];
+  const PresentHalves clearPixels = {clearShade, clearShade, clearShade, clearShade,
+                                     clearShade, clearShade, clearShade, clearShade};
+  // Eight words per turn. Eight words that nothing drew into since the last
+  // present still hold the clear word: their pixels are the clear colour's
+  // and they need no clearing. The first word alone turns most drawn groups
+  // away.
   while (out != end) {
-    const PresentHalves a = reinterpret_cast<PresentHalves>(in[0] & mask);
-    const PresentHalves b = reinterpret_cast<PresentHalves>(in[1] & mask);
-    in[0] = clearWords;
-    in[1] = clearWords;
-    *out = PresentHalves{shadeTable[a[L]],     shadeTable[a[2 + L]], shadeTable[a[4 + L]],
-                         shadeTable[a[6 + L]], shadeTable[b[L]],     shadeTable[b[2 + L]],
-                         shadeTable[b[4 + L]], shadeTable[b[6 + L]]};
+    const PresentWords w0 = in[0], w1 = in[1];
+    const PresentWords differ = (w0 ^ clearWords) | (w1 ^ clearWords);
+    if (w0[0] == clear && (differ[0] | differ[1] | differ[2] | differ[3]) == 0) {
+      *out = clearPixels;
+    } else {
+      const PresentHalves a = reinterpret_cast<PresentHalves>(w0 & mask);
+      const PresentHalves b = reinterpret_cast<PresentHalves>(w1 & mask);
+      in[0] = clearWords;
+      in[1] = clearWords;
+      *out = PresentHalves{shadeTable[a[L]],     shadeTable[a[2 + L]], shadeTable[a[4 + L]],
+                           shadeTable[a[6 + L]], shadeTable[b[L]],     shadeTable[b[2 + L]],
+                           shadeTable[b[4 + L]], shadeTable[b[6 + L]]};
+    }
     in += 2;
     ++out;
   }

@@ -30,29 +30,46 @@ Result RunCopy(CopyFn copy, const std::vector<uint16_t>& table, const std::vecto
   return r;
 }
 
+// The back buffer a frame leaves: mostly the clear word, which the ways may
+// skip, with one drawn word in most 16-word blocks at a position that moves
+// from block to block. Some drawn words differ from the clear word only above
+// the shade index (the same pixel, but the word must still be cleared).
+std::vector<uint32_t> MostlyClear(std::mt19937& rng, uint32_t clear) {
+  std::vector<uint32_t> words(kPixels + 2 * kGuard, clear);
+  for (int32_t block = 0; block < kPixels / 16; ++block) {
+    if (block % 5 == 4) continue;  // a whole block untouched
+    const uint32_t stray[] = {uint32_t(rng()), clear | 0x10000u, clear ^ 1u, clear | 0x8000u};
+    words[kGuard + block * 16 + block % 16] = stray[block % 4];
+  }
+  return words;
+}
+
 TEST(PresentPaths, EveryWayWritesTheSamePixelsAndClears) {
+  constexpr uint32_t kClear = 0x1F02;
   std::mt19937 rng(99);
   std::vector<uint16_t> table(8192);
   for (uint16_t& e : table) e = uint16_t(rng());
-  std::vector<uint32_t> words(kPixels + 2 * kGuard);
-  for (uint32_t& w : words) w = rng();  // bits 15..13 set in many words
+  std::vector<uint32_t> noisy(kPixels + 2 * kGuard);
+  for (uint32_t& w : noisy) w = rng();  // bits 15..13 set in many words
   std::vector<CopyFn> ways = {CopyLinearVector};
 #if defined(__SSE2__)
   ways.push_back(CopyLinearSse2);
 #endif
-  for (const uint32_t blocks : {0u, 1u, 7u, 0x12C0u}) {
-    const Result want = RunCopy(CopyLinearPairs, table, words, blocks, 0x1F02);
-    // The pairs way against the table itself, then every other way against it.
-    for (uint32_t i = 0; i < blocks * 16; ++i) {
-      ASSERT_EQ(want.frame[kGuard + i], table[words[kGuard + i] & 0x1FFF]);
-      ASSERT_EQ(want.back[kGuard + i], 0x1F02u);
-    }
-    EXPECT_EQ(want.frame[kGuard + blocks * 16], 0xA5A5);
-    EXPECT_EQ(want.back[kGuard + blocks * 16], words[kGuard + blocks * 16]);
-    for (CopyFn way : ways) {
-      const Result got = RunCopy(way, table, words, blocks, 0x1F02);
-      EXPECT_EQ(got.frame, want.frame) << "blocks " << blocks;
-      EXPECT_EQ(got.back, want.back) << "blocks " << blocks;
+  for (const std::vector<uint32_t>& words : {noisy, MostlyClear(rng, kClear)}) {
+    for (const uint32_t blocks : {0u, 1u, 7u, 0x12C0u}) {
+      const Result want = RunCopy(CopyLinearPairs, table, words, blocks, kClear);
+      // The pairs way against the table itself, then every other way against it.
+      for (uint32_t i = 0; i < blocks * 16; ++i) {
+        ASSERT_EQ(want.frame[kGuard + i], table[words[kGuard + i] & 0x1FFF]) << "pixel " << i;
+        ASSERT_EQ(want.back[kGuard + i], kClear) << "pixel " << i;
+      }
+      EXPECT_EQ(want.frame[kGuard + blocks * 16], 0xA5A5);
+      EXPECT_EQ(want.back[kGuard + blocks * 16], words[kGuard + blocks * 16]);
+      for (CopyFn way : ways) {
+        const Result got = RunCopy(way, table, words, blocks, kClear);
+        EXPECT_EQ(got.frame, want.frame) << "blocks " << blocks;
+        EXPECT_EQ(got.back, want.back) << "blocks " << blocks;
+      }
     }
   }
 }

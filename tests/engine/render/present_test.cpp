@@ -118,6 +118,30 @@ TEST_F(PresentTest, EachModePlacesEveryPixel) {
   }
 }
 
+// A frame's back buffer is mostly the clear word, which the present may pass
+// over without clearing; every word drawn into must still show and be
+// cleared, also one that differs from the clear word only in its depth
+// (the same pixel) and one in the last word of its group.
+TEST_F(PresentTest, DrawnWordsAmongClearOnesShowAndAreClearedInEveryMode) {
+  for (int32_t mode = 0; mode < 3; ++mode) {
+    ClearBackBuffer(ctx_, 2);
+    std::vector<uint32_t> words(kScreenPixels, 0x1F02);
+    for (int32_t i = 0; i < kScreenPixels; i += 37) words[i] = (i & 1) ? 0x1F02u | 0x10000u : 0x1F03u;
+    words[kScreenPixels - 1] = 0x1F04;
+    for (int32_t i = 0; i < kScreenPixels; ++i) ctx_.backBuffer[i] = words[i];
+    Present(mode);
+    for (int32_t y = 0; y < kScreenHeight; ++y) {
+      for (int32_t x = 0; x < kScreenWidth; ++x) {
+        ASSERT_EQ(frame_.base()[FrameBuffer::Offset(mode, x, y)],
+                  ctx_.shadeTable[words[y * kScreenWidth + x] & 0x1FFF])
+            << "mode " << mode << " at " << x << "," << y;
+      }
+    }
+    EXPECT_TRUE(frame_.GuardsIntact()) << mode;
+    ExpectCleared(0x1F02);
+  }
+}
+
 TEST_F(PresentTest, RotatedModesPutTheCornersWhereTheLayoutSays) {
   struct Case {
     int32_t mode, x, y;
