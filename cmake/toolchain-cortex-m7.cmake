@@ -22,7 +22,11 @@ set(CMAKE_SIZE arm-none-eabi-size CACHE FILEPATH "size of the cross binutils")
 set(TESSALO_MCU_FLAGS "-mcpu=cortex-m7 -mthumb -mfloat-abi=soft")
 set(CMAKE_C_FLAGS_INIT "${TESSALO_MCU_FLAGS} -ffunction-sections -fdata-sections")
 # The newlib headers declare fdopen, fileno and the like only for POSIX code.
-set(CMAKE_CXX_FLAGS_INIT "${TESSALO_MCU_FLAGS} -ffunction-sections -fdata-sections -D_GNU_SOURCE")
+# -Wno-psabi: GCC otherwise notes, for every std::sort over doubles in the board's
+# bench, that such arguments are passed as since GCC 7.1; nothing built here
+# links code of an older compiler, so the note says nothing about this build.
+set(CMAKE_CXX_FLAGS_INIT
+    "${TESSALO_MCU_FLAGS} -ffunction-sections -fdata-sections -D_GNU_SOURCE -Wno-psabi")
 # No start files of the C library: the board's own start-up code
 # (platform/mcu/startup.cpp) and linker script place and start everything.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${TESSALO_MCU_FLAGS} -nostartfiles -Wl,--gc-sections")
