@@ -62,6 +62,24 @@ inline void CopyRotatedRow(const uint16_t* shadeTable, uint32_t* row, uint16_t* 
   }
 }
 
+// Four words of the back buffer into two pairs of screen pixels, the words
+// cleared.
+inline void CopyFourPairs(const uint16_t* shadeTable, uint32_t* in, FramePair* out,
+                          uint32_t clear) {
+  const uint32_t w0 = in[0], w1 = in[1], w2 = in[2], w3 = in[3];
+  in[0] = clear;
+  in[1] = clear;
+  in[2] = clear;
+  in[3] = clear;
+  out[0] = Pair(Shade(shadeTable, w0), Shade(shadeTable, w1));
+  out[1] = Pair(Shade(shadeTable, w2), Shade(shadeTable, w3));
+}
+
+// Whether all four words hold the clear word.
+inline bool FourClear(const uint32_t* in, uint32_t clear) {
+  return ((in[0] ^ clear) | (in[1] ^ clear) | (in[2] ^ clear) | (in[3] ^ clear)) == 0;
+}
+
 }  // namespace
 
 // Portrait rows, two pixels per 32-bit write: the path for any machine.
@@ -73,26 +91,23 @@ void CopyLinearPairs(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t*
   FramePair* const end = out + blocks * 8;
   const uint32_t clearShade = Shade(shadeTable, clear);
   const uint32_t clearPair = Pair(clearShade, clearShade);
-  // Four words per turn. Four words that nothing drew into since the last
-  // present still hold the clear word: their pixels are the clear colour's
-  // and they need no clearing. The first word alone turns most drawn groups
-  // away.
+  // One 16-word block per turn. A block that nothing drew into since the
+  // last present still holds the clear word in all 16 words: its pixels are
+  // the clear colour's, and its words need no clearing. The first word alone
+  // turns most drawn blocks away before the whole block is compared.
   while (out != end) {
-    const uint32_t w0 = backBuffer[0], w1 = backBuffer[1];
-    const uint32_t w2 = backBuffer[2], w3 = backBuffer[3];
-    if (w0 == clear && ((w1 ^ clear) | (w2 ^ clear) | (w3 ^ clear)) == 0) {
-      out[0] = clearPair;
-      out[1] = clearPair;
+    if (backBuffer[0] == clear && FourClear(backBuffer, clear) &&
+        FourClear(backBuffer + 4, clear) && FourClear(backBuffer + 8, clear) &&
+        FourClear(backBuffer + 12, clear)) {
+      for (int32_t i = 0; i < 8; ++i) out[i] = clearPair;
     } else {
-      backBuffer[0] = clear;
-      backBuffer[1] = clear;
-      backBuffer[2] = clear;
-      backBuffer[3] = clear;
-      out[0] = Pair(Shade(shadeTable, w0), Shade(shadeTable, w1));
-      out[1] = Pair(Shade(shadeTable, w2), Shade(shadeTable, w3));
+      CopyFourPairs(shadeTable, backBuffer, out, clear);
+      CopyFourPairs(shadeTable, backBuffer + 4, out + 2, clear);
+      CopyFourPairs(shadeTable, backBuffer + 8, out + 4, clear);
+      CopyFourPairs(shadeTable, backBuffer + 12, out + 6, clear);
     }
-    backBuffer += 4;
-    out += 2;
+    backBuffer += 16;
+    out += 8;
   }
 }
 
