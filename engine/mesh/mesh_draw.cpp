@@ -17,6 +17,17 @@ namespace tessalo {
 
 namespace {
 
+// The face loop's out-of-line drawing is compiled as written: GCC would
+// otherwise replace the corner references by the values it loads through
+// them and pass those on the stack (its interprocedural scalar replacement),
+// and gather the corners' shades and coordinates from scalar loads into
+// vectors, which takes more instructions than the plain stores.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TESSALO_CALLED_AS_WRITTEN __attribute__((noipa, optimize("no-tree-slp-vectorize")))
+#else
+#define TESSALO_CALLED_AS_WRITTEN __attribute__((noinline))
+#endif
+
 struct RunSetup {
   Surface surface;
   int32_t blend;
@@ -210,41 +221,42 @@ __attribute__((noinline)) void VertexPass(const RenderContext& ctx, const Mesh& 
 enum class ShadeFrom { kContext, kVertex, kFace };
 enum class TexFrom { kNone, kVertex, kFace };
 
-struct MeshView {
-  const int16_t* vertices;
-  int32_t vertexStride, faceStride;
-  int32_t vertexShadeOffset, faceShadeOffset, vertexTexOffset, faceTexOffset;
+// What a run's faces are drawn with: the run's set-up and the mesh's
+// layout, with the vertex shades' and coordinates' first halfwords worked
+// out once, handed to the face loop and its out-of-line drawing as one
+// pointer.
+struct FaceRun {
+  Rasterizer* r;
+  const ViewVertex* store;
+  RunSetup run;
+  const int16_t* vertexShades;  // the first vertex's shade, vertexStride apart
+  const int16_t* vertexTex;     // the first vertex's u, v
+  uintptr_t vertexStride;
+  int32_t faceStride, faceShadeOffset, faceTexOffset;
   uint32_t vertexCount;
   int32_t faceShade;
   int32_t nearScale;
 };
 
-// What a run's faces are drawn with, handed to the out-of-line face drawing
-// as one pointer so that the face loop keeps few values across its calls.
-struct FaceRun {
-  Rasterizer* r;
-  const RunSetup* run;
-  const MeshView* m;
-  const ViewVertex* store;
-};
-
 // One corner of a face that is to be drawn: screen position and depth from
-// the store, shade and texture coordinates as the run has them.
+// the store, shade and texture coordinates as the run has them (k: the
+// corner's place in the face).
 template <ShadeFrom kShade, TexFrom kTex>
-inline void BuildCorner(ScreenVertex& s, const MeshView& m, const ViewVertex& w, uint32_t index,
-                        const int16_t* faceTex, int32_t faceShade) {
+inline void BuildCorner(ScreenVertex& s, const FaceRun& fr, const int16_t* face, int k,
+                        const ViewVertex& w, int32_t faceShade) {
   s.x = w.screenX;
   s.y = w.screenY;
   s.depth = w.depth;
+  const uintptr_t vertex = uint16_t(face[k]);
   if constexpr (kShade == ShadeFrom::kVertex)
-    s.shade = uint8_t(m.vertices[int32_t(index) * m.vertexStride + m.vertexShadeOffset]);
+    s.shade = uint8_t(fr.vertexShades[vertex * fr.vertexStride]);
   else
     s.shade = faceShade;
   if constexpr (kTex == TexFrom::kFace) {
-    s.u = faceTex[0];
-    s.v = faceTex[1];
+    s.u = face[fr.faceTexOffset + 2 * k];
+    s.v = face[fr.faceTexOffset + 2 * k + 1];
   } else if constexpr (kTex == TexFrom::kVertex) {
-    const int16_t* uv = m.vertices + int32_t(index) * m.vertexStride + m.vertexTexOffset;
+    const int16_t* uv = fr.vertexTex + vertex * fr.vertexStride;
     s.u = uv[0];
     s.v = uv[1];
   } else {
@@ -257,34 +269,30 @@ inline void BuildCorner(ScreenVertex& s, const MeshView& m, const ViewVertex& w,
 // codes are copied only for the near clipper, the rasterizer does not read
 // them.
 template <ShadeFrom kShade, TexFrom kTex, bool kCrossesNear>
-inline void BuildAndEmit(const FaceRun& fr, const int16_t* face, uint32_t i0, uint32_t i1,
-                         uint32_t i2) {
-  const MeshView& m = *fr.m;
-  const ViewVertex& w0 = fr.store[i0];
-  const ViewVertex& w1 = fr.store[i1];
-  const ViewVertex& w2 = fr.store[i2];
-  const int16_t* faceTex = face + m.faceTexOffset;
-  const int32_t shade = kShade == ShadeFrom::kFace ? uint8_t(face[m.faceShadeOffset]) : m.faceShade;
+inline void BuildAndEmit(const FaceRun& fr, const int16_t* face, const ViewVertex& w0,
+                         const ViewVertex& w1, const ViewVertex& w2) {
+  const int32_t shade = kShade == ShadeFrom::kFace ? uint8_t(face[fr.faceShadeOffset]) : fr.faceShade;
   ScreenVertex sv[3];
-  BuildCorner<kShade, kTex>(sv[0], m, w0, i0, faceTex, shade);
-  BuildCorner<kShade, kTex>(sv[1], m, w1, i1, faceTex + 2, shade);
-  BuildCorner<kShade, kTex>(sv[2], m, w2, i2, faceTex + 4, shade);
+  BuildCorner<kShade, kTex>(sv[0], fr, face, 0, w0, shade);
+  BuildCorner<kShade, kTex>(sv[1], fr, face, 1, w1, shade);
+  BuildCorner<kShade, kTex>(sv[2], fr, face, 2, w2, shade);
   if constexpr (kCrossesNear) {
     sv[0].clipCode = w0.clipCode;
     sv[1].clipCode = w1.clipCode;
     sv[2].clipCode = w2.clipCode;
     const ViewVertex* const w[3] = {&w0, &w1, &w2};
-    ClipAndEmit(*fr.r, *fr.run, w, sv, m.nearScale);
+    ClipAndEmit(*fr.r, fr.run, w, sv, fr.nearScale);
   } else {
-    Emit(*fr.r, *fr.run, &sv[0], &sv[1], &sv[2]);
+    Emit(*fr.r, fr.run, &sv[0], &sv[1], &sv[2]);
   }
 }
 
 // A front face (or, unculled, a back face) with every corner on the screen.
 template <ShadeFrom kShade, TexFrom kTex>
-__attribute__((noinline)) void DrawFace(const FaceRun& fr, const int16_t* face, uint32_t i0,
-                                        uint32_t i1, uint32_t i2) {
-  BuildAndEmit<kShade, kTex, false>(fr, face, i0, i1, i2);
+TESSALO_CALLED_AS_WRITTEN void DrawFace(const FaceRun& fr, const int16_t* face,
+                                        const ViewVertex& w0, const ViewVertex& w1,
+                                        const ViewVertex& w2) {
+  BuildAndEmit<kShade, kTex, false>(fr, face, w0, w1, w2);
 }
 
 // A face with some corner off the screen or outside the depth range:
@@ -292,23 +300,21 @@ __attribute__((noinline)) void DrawFace(const FaceRun& fr, const int16_t* face, 
 // limit, clipped when one is in front of the near limit, else back-face
 // tested in 64 bits (far-off corners' products pass 32 bits) and drawn.
 template <ShadeFrom kShade, TexFrom kTex>
-__attribute__((noinline)) void DrawOffScreenFace(const FaceRun& fr, const int16_t* face,
-                                                 uint32_t i0, uint32_t i1, uint32_t i2) {
-  const ViewVertex& w0 = fr.store[i0];
-  const ViewVertex& w1 = fr.store[i1];
-  const ViewVertex& w2 = fr.store[i2];
+TESSALO_CALLED_AS_WRITTEN void DrawOffScreenFace(const FaceRun& fr, const int16_t* face,
+                                                 const ViewVertex& w0, const ViewVertex& w1,
+                                                 const ViewVertex& w2) {
   const int32_t codeAnd = w0.clipCode & w1.clipCode & w2.clipCode;
   const int32_t codeOr = w0.clipCode | w1.clipCode | w2.clipCode;
   if (codeAnd != 0 || (codeOr & kClipFar) != 0) return;
   if (codeOr & kClipNear) {
-    BuildAndEmit<kShade, kTex, true>(fr, face, i0, i1, i2);
+    BuildAndEmit<kShade, kTex, true>(fr, face, w0, w1, w2);
     return;
   }
   const int32_t x0 = w0.screenX, y0 = w0.screenY;
   const int64_t area = int64_t(w2.screenY - y0) * (w1.screenX - x0) -
                        int64_t(w1.screenY - y0) * (w2.screenX - x0);
-  if (!FacingDrawn(area, fr.run->cull)) return;
-  BuildAndEmit<kShade, kTex, false>(fr, face, i0, i1, i2);
+  if (!FacingDrawn(area, fr.run.cull)) return;
+  BuildAndEmit<kShade, kTex, false>(fr, face, w0, w1, w2);
 }
 
 // Draws count faces from face on; returns the face after the last. The loop
@@ -319,9 +325,9 @@ __attribute__((noinline)) void DrawOffScreenFace(const FaceRun& fr, const int16_
 template <ShadeFrom kShade, TexFrom kTex>
 __attribute__((noinline)) const int16_t* DrawRun(const FaceRun& fr, const int16_t* face,
                                                  int32_t count) {
-  const int32_t fs = fr.m->faceStride;
-  const uint32_t n = fr.m->vertexCount;
-  const bool cull = fr.run->cull;
+  const int32_t fs = fr.faceStride;
+  const uint32_t n = fr.vertexCount;
+  const bool cull = fr.run.cull;
   const ViewVertex* const store = fr.store;
   const int16_t* const end = face + count * fs;
   for (; face != end; face += fs) {
@@ -331,21 +337,21 @@ __attribute__((noinline)) const int16_t* DrawRun(const FaceRun& fr, const int16_
     const ViewVertex& w1 = store[i1];
     const ViewVertex& w2 = store[i2];
     if ((w0.clipCode | w1.clipCode | w2.clipCode) != 0) {
-      DrawOffScreenFace<kShade, kTex>(fr, face, i0, i1, i2);
+      DrawOffScreenFace<kShade, kTex>(fr, face, w0, w1, w2);
       continue;
     }
     const int32_t x0 = w0.screenX, y0 = w0.screenY;
     const int32_t area = (w2.screenY - y0) * (w1.screenX - x0) - (w1.screenY - y0) * (w2.screenX - x0);
     if (area >= 0 && (cull || area == 0)) continue;  // FacingDrawn
-    DrawFace<kShade, kTex>(fr, face, i0, i1, i2);
+    DrawFace<kShade, kTex>(fr, face, w0, w1, w2);
   }
   return face;
 }
 
 template <ShadeFrom kShade>
 const int16_t* DrawRunWithShade(const FaceRun& fr, const int16_t* face, int32_t count) {
-  if (!fr.run->texturing) return DrawRun<kShade, TexFrom::kNone>(fr, face, count);
-  if (fr.m->faceTexOffset != 0) return DrawRun<kShade, TexFrom::kFace>(fr, face, count);
+  if (!fr.run.texturing) return DrawRun<kShade, TexFrom::kNone>(fr, face, count);
+  if (fr.faceTexOffset != 0) return DrawRun<kShade, TexFrom::kFace>(fr, face, count);
   return DrawRun<kShade, TexFrom::kVertex>(fr, face, count);
 }
 
@@ -359,21 +365,22 @@ int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList
     return 1;
   VertexPass(ctx, mesh, store);
 
-  const MeshView m{mesh.vertices,
-                   mesh.vertexStride,
-                   mesh.faceStride,
-                   mesh.vertexShadeOffset,
-                   mesh.faceShadeOffset,
-                   mesh.vertexTexOffset,
-                   mesh.faceTexOffset,
-                   uint32_t(mesh.vertexCount),
-                   ctx.faceShade,
-                   ProjectionScale(ctx.focalLength, ReciprocalTable, -ctx.near)};
   const bool textured =
       textures != nullptr && (mesh.vertexTexOffset != 0 || mesh.faceTexOffset != 0);
-
-  RunSetup run{Surface(ctx.faceColour), 0, false, !ctx.cullingOff, false};
-  const FaceRun fr{&r, &run, &m, store};
+  const RunSetup untextured{Surface(ctx.faceColour), 0, false, !ctx.cullingOff, false};
+  FaceRun fr{&r,
+             store,
+             untextured,
+             mesh.vertices + mesh.vertexShadeOffset,
+             mesh.vertices + mesh.vertexTexOffset,
+             uintptr_t(mesh.vertexStride),
+             mesh.faceStride,
+             mesh.faceShadeOffset,
+             mesh.faceTexOffset,
+             uint32_t(mesh.vertexCount),
+             ctx.faceShade,
+             ProjectionScale(ctx.focalLength, ReciprocalTable, -ctx.near)};
+  RunSetup& run = fr.run;
   // A record copied by value still points at its original's singleList.
   const TriangleList* lists = mesh.listCount == 1 ? &mesh.singleList : mesh.lists;
   const int16_t* face = mesh.faces;
@@ -394,12 +401,12 @@ int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList
         run.surface = run.texturing ? TextureSurface(&t) : Surface(t.averageColour);
       } else {
         // A run naming no loaded texture is drawn untextured.
-        run = RunSetup{Surface(ctx.faceColour), 0, false, !ctx.cullingOff, false};
+        run = untextured;
       }
     }
-    if (m.vertexShadeOffset != 0)
+    if (mesh.vertexShadeOffset != 0)
       face = DrawRunWithShade<ShadeFrom::kVertex>(fr, face, count);
-    else if (m.faceShadeOffset != 0)
+    else if (mesh.faceShadeOffset != 0)
       face = DrawRunWithShade<ShadeFrom::kFace>(fr, face, count);
     else
       face = DrawRunWithShade<ShadeFrom::kContext>(fr, face, count);
