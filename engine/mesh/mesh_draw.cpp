@@ -137,11 +137,12 @@ struct Projection {
 };
 
 // The store entry of the view point (x, y, -depth). The common case is
-// written here: between the limits, projected onto the screen and with view
-// x, y in 16 bits, where every value already fits the store and the clip
-// code is 0 (the screen edge tests of ProjectOntoScreen, as two unsigned
-// comparisons). writeHead(out) stores x, y, depth and the clip code 0.
-template <class WriteHead>
+// written here: between the limits and projected onto the screen, where the
+// clip code is 0 (the screen edge tests of ProjectOntoScreen, as two
+// unsigned comparisons) and the depth and screen position fit the store.
+// writeHead(out) stores x, y, depth and the clip code 0; when it saturates
+// x and y itself (kHeadSaturates), a view x or y past 16 bits needs no test.
+template <bool kHeadSaturates, class WriteHead>
 inline void StoreVertex(const RenderContext& ctx, const Projection& pr, int32_t x, int32_t y,
                         int32_t depth, ViewVertex& out, WriteHead writeHead) {
   if (uint32_t(depth) - pr.nearDepth <= pr.depthSpan) {
@@ -149,7 +150,7 @@ inline void StoreVertex(const RenderContext& ctx, const Projection& pr, int32_t 
     const int32_t sx = (MulWrap(x, scale) >> 16) + 120;
     const int32_t sy = 160 - (MulWrap(y, scale) >> 16);
     if (uint32_t(sx) < uint32_t(kScreenWidth) && uint32_t(sy) < uint32_t(kScreenHeight) &&
-        ((uint32_t(x) + 0x8000u) | (uint32_t(y) + 0x8000u)) < 0x10000u) {
+        (kHeadSaturates || ((uint32_t(x) + 0x8000u) | (uint32_t(y) + 0x8000u)) < 0x10000u)) {
       writeHead(out);
       out.screenX = int16_t(sx);
       out.screenY = int16_t(sy);
@@ -192,7 +193,7 @@ __attribute__((noinline)) void VertexPass(const RenderContext& ctx, const Mesh& 
       const __m128i c = _mm_shuffle_epi32(_mm_cvtsi32_si128(uint16_t(v[2])), 0);
       __m128i q = _mm_add_epi32(_mm_madd_epi16(a, mxy), _mm_madd_epi16(c, mz));
       q = _mm_add_epi32(_mm_srai_epi32(_mm_xor_si128(q, flipZ), 14), t);
-      StoreVertex(ctx, pr, _mm_cvtsi128_si32(q), _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 1)),
+      StoreVertex<true>(ctx, pr, _mm_cvtsi128_si32(q), _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 1)),
                   _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 2)), *out, [q](ViewVertex& o) {
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(&o), _mm_packs_epi32(q, q));
                   });
@@ -207,7 +208,7 @@ __attribute__((noinline)) void VertexPass(const RenderContext& ctx, const Mesh& 
     const int32_t py = AddWrap(ty, AddWrap(AddWrap(MulWrap(x, m1), MulWrap(y, m4)), MulWrap(z, m7)) >> 14);
     const int32_t pz = AddWrap(tz, AddWrap(AddWrap(MulWrap(x, m2), MulWrap(y, m5)), MulWrap(z, m8)) >> 14);
     const int32_t depth = SubWrap(0, pz);
-    StoreVertex(ctx, pr, px, py, depth, *out, [px, py, depth](ViewVertex& o) {
+    StoreVertex<false>(ctx, pr, px, py, depth, *out, [px, py, depth](ViewVertex& o) {
       o.x = int16_t(px);
       o.y = int16_t(py);
       o.depth = int16_t(depth);
