@@ -106,24 +106,6 @@ constexpr LetterSteps MakeLetterSteps() {
 
 constexpr LetterSteps kLetterSteps = MakeLetterSteps();
 
-// The letters of the bottom, middle and top slot by the comparison index of
-// kSortzSlotCases.
-struct SlotLetters {
-  uint8_t value[16][3];
-};
-
-constexpr SlotLetters MakeSlotLetters() {
-  SlotLetters t = {};
-  for (uint32_t i = 0; i < 16; ++i) {
-    for (uint32_t slot = 0; slot < 3; ++slot) {
-      t.value[i][slot] = kSortzSlotOrder[kSortzSlotCases.value[i]][slot];
-    }
-  }
-  return t;
-}
-
-constexpr SlotLetters kSlotLetters = MakeSlotLetters();
-
 // Stage A: M letters into out. Returns the number of escape letters. (Each
 // stage stays a function of its own, so that a profile names it.)
 __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes,
@@ -174,20 +156,27 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
     }
     // The slots as in SortzLetterSlots. Whatever the ordering case, the
     // bottom slot holds the smallest frequency and the top slot the
-    // largest, so the bounds need no table; the case only names the letter.
+    // largest, so the bounds need no table. The ordering cases' letters, ties
+    // included, come to this: letter 2 is at the bottom when c <= min(a, b)
+    // and on top when c > max(a - 1, b); otherwise the bottom is 1 when
+    // a >= b, else 0, and the top the other of the two. The middle slot
+    // holds the letter left over.
     const uint32_t a = counts[0] + 1, b = counts[1] + 1, c = counts[2] + 1;
     const uint32_t total = a + b + c;
-    const uint32_t smallest = a < b ? (a < c ? a : c) : (b < c ? b : c);
-    const uint32_t largest = a > b ? (a > c ? a : c) : (b > c ? b : c);
+    const bool aBelowB = a < b;
+    const uint32_t minAB = aBelowB ? a : b, maxAB = aBelowB ? b : a;
+    const uint32_t smallest = c < minAB ? c : minAB;
+    const uint32_t largest = c > maxAB ? c : maxAB;
     const uint32_t bound1 = smallest, bound2 = total - largest;
-    const uint8_t* order = kSlotLetters.value[uint32_t(a >= b) << 3 | uint32_t(b >= c) << 2 |
-                                              uint32_t(a >= c) << 1 | uint32_t(c >= a)];
+    const uint32_t bottomLetter = c <= minAB ? 2 : uint32_t(!aBelowB);
+    const uint32_t topLetter = c > (a - 1 > b ? a - 1 : b) ? 2 : uint32_t(aBelowB);
     // The slot is the number of inner bounds the coded point reaches.
     const uint32_t above = SortzArithAbove(d, total);
     const uint32_t scaled1 = bound1 * d.range, scaled2 = bound2 * d.range;
     const bool reachesMiddle = scaled1 < above;
     const bool reachesTop = scaled2 < above;
-    const uint32_t letter = order[uint32_t(reachesMiddle) + uint32_t(reachesTop)];
+    const uint32_t letter =
+        reachesTop ? topLetter : (reachesMiddle ? 3 - bottomLetter - topLetter : bottomLetter);
     const uint32_t lower = reachesTop ? scaled2 : (reachesMiddle ? scaled1 : 0);
     const uint32_t upper = reachesTop ? total * d.range : (reachesMiddle ? scaled2 : scaled1);
     SortzArithNarrow(d, lower, upper, total);
