@@ -15,8 +15,12 @@
 #if defined(__SSE2__)
 #include "engine/render/present_sse2.h"
 #endif
+#if defined(__x86_64__)
+#include "engine/render/present_avx2.h"
+#endif
 
 #include "engine/render/render_context.h"
+#include "engine/render/render_internal.h"
 #include "runtime/armlet_env.h"
 
 namespace tessalo {
@@ -123,6 +127,13 @@ void CopyLinearSse2(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* 
 }
 #endif
 
+#if defined(__x86_64__)
+void CopyLinearAvx2(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
+                    uint32_t countAndClear) {
+  present_avx2::CopyLinearAvx2(shadeTable, backBuffer, frameBuffer, countAndClear);
+}
+#endif
+
 void CopyLinear(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
                 uint32_t countAndClear) {
 #if defined(__SSE2__)
@@ -164,6 +175,12 @@ void PresentBackBuffer(RenderContext& ctx, int32_t colourIndex) {
   }
   switch (g_env->displayMode) {
     case 0:
+#if defined(__x86_64__)
+      if (RasterizerOf(ctx).avx2 != 0) {
+        CopyLinearAvx2(ctx.shadeTable, ctx.backBuffer, frameBuffer, clear | kLinearBlocks << 16);
+        break;
+      }
+#endif
       CopyLinear(ctx.shadeTable, ctx.backBuffer, frameBuffer, clear | kLinearBlocks << 16);
       break;
     case 1:

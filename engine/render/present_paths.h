@@ -28,6 +28,11 @@ void CopyLinearPairs(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t*
                      uint32_t countAndClear);
 void CopyLinearVector(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
                       uint32_t countAndClear);
+#if defined(__x86_64__)
+// Only on a processor with AVX2 (RasterAvx2Available).
+void CopyLinearAvx2(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
+                    uint32_t countAndClear);
+#endif
 #if defined(__SSE2__)
 void CopyLinearSse2(const uint16_t* shadeTable, uint32_t* backBuffer, uint16_t* frameBuffer,
                     uint32_t countAndClear);

@@ -1,12 +1,14 @@
-// The portrait copy's ways (pairs, generic vectors, SSE2) give the same
-// frame and leave the same cleared back buffer, for any back-buffer words
-// (leftover bits above the shade index included) and any block count.
+// The portrait copy's ways (pairs, generic vectors, SSE2, and AVX2 where the
+// processor has it) give the same frame and leave the same cleared back
+// buffer, for any back-buffer words (leftover bits above the shade index
+// included) and any block count.
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/raster/rasterizer.h"
 #include "engine/render/present_paths.h"
 
 using namespace tessalo;
@@ -54,6 +56,9 @@ TEST(PresentPaths, EveryWayWritesTheSamePixelsAndClears) {
   std::vector<CopyFn> ways = {CopyLinearVector};
 #if defined(__SSE2__)
   ways.push_back(CopyLinearSse2);
+#endif
+#if defined(__x86_64__)
+  if (RasterAvx2Available()) ways.push_back(CopyLinearAvx2);
 #endif
   for (const std::vector<uint32_t>& words : {noisy, MostlyClear(rng, kClear)}) {
     for (const uint32_t blocks : {0u, 1u, 7u, 0x12C0u}) {
