@@ -168,8 +168,11 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
     const uint32_t smallest = c < minAB ? c : minAB;
     const uint32_t largest = c > maxAB ? c : maxAB;
     const uint32_t bound1 = smallest, bound2 = total - largest;
-    const uint32_t bottomLetter = c <= minAB ? 2 : uint32_t(!aBelowB);
-    const uint32_t topLetter = c > (a - 1 > b ? a - 1 : b) ? 2 : uint32_t(aBelowB);
+    // (Written as arithmetic: the comparisons go either way at random, and
+    // GCC would branch on them.)
+    const uint32_t cAtBottom = uint32_t(c <= minAB), cOnTop = uint32_t(c > (a - 1 > b ? a - 1 : b));
+    const uint32_t bottomLetter = (uint32_t(!aBelowB) | cAtBottom << 1) & ~cAtBottom;
+    const uint32_t topLetter = (uint32_t(aBelowB) | cOnTop << 1) & ~cOnTop;
     // The slot is the number of inner bounds the coded point reaches.
     const uint32_t above = SortzArithAbove(d, total);
     const uint32_t scaled1 = bound1 * d.range, scaled2 = bound2 * d.range;
