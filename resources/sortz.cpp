@@ -77,11 +77,12 @@ constexpr uint32_t kFreshZeroState = kSortzLetterContexts;  // context 0 with Z 
 // One step per state and letter: the limit of the update that follows the
 // letter (0 for the reset of a 0 in state 27, which halves whatever the
 // total and adds one more), the next state (times 3, the index of its
-// steps) and that state's model.
+// steps) and where the counts of that state's model start among all
+// models' counts (model x 3).
 struct LetterStep {
   uint16_t limit;
-  uint8_t next;   // next state x 3
-  uint8_t model;  // model of the next state
+  uint8_t next;    // next state x 3
+  uint8_t counts;  // next state's model x 3
 };
 
 struct LetterSteps {
@@ -98,7 +99,8 @@ constexpr LetterSteps MakeLetterSteps() {
       uint32_t limit = kSortzModelLimit[kSortzContextModel[context]];
       if (context == 0 && letter == 0) limit = state == kFreshZeroState ? 0 : kSortzZLimit;
       t.value[state * 3 + letter] = {static_cast<uint16_t>(limit), static_cast<uint8_t>(next * 3),
-                                     kSortzContextModel[next == kFreshZeroState ? 0 : next]};
+                                     static_cast<uint8_t>(
+                                         3 * kSortzContextModel[next == kFreshZeroState ? 0 : next])};
     }
   }
   return t;
@@ -116,12 +118,13 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
   SortzArithDecoder d;
   SortzArithStart(d, bytes, byteCount);
   uint32_t steps = 0;  // the state's steps: state 0 (context 0, Z = 1) to begin with
-  uint32_t m = 0;
+  uint32_t* const allCounts = &state.letterCounts[0][0];
+  uint32_t countsAt = 0;  // model 0
   uint32_t escapes = 0;
   // The output position stands for the letter index (one register less).
   uint8_t* const outEnd = out + count;
   while (out != outEnd) {
-    uint32_t* const counts = state.letterCounts[m];
+    uint32_t* const counts = allCounts + countsAt;
     if (steps == 0) {
       // Runs of rank 0 in context 0 with Z = 1 (model 0): while letter 0
       // holds the top slot and the point lies in it, the slot is
@@ -195,7 +198,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
     }
     counts[letter] += 2;
     steps = step.next;
-    m = step.model;
+    countsAt = step.counts;
   }
   return escapes;
 }
