@@ -65,6 +65,23 @@ struct RasterSettings {
   uint8_t lineShade;             // lines and outlines: shade 0..255
 };
 
+// One edge of the triangle being walked: its x and x step (16 fraction bits)
+// and the accumulators and steps of the quantities interpolated down it.
+struct Edge {
+  int32_t xFixed16;
+  int32_t xStep16;
+  int32_t acc[4];
+  int32_t step[4];
+};
+
+// The three edges of the triangle being walked, set up by its walker and
+// read by the row loop.
+struct Edges {
+  Edge longEdge;  // top to bottom
+  Edge upper;     // top to mid
+  Edge lower;     // mid to bottom
+};
+
 struct Rasterizer {
   SortBucket buckets[256];   // transparent-triangle sort, index 0 nearest
   uint16_t* sortBuffer;      // SortedTriangle items, halfword offsets
@@ -111,6 +128,9 @@ struct Rasterizer {
   int32_t invDepthBottom;
   int32_t dInvDepthLong;
   int32_t dInvDepthUpper;
+  // In the record rather than in the walker's frame, so that the walker
+  // hands its row loop no pointer and reaches it by a tail call.
+  Edges edges;
 };
 
 // The second triangle made by ClipNearTwoInside.

@@ -57,20 +57,6 @@ struct Shifts {
                                        T == Texel::kPerspective ? 12 : 14};
 };
 
-struct Edge {
-  int32_t xFixed16;
-  int32_t xStep16;
-  int32_t acc[4];
-  int32_t step[4];
-};
-
-// A triangle's three edges, handed to its walk as one.
-struct Edges {
-  Edge longEdge;  // top to bottom
-  Edge upper;     // top to mid
-  Edge lower;     // mid to bottom
-};
-
 inline int32_t ShiftedProduct(int32_t a, int32_t b, int32_t shift) {
   return static_cast<int32_t>(
       static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(a) * b >> shift)));
@@ -101,8 +87,9 @@ inline void Advance(Edge& e, int32_t rows, bool attributes) {
 // loop keeps the left edge's accumulators in registers and steps only what
 // it uses.
 template <int kCount, bool kFlatShade, bool kLeftIsShort, typename FillSpan>
-__attribute__((noinline)) void WalkHalves(Rasterizer& r, const Edges& edges, int32_t y,
-                                          int32_t split, int32_t yEnd, FillSpan fill) {
+__attribute__((noinline)) void WalkHalves(Rasterizer& r, int32_t y, int32_t split, int32_t yEnd,
+                                          FillSpan fill) {
+  const Edges& edges = r.edges;
   const Edge& longEdge = edges.longEdge;
   int32_t longX = longEdge.xFixed16;
   int32_t acc[4];
@@ -215,7 +202,7 @@ void WalkTriangle(Rasterizer& r, const Values& values, FillSpan fill) {
   if (y >= yEnd) return;
 
   // The long edge, top to bottom.
-  Edges edges;
+  Edges& edges = r.edges;
   Edge& longEdge = edges.longEdge;
   int32_t n = static_cast<int32_t>(FastReciprocal(static_cast<uint32_t>(r.dyLong)));
   longEdge.xFixed16 = ShlWrap(top->x, 16);
@@ -303,9 +290,9 @@ void WalkTriangle(Rasterizer& r, const Values& values, FillSpan fill) {
   // Rows above mid use the upper edge, the rest the lower one.
   int32_t split = mid->y < y ? y : (mid->y < yEnd ? mid->y : yEnd);
   if (leftIsShort) {
-    WalkHalves<kCount, kFlatShade, true>(r, edges, y, split, yEnd, fill);
+    WalkHalves<kCount, kFlatShade, true>(r, y, split, yEnd, fill);
   } else {
-    WalkHalves<kCount, kFlatShade, false>(r, edges, y, split, yEnd, fill);
+    WalkHalves<kCount, kFlatShade, false>(r, y, split, yEnd, fill);
   }
 }
 

@@ -31,7 +31,7 @@ constexpr int32_t kContextBlockBytes =
 /// for every deferred triangle).
 struct RasterizerSpace {
   /// the record's bytes
-  alignas(void*) unsigned char bytes[1024 + (kMaxSortedTriangles + 8) * sizeof(void*) + 40 * 4];
+  alignas(void*) unsigned char bytes[1024 + (kMaxSortedTriangles + 8) * sizeof(void*) + 70 * 4];
 };
 
 /// The drawing device: its back buffer and tables, projection and clip
