@@ -117,12 +117,6 @@ void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex*
     top = b, mid = c, bottom = a;
   }
   if (bottom->y == top->y) return;
-  // Depths index the reciprocal table; a vertex past its end is not drawn.
-  if (static_cast<uint32_t>(top->depth) >= kDepthLimit ||
-      static_cast<uint32_t>(mid->depth) >= kDepthLimit ||
-      static_cast<uint32_t>(bottom->depth) >= kDepthLimit) {
-    return;
-  }
 
   r.dyLong = SubWrap(bottom->y, top->y);
   r.dyUpper = SubWrap(mid->y, top->y);
@@ -131,12 +125,22 @@ void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex*
   const Area area = MeasuredArea(r);
   if (area.p == area.q) return;
 
+  // Depths index the reciprocal table; a vertex past its end is not drawn.
+  // Each depth is tested as it is read, so that only the top one's inverse
+  // is held while the others are looked up.
   const uint32_t* reciprocal = ReciprocalTable;
-  r.invDepthTop = static_cast<int32_t>(reciprocal[top->depth]);
-  r.invDepthMid = static_cast<int32_t>(reciprocal[mid->depth]);
-  r.invDepthBottom = static_cast<int32_t>(reciprocal[bottom->depth]);
-  r.dInvDepthLong = r.invDepthBottom - r.invDepthTop;
-  r.dInvDepthUpper = r.invDepthMid - r.invDepthTop;
+  const uint32_t topDepth = static_cast<uint32_t>(top->depth);
+  if (topDepth >= kDepthLimit) return;
+  const int32_t invDepthTop = static_cast<int32_t>(reciprocal[topDepth]);
+  r.invDepthTop = invDepthTop;
+  const uint32_t midDepth = static_cast<uint32_t>(mid->depth);
+  if (midDepth >= kDepthLimit) return;
+  r.invDepthMid = static_cast<int32_t>(reciprocal[midDepth]);
+  r.dInvDepthUpper = r.invDepthMid - invDepthTop;
+  const uint32_t bottomDepth = static_cast<uint32_t>(bottom->depth);
+  if (bottomDepth >= kDepthLimit) return;
+  r.invDepthBottom = static_cast<int32_t>(reciprocal[bottomDepth]);
+  r.dInvDepthLong = r.invDepthBottom - invDepthTop;
 
   const uint32_t doubledArea = area.Doubled();
   if (__builtin_expect(doubledArea >= kDepthLimit, 0)) {  // past the table
