@@ -80,15 +80,21 @@ inline void Advance(Edge& e, int32_t rows, bool attributes) {
   }
 }
 
-// Both halves of a triangle in one call: rows y .. split - 1 between the
-// long edge and the upper short edge, then split .. yEnd - 1 between the long
+// Both halves of a triangle in one call: its rows on the screen above mid
+// (y .. split - 1) between the long edge and the upper short edge, then
+// split .. yEnd - 1 between the long
 // edge and the lower one; the long edge's values run on from one half into
 // the other in registers. The side is a template argument so that the row
 // loop keeps the left edge's accumulators in registers and steps only what
 // it uses.
 template <int kCount, bool kFlatShade, bool kLeftIsShort, typename FillSpan>
-__attribute__((noinline)) void WalkHalves(Rasterizer& r, int32_t y, int32_t split, int32_t yEnd,
-                                          FillSpan fill) {
+__attribute__((noinline)) void WalkHalves(Rasterizer& r, int32_t topY, int32_t midY,
+                                          int32_t bottomY, FillSpan fill) {
+  // The rows are clipped here rather than by the set-up, which then holds no
+  // row numbers while it works out the quantities.
+  const int32_t y = topY < 0 ? 0 : topY;
+  const int32_t yEnd = bottomY < kRows ? bottomY : kRows;
+  const int32_t split = midY < y ? y : (midY < yEnd ? midY : yEnd);
   const Edges& edges = r.edges;
   const Edge& longEdge = edges.longEdge;
   int32_t longX = longEdge.xFixed16;
@@ -197,9 +203,8 @@ struct PerspectiveValues : DepthAndShade {
 template <int kCount, bool kFlatShade, typename Values, typename FillSpan>
 void WalkTriangle(Rasterizer& r, const Values& values, FillSpan fill) {
   const ScreenVertex *top = values.top, *mid = values.mid, *bottom = values.bottom;
-  int32_t y = top->y < 0 ? 0 : top->y;
-  int32_t yEnd = bottom->y < kRows ? bottom->y : kRows;
-  if (y >= yEnd) return;
+  // A triangle off the top or bottom of the screen (the face loop culls
+  // those) is set up but walks no row.
 
   // The long edge, top to bottom.
   Edges& edges = r.edges;
@@ -288,11 +293,10 @@ void WalkTriangle(Rasterizer& r, const Values& values, FillSpan fill) {
   }
 
   // Rows above mid use the upper edge, the rest the lower one.
-  int32_t split = mid->y < y ? y : (mid->y < yEnd ? mid->y : yEnd);
   if (leftIsShort) {
-    WalkHalves<kCount, kFlatShade, true>(r, y, split, yEnd, fill);
+    WalkHalves<kCount, kFlatShade, true>(r, top->y, mid->y, bottom->y, fill);
   } else {
-    WalkHalves<kCount, kFlatShade, false>(r, y, split, yEnd, fill);
+    WalkHalves<kCount, kFlatShade, false>(r, top->y, mid->y, bottom->y, fill);
   }
 }
 
