@@ -124,8 +124,6 @@ struct Rasterizer {
   int32_t dxUpper;
   int32_t invArea;
   int32_t invDepthTop;
-  int32_t invDepthMid;
-  int32_t invDepthBottom;
   int32_t dInvDepthLong;
   int32_t dInvDepthUpper;
   // In the record rather than in the walker's frame, so that the walker

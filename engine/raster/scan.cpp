@@ -355,8 +355,8 @@ void ScanPerspectiveTriangle(Rasterizer& r, const ScreenVertex* top, const Scree
   };
   int32_t t[2], m[2], b[2];
   divided(top, r.invDepthTop, t);
-  divided(mid, r.invDepthMid, m);
-  divided(bottom, r.invDepthBottom, b);
+  divided(mid, AddWrap(r.invDepthTop, r.dInvDepthUpper), m);
+  divided(bottom, AddWrap(r.invDepthTop, r.dInvDepthLong), b);
   const PerspectiveValues values{{r, top, mid, bottom},
                                  {{t[0], SubWrap(b[0], t[0]), SubWrap(m[0], t[0])},
                                   {t[1], SubWrap(b[1], t[1]), SubWrap(m[1], t[1])}}};

@@ -135,12 +135,10 @@ void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex*
   r.invDepthTop = invDepthTop;
   const uint32_t midDepth = static_cast<uint32_t>(mid->depth);
   if (midDepth >= kDepthLimit) return;
-  r.invDepthMid = static_cast<int32_t>(reciprocal[midDepth]);
-  r.dInvDepthUpper = r.invDepthMid - invDepthTop;
+  r.dInvDepthUpper = static_cast<int32_t>(reciprocal[midDepth]) - invDepthTop;
   const uint32_t bottomDepth = static_cast<uint32_t>(bottom->depth);
   if (bottomDepth >= kDepthLimit) return;
-  r.invDepthBottom = static_cast<int32_t>(reciprocal[bottomDepth]);
-  r.dInvDepthLong = r.invDepthBottom - invDepthTop;
+  r.dInvDepthLong = static_cast<int32_t>(reciprocal[bottomDepth]) - invDepthTop;
 
   const uint32_t doubledArea = area.Doubled();
   if (__builtin_expect(doubledArea >= kDepthLimit, 0)) {  // past the table
