@@ -117,12 +117,13 @@ struct Rasterizer {
   uint32_t texUMask;
   uint32_t texVMask;
 
-  // Current triangle.
+  // Current triangle. The two x differences are not neighbours: GCC would
+  // then work them out as one vector and take them apart again for the area.
   int32_t dyLong;
   int32_t dyUpper;
   int32_t dxLong;
-  int32_t dxUpper;
   int32_t invArea;
+  int32_t dxUpper;
   int32_t invDepthTop;
   int32_t dInvDepthLong;
   int32_t dInvDepthUpper;
