@@ -210,7 +210,8 @@ void WalkTriangle(Rasterizer& r, const Values& values, FillSpan fill) {
   Edges& edges = r.edges;
   Edge& longEdge = edges.longEdge;
   int32_t n = static_cast<int32_t>(FastReciprocal(static_cast<uint32_t>(r.dyLong)));
-  longEdge.xFixed16 = ShlWrap(top->x, 16);
+  const int32_t topX = ShlWrap(top->x, 16);
+  longEdge.xFixed16 = topX;
   longEdge.xStep16 = ShiftedProduct(r.dxLong, n, 6);
 
   // The lower short edge, mid to bottom. All of its edge steps are 64-bit
@@ -234,7 +235,7 @@ void WalkTriangle(Rasterizer& r, const Values& values, FillSpan fill) {
   bool haveUpper = mid->y >= 0 && r.dyUpper != 0;
   if (haveUpper) {
     upperN = static_cast<int32_t>(FastReciprocal(static_cast<uint32_t>(r.dyUpper)));
-    upper.xFixed16 = longEdge.xFixed16;
+    upper.xFixed16 = topX;
     upper.xStep16 = ShiftedProduct(r.dxUpper, upperN, 6);
     leftIsShort = upper.xStep16 < longEdge.xStep16;
   }
