@@ -82,11 +82,10 @@ inline void Advance(Edge& e, int32_t rows, bool attributes) {
 
 // Both halves of a triangle in one call: its rows on the screen above mid
 // (y .. split - 1) between the long edge and the upper short edge, then
-// split .. yEnd - 1 between the long
-// edge and the lower one; the long edge's values run on from one half into
-// the other in registers. The side is a template argument so that the row
-// loop keeps the left edge's accumulators in registers and steps only what
-// it uses.
+// split .. yEnd - 1 between the long edge and the lower one; the long edge's
+// values and the row run on from one half into the other in registers. The
+// side is a template argument so that the row loop keeps the left edge's
+// accumulators in registers and steps only what it uses.
 template <int kCount, bool kFlatShade, bool kLeftIsShort, typename FillSpan>
 __attribute__((noinline)) void WalkHalves(Rasterizer& r, int32_t topY, int32_t midY,
                                           int32_t bottomY, FillSpan fill) {
@@ -95,6 +94,11 @@ __attribute__((noinline)) void WalkHalves(Rasterizer& r, int32_t topY, int32_t m
   const int32_t y = topY < 0 ? 0 : topY;
   const int32_t yEnd = bottomY < kRows ? bottomY : kRows;
   const int32_t split = midY < y ? y : (midY < yEnd ? midY : yEnd);
+  if (y >= yEnd) return;  // past it, every row pointer below lies in the back buffer
+  // The row's first pixel steps with the row.
+  uint32_t* row = r.backBuffer + y * kRowPixels;
+  uint32_t* const splitRow = r.backBuffer + split * kRowPixels;
+  uint32_t* const endRow = r.backBuffer + yEnd * kRowPixels;
   const Edges& edges = r.edges;
   const Edge& longEdge = edges.longEdge;
   int32_t longX = longEdge.xFixed16;
@@ -106,7 +110,9 @@ __attribute__((noinline)) void WalkHalves(Rasterizer& r, int32_t topY, int32_t m
   // The same for every span of the triangle.
   const bool shaded = !kFlatShade && r.stepShade != 0;
   constexpr bool kVectorSteps = kCount == 4 && FillSpan::kTexel == Texel::kPerspective;
-  auto rows = [&](const Edge& shortEdge, int32_t from, int32_t to) __attribute__((always_inline)) {
+  // The rows from `at` (left on rowsEnd) to rowsEnd, which lies below it.
+  auto rows = [&](const Edge& shortEdge, uint32_t*& at, uint32_t* const rowsEnd)
+                  __attribute__((always_inline)) {
     const Edge& left = kLeftIsShort ? shortEdge : longEdge;
     const Edge& right = kLeftIsShort ? longEdge : shortEdge;
     int32_t shortX = shortEdge.xFixed16;
@@ -116,10 +122,7 @@ __attribute__((noinline)) void WalkHalves(Rasterizer& r, int32_t topY, int32_t m
       #pragma GCC unroll 4
       for (int i = 0; i < kCount; ++i) acc[i] = shortEdge.acc[i];
     }
-    // The row's first pixel steps with the row.
-    uint32_t* row = r.backBuffer + from * kRowPixels;
-    uint32_t* const rowsEnd = r.backBuffer + to * kRowPixels;
-    for (; row < rowsEnd; row += kRowPixels) {
+    do {
       int32_t xStart = leftX >> 16;
       int32_t xEnd = rightX >> 16;
       const uint32_t a0 = static_cast<uint32_t>(acc[0]), a1 = static_cast<uint32_t>(acc[1]);
@@ -129,10 +132,10 @@ __attribute__((noinline)) void WalkHalves(Rasterizer& r, int32_t topY, int32_t m
       // two expected branches. A row that starts left of it is clipped.
       if (__builtin_expect(static_cast<uint32_t>(xStart) < static_cast<uint32_t>(kRowPixels), 1)) {
         if (__builtin_expect(xStart < xEnd, 1)) {
-          fill.template Fill<false>(r, row, xStart, xEnd, a0, a1, a2, a3, shaded);
+          fill.template Fill<false>(r, at, xStart, xEnd, a0, a1, a2, a3, shaded);
         }
       } else if (xStart < 0 && xEnd > 0) {
-        fill.template Fill<true>(r, row, xStart, xEnd, a0, a1, a2, a3, shaded);
+        fill.template Fill<true>(r, at, xStart, xEnd, a0, a1, a2, a3, shaded);
       }
       leftX = AddWrap(leftX, left.xStep16);
       rightX = AddWrap(rightX, right.xStep16);
@@ -143,10 +146,14 @@ __attribute__((noinline)) void WalkHalves(Rasterizer& r, int32_t topY, int32_t m
       for (int i = 0; i < kCount; ++i) {
         if (kVectorSteps || Steps<kFlatShade>(i)) acc[i] = AddWrap(acc[i], left.step[i]);
       }
-    }
+      at += kRowPixels;
+    } while (at < rowsEnd);
   };
-  if (y < split) rows(edges.upper, y, split);
-  if (split < yEnd) rows(edges.lower, split, yEnd);
+  if (row < splitRow) rows(edges.upper, row, splitRow);
+  // The upper half ends on splitRow. Where the span loop is called out of
+  // line (perspective), GCC allocates the walk better when it is told so.
+  if constexpr (kVectorSteps) row = splitRow;
+  if (row < endRow) rows(edges.lower, row, endRow);
 }
 
 // Inverse depth and shade, the same in every mode.
