@@ -172,6 +172,10 @@ TEST_F(RasterTest, SpansFollowTheExactOutline) {
       {Vertex(120, -3000), Vertex(-900, 400), Vertex(1000, 350)},
       {Vertex(-500, 10), Vertex(-100, 300), Vertex(-300, 200)},  // wholly left
       {Vertex(50, 330), Vertex(100, 400), Vertex(10, 500)},      // wholly below
+      {Vertex(50, -400), Vertex(100, -10), Vertex(10, -1)},      // wholly above
+      {Vertex(30, -60), Vertex(200, -20), Vertex(90, 0)},        // ends on the first row
+      {Vertex(30, 320), Vertex(200, 330), Vertex(90, 900)},      // starts past the last row
+      {Vertex(30, 200), Vertex(200, 319), Vertex(90, 320)},      // ends on the last row
       // Middle vertex above the screen, and below it.
       {Vertex(10, -50), Vertex(200, -10), Vertex(100, 200)},
       {Vertex(10, 100), Vertex(200, 500), Vertex(100, 600)},
