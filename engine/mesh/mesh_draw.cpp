@@ -318,17 +318,17 @@ TESSALO_CALLED_AS_WRITTEN void DrawOffScreenFace(const FaceRun& fr, const int16_
   BuildAndEmit<kShade, kTex, false>(fr, face, w0, w1, w2);
 }
 
-// Draws count faces from face on; returns the face after the last. The loop
-// itself only rejects: faces wholly on the screen are back-face tested here
+// Draws count faces from face on; returns the face after the last. Whether
+// back faces are culled is fixed per run too (kCull). The loop itself only
+// rejects: faces wholly on the screen are back-face tested here
 // (their corners' differences are below 320, so the area fits 32 bits), and
 // what is drawn or needs the clip codes goes out of line, so that a culled
 // face costs no more than its loads and the area.
-template <ShadeFrom kShade, TexFrom kTex>
+template <ShadeFrom kShade, TexFrom kTex, bool kCull>
 __attribute__((noinline)) const int16_t* DrawRun(const FaceRun& fr, const int16_t* face,
                                                  int32_t count) {
   const int32_t fs = fr.faceStride;
   const uint32_t n = fr.vertexCount;
-  const bool cull = fr.run.cull;
   const ViewVertex* const store = fr.store;
   const int16_t* const end = face + count * fs;
   for (; face != end; face += fs) {
@@ -343,17 +343,23 @@ __attribute__((noinline)) const int16_t* DrawRun(const FaceRun& fr, const int16_
     }
     const int32_t x0 = w0.screenX, y0 = w0.screenY;
     const int32_t area = (w2.screenY - y0) * (w1.screenX - x0) - (w1.screenY - y0) * (w2.screenX - x0);
-    if (area >= 0 && (cull || area == 0)) continue;  // FacingDrawn
+    if (kCull ? area >= 0 : area == 0) continue;  // FacingDrawn
     DrawFace<kShade, kTex>(fr, face, w0, w1, w2);
   }
   return face;
 }
 
+template <ShadeFrom kShade, TexFrom kTex>
+const int16_t* DrawRunWithCull(const FaceRun& fr, const int16_t* face, int32_t count) {
+  if (fr.run.cull) return DrawRun<kShade, kTex, true>(fr, face, count);
+  return DrawRun<kShade, kTex, false>(fr, face, count);
+}
+
 template <ShadeFrom kShade>
 const int16_t* DrawRunWithShade(const FaceRun& fr, const int16_t* face, int32_t count) {
-  if (!fr.run.texturing) return DrawRun<kShade, TexFrom::kNone>(fr, face, count);
-  if (fr.faceTexOffset != 0) return DrawRun<kShade, TexFrom::kFace>(fr, face, count);
-  return DrawRun<kShade, TexFrom::kVertex>(fr, face, count);
+  if (!fr.run.texturing) return DrawRunWithCull<kShade, TexFrom::kNone>(fr, face, count);
+  if (fr.faceTexOffset != 0) return DrawRunWithCull<kShade, TexFrom::kFace>(fr, face, count);
+  return DrawRunWithCull<kShade, TexFrom::kVertex>(fr, face, count);
 }
 
 }  // namespace
