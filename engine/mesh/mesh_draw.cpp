@@ -5,6 +5,8 @@
 // the rasterizer or, for blended textures with sorting on, to the depth sort.
 #include "engine/mesh/mesh.h"
 
+#include <cstddef>
+
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>  // compiler intrinsics, no library code
 #endif
@@ -245,9 +247,26 @@ struct FaceRun {
 template <ShadeFrom kShade, TexFrom kTex>
 inline void BuildCorner(ScreenVertex& s, const FaceRun& fr, const int16_t* face, int k,
                         const ViewVertex& w, int32_t faceShade) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  // The store's depth, clip code, screen x and y, reordered and widened to
+  // the corner's first four words in one store.
+  static_assert(offsetof(ViewVertex, depth) == 4 && offsetof(ViewVertex, screenY) == 10);
+  static_assert(offsetof(ScreenVertex, y) == 4 && offsetof(ScreenVertex, clipCode) == 12);
+  __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&w.depth));
+  head = _mm_shufflelo_epi16(head, _MM_SHUFFLE(1, 0, 3, 2));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&s), _mm_srai_epi32(_mm_unpacklo_epi16(head, head), 16));
+  if constexpr (kShade != ShadeFrom::kVertex && kTex == TexFrom::kNone) {
+    // Shade, u = 0 and v = 0 in one store, whose fourth word falls on the
+    // next corner's x (written after it) or on the array's spare corner.
+    static_assert(offsetof(ScreenVertex, v) == 24 && sizeof(ScreenVertex) == 28);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.shade), _mm_cvtsi32_si128(faceShade));
+    return;
+  }
+#else
   s.x = w.screenX;
   s.y = w.screenY;
   s.depth = w.depth;
+#endif
   const uintptr_t vertex = uint16_t(face[k]);
   if constexpr (kShade == ShadeFrom::kVertex)
     s.shade = uint8_t(fr.vertexShades[vertex * fr.vertexStride]);
@@ -266,14 +285,14 @@ inline void BuildCorner(ScreenVertex& s, const FaceRun& fr, const int16_t* face,
 }
 
 // Builds the three corners of a face that is to be drawn and hands them to
-// the rasterizer, the depth sort or the near clipper. The corners' clip
-// codes are copied only for the near clipper, the rasterizer does not read
-// them.
+// the rasterizer, the depth sort or the near clipper. Only the near clipper
+// reads the corners' clip codes (the vector form of a corner writes them
+// anyway), so the plain form copies them for it alone.
 template <ShadeFrom kShade, TexFrom kTex, bool kCrossesNear>
 inline void BuildAndEmit(const FaceRun& fr, const int16_t* face, const ViewVertex& w0,
                          const ViewVertex& w1, const ViewVertex& w2) {
   const int32_t shade = kShade == ShadeFrom::kFace ? uint8_t(face[fr.faceShadeOffset]) : fr.faceShade;
-  ScreenVertex sv[3];
+  ScreenVertex sv[4];  // the fourth only spare room for the last corner's vector store
   BuildCorner<kShade, kTex>(sv[0], fr, face, 0, w0, shade);
   BuildCorner<kShade, kTex>(sv[1], fr, face, 1, w1, shade);
   BuildCorner<kShade, kTex>(sv[2], fr, face, 2, w2, shade);
