@@ -77,12 +77,12 @@ constexpr uint32_t kFreshZeroState = kSortzLetterContexts;  // context 0 with Z 
 // One step per state and letter: the limit of the update that follows the
 // letter (0 for the reset of a 0 in state 27, which halves whatever the
 // total and adds one more), the next state (times 3, the index of its
-// steps) and where the counts of that state's model start among all
-// models' counts (model x 3).
+// steps) in the low byte of next, and above it where the counts of that
+// state's model start among all models' counts (model x 3), so that one
+// register holds both.
 struct LetterStep {
   uint16_t limit;
-  uint8_t next;    // next state x 3
-  uint8_t counts;  // next state's model x 3
+  uint16_t next;  // next state x 3 | its model x 3 << 8
 };
 
 struct LetterSteps {
@@ -98,9 +98,9 @@ constexpr LetterSteps MakeLetterSteps() {
       if (next == 0 && context != 0) next = kFreshZeroState;
       uint32_t limit = kSortzModelLimit[kSortzContextModel[context]];
       if (context == 0 && letter == 0) limit = state == kFreshZeroState ? 0 : kSortzZLimit;
-      t.value[state * 3 + letter] = {static_cast<uint16_t>(limit), static_cast<uint8_t>(next * 3),
-                                     static_cast<uint8_t>(
-                                         3 * kSortzContextModel[next == kFreshZeroState ? 0 : next])};
+      const uint32_t model = kSortzContextModel[next == kFreshZeroState ? 0 : next];
+      t.value[state * 3 + letter] = {static_cast<uint16_t>(limit),
+                                     static_cast<uint16_t>(next * 3 | model * 3 << 8)};
     }
   }
   return t;
@@ -117,14 +117,14 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
   }
   SortzArithDecoder d;
   SortzArithStart(d, bytes, byteCount);
-  uint32_t steps = 0;  // the state's steps: state 0 (context 0, Z = 1) to begin with
+  uint32_t where = 0;  // as LetterStep::next: state 0 (context 0, Z = 1), model 0
   uint32_t* const allCounts = &state.letterCounts[0][0];
-  uint32_t countsAt = 0;  // model 0
   uint32_t escapes = 0;
   // The output position stands for the letter index (one register less).
   uint8_t* const outEnd = out + count;
   while (out != outEnd) {
-    uint32_t* const counts = allCounts + countsAt;
+    const uint32_t steps = where & 0xFF;
+    uint32_t* const counts = allCounts + (where >> 8);
     if (steps == 0) {
       // Runs of rank 0 in context 0 with Z = 1 (model 0): while letter 0
       // holds the top slot and the point lies in it, the slot is
@@ -197,8 +197,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
       if (step.limit == 0) counts[0] += 1;  // the reset: count 0 / 2 + 3
     }
     counts[letter] += 2;
-    steps = step.next;
-    countsAt = step.counts;
+    where = step.next;
   }
   return escapes;
 }
