@@ -183,9 +183,14 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
     const bool reachesTop = scaled2 < above;
     const uint32_t letter =
         reachesTop ? topLetter : (reachesMiddle ? 3 - bottomLetter - topLetter : bottomLetter);
-    const uint32_t lower = reachesTop ? scaled2 : (reachesMiddle ? scaled1 : 0);
-    const uint32_t upper = reachesTop ? total * d.range : (reachesMiddle ? scaled2 : scaled1);
-    SortzArithNarrow(d, lower, upper, total);
+    // The top slot keeps the interval's top (no upper bound to divide).
+    if (reachesTop) {
+      SortzArithNarrowTop(d, scaled2, total);
+    } else if (reachesMiddle) {
+      SortzArithNarrow(d, scaled1, scaled2, total);
+    } else {
+      SortzArithNarrowBottom(d, scaled1, total);
+    }
     *out++ = static_cast<uint8_t>(letter);
     escapes += letter >> 1;
     // The update of SortzLetterUpdate, its limit (and Z) from the step.

@@ -207,6 +207,19 @@ __attribute__((always_inline)) inline void SortzArithNarrowTop(SortzArithDecoder
   SortzArithSet(d, lower, d.range - lower);
 }
 
+// The same for an interval [0, upper) that starts at the bottom: low and the
+// offset stay, only the upper end is divided.
+__attribute__((always_inline)) inline void SortzArithNarrowBottom(SortzArithDecoder& d,
+                                                                  uint32_t upperTimesRange,
+                                                                  uint32_t total) {
+  const uint32_t upper =
+      total <= kSortzReciprocalLimit
+          ? static_cast<uint32_t>((upperTimesRange * kSortzReciprocals.value[total]) >>
+                                  kSortzReciprocalShift)
+          : upperTimesRange / total;
+  SortzArithSet(d, 0, upper);
+}
+
 inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upper,
                               uint32_t total) {
   SortzArithNarrow(d, d.range * lower, d.range * upper, total);
