@@ -137,12 +137,14 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
         bool inTop = true;
         for (;;) {
           const uint32_t total = c0 + 1 + bc;
-          const uint32_t lower = bc * d.range;
-          if (lower >= SortzArithAbove(d, total)) {
+          // The point reaches the top slot exactly when the offset reaches
+          // that slot's lower end, range x (b + c) / total.
+          const uint32_t lower = SortzDivide(bc * d.range, total);
+          if (SortzArithOffset(d) < lower) {
             inTop = false;  // the general decode below takes this letter
             break;
           }
-          SortzArithNarrowTop(d, lower, total);
+          SortzArithSet(d, lower, d.range - lower);
           *out++ = 0;
           if (total > kSortzZLimit) {
             counts[1] /= 2;
