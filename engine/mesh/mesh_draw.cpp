@@ -239,6 +239,7 @@ struct FaceRun {
   uint32_t vertexCount;
   int32_t faceShade;
   int32_t nearScale;
+  bool indicesInRange;  // every face's indices known to name a vertex
 };
 
 // One corner of a face that is to be drawn: screen position and depth from
@@ -348,11 +349,12 @@ __attribute__((noinline)) const int16_t* DrawRun(const FaceRun& fr, const int16_
                                                  int32_t count) {
   const int32_t fs = fr.faceStride;
   const uint32_t n = fr.vertexCount;
+  const bool testIndices = !fr.indicesInRange;
   const ViewVertex* const store = fr.store;
   const int16_t* const end = face + count * fs;
   for (; face != end; face += fs) {
     const uint32_t i0 = uint16_t(face[0]), i1 = uint16_t(face[1]), i2 = uint16_t(face[2]);
-    if (i0 >= n || i1 >= n || i2 >= n) continue;
+    if (testIndices && (i0 >= n || i1 >= n || i2 >= n)) continue;
     const ViewVertex& w0 = store[i0];
     const ViewVertex& w1 = store[i1];
     const ViewVertex& w2 = store[i2];
@@ -381,6 +383,48 @@ const int16_t* DrawRunWithShade(const FaceRun& fr, const int16_t* face, int32_t 
   return DrawRunWithCull<kShade, TexFrom::kVertex>(fr, face, count);
 }
 
+// Whether every face's three indices are below vertexCount, found for the
+// whole face array at once where its faces are indices alone (stride 3) or
+// indices and a shade (stride 4): eight halfwords at a time, an index i
+// being past the last vertex exactly when i - (vertexCount - 1), saturated
+// at 0, is not 0. False when it is not known (other strides, processors
+// without SSE2): the face loop then tests each face's indices itself.
+bool IndicesInRange(const int16_t* faces, int32_t faceCount, int32_t faceStride,
+                    uint32_t vertexCount) {
+  if (vertexCount > 0xFFFFu) return true;  // above every 16-bit index
+#if defined(__SSE2__) && defined(__x86_64__)
+  if (vertexCount == 0 || (faceStride != 3 && faceStride != 4)) return false;
+  const __m128i last = _mm_set1_epi16(int16_t(vertexCount - 1));
+  // A block of eight halfwords starts on a face, so a shade sits at the same
+  // lanes in each.
+  const __m128i indices = faceStride == 4 ? _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0)
+                                          : _mm_set1_epi16(-1);
+  const int32_t halfwords = faceCount * faceStride;
+  __m128i past = _mm_setzero_si128();
+  auto block = [&](int32_t at) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(faces + at));
+    past = _mm_or_si128(past, _mm_subs_epu16(_mm_and_si128(b, indices), last));
+  };
+  int32_t h = 0;
+  for (; h + 32 <= halfwords; h += 32) {
+    block(h);
+    block(h + 8);
+    block(h + 16);
+    block(h + 24);
+  }
+  for (; h + 8 <= halfwords; h += 8) block(h);
+  for (; h < halfwords; ++h) {
+    if ((faceStride == 3 || h % 4 != 3) && uint16_t(faces[h]) >= vertexCount) return false;
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(past, _mm_setzero_si128())) == 0xFFFF;
+#else
+  (void)faces;
+  (void)faceCount;
+  (void)faceStride;
+  return false;
+#endif
+}
+
 }  // namespace
 
 int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList* textures) {
@@ -405,7 +449,9 @@ int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList
              mesh.faceTexOffset,
              uint32_t(mesh.vertexCount),
              ctx.faceShade,
-             ProjectionScale(ctx.focalLength, ReciprocalTable, -ctx.near)};
+             ProjectionScale(ctx.focalLength, ReciprocalTable, -ctx.near),
+             IndicesInRange(mesh.faces, mesh.faceCount, mesh.faceStride,
+                            uint32_t(mesh.vertexCount))};
   RunSetup& run = fr.run;
   // A record copied by value still points at its original's singleList.
   const TriangleList* lists = mesh.listCount == 1 ? &mesh.singleList : mesh.lists;

@@ -261,6 +261,44 @@ TEST_F(MeshDrawTest, NothingIsDrawnBehindTheCameraBeyondTheStoreOrPastTheVertice
   EXPECT_NEAR(drawn, 138 * 138 / 2, 400);
 }
 
+TEST_F(MeshDrawTest, AFaceNamingAVertexPastTheMeshIsSkippedWhereverItSits) {
+  // Thirteen copies of the square's lower triangle; one of them then names
+  // vertex 4 (just past the mesh) or 40 in one corner, where the store holds
+  // the square's missing corner. Drawn, it would fill the upper triangle
+  // too. Faces of three halfwords (no shade) and of four (a shade), the face
+  // in the first, a middle and the last eight-halfword block and in the
+  // halfwords after the last whole block.
+  const std::vector<Vec3> vs = {{-100, -100, -300}, {100, -100, -300}, {100, 100, -300}, {-100, 100, -300}};
+  const std::vector<FaceIndices> lower(13, FaceIndices{0, 1, 2});
+  const ViewVertex missingCorner{-100, 100, 300, 0, 50, 91};
+  int cases = 0;
+  for (const int faceFormat : {0, int{kFormatShade}}) {
+    Build(0, faceFormat, vs, lower);
+    Clear();
+    ASSERT_EQ(DrawTriangleList(ctx, mesh, nullptr), 0);
+    const int lowerOnly = Count();
+    ASSERT_NEAR(lowerOnly, 138 * 138 / 2, 400);
+    for (const int position : {0, 5, 10, 11, 12}) {
+      for (const int32_t past : {4, 40}) {
+        for (int corner = 0; corner < 3; ++corner) {
+          // (0, 2, past) and its rotations: the upper triangle, front facing.
+          const int32_t abc[3] = {0, 2, past};
+          MeshSetFace(mesh, position, abc[corner], abc[(corner + 1) % 3], abc[(corner + 2) % 3]);
+          RasterizerOf(ctx).vertexStore[4] = missingCorner;
+          RasterizerOf(ctx).vertexStore[40] = missingCorner;
+          Clear();
+          ASSERT_EQ(DrawTriangleList(ctx, mesh, nullptr), 0);
+          EXPECT_EQ(Count(), lowerOnly) << "face format " << faceFormat << ", face " << position
+                                        << ", index " << past << " in corner " << corner;
+          MeshSetFace(mesh, position, 0, 1, 2);
+          ++cases;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cases, 2 * 5 * 2 * 3);
+}
+
 // A floor strip at height -20 from behind the camera (z = +100) to depth
 // 300, crossing the near limit: the face (near left, near right, far right)
 // has one corner inside, the face (near left, far right, far left) two.
