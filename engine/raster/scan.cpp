@@ -293,10 +293,15 @@ void WalkTriangle(Rasterizer& r, const Values& values, FillSpan fill) {
     quantities.template operator()<false>();
   }
   // Edges that start above the screen move down to its first row (mid is
-  // above it only when top is).
+  // above it only when top is). An edge that is not walked may be moved too,
+  // since its values are never read: colour walks do so and keep no flags
+  // (measured cheaper there, dearer with four quantities).
+  constexpr bool kMoveAll = kCount == 2;
   if (top->y < 0) {
-    if (haveLower && mid->y < 0) Advance<kCount, kFlatShade>(lower, SubWrap(0, mid->y), leftIsShort);
-    if (haveUpper) Advance<kCount, kFlatShade>(upper, SubWrap(0, top->y), leftIsShort);
+    if ((kMoveAll || haveLower) && mid->y < 0) {
+      Advance<kCount, kFlatShade>(lower, SubWrap(0, mid->y), leftIsShort);
+    }
+    if (kMoveAll || haveUpper) Advance<kCount, kFlatShade>(upper, SubWrap(0, top->y), leftIsShort);
     Advance<kCount, kFlatShade>(longEdge, SubWrap(0, top->y), !leftIsShort);
   }
 
