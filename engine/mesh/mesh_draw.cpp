@@ -338,61 +338,24 @@ TESSALO_CALLED_AS_WRITTEN void DrawOffScreenFace(const FaceRun& fr, const int16_
   BuildAndEmit<kShade, kTex, false>(fr, face, w0, w1, w2);
 }
 
-// Draws count faces from face on; returns the face after the last. Whether
-// back faces are culled is fixed per run too (kCull). The loop itself only
-// rejects: faces wholly on the screen are back-face tested here
-// (their corners' differences are below 320, so the area fits 32 bits), and
-// what is drawn or needs the clip codes goes out of line, so that a culled
-// face costs no more than its loads and the area.
-template <ShadeFrom kShade, TexFrom kTex, bool kCull>
-__attribute__((noinline)) const int16_t* DrawRun(const FaceRun& fr, const int16_t* face,
-                                                 int32_t count) {
-  const int32_t fs = fr.faceStride;
-  const uint32_t n = fr.vertexCount;
-  const bool testIndices = !fr.indicesInRange;
-  const ViewVertex* const store = fr.store;
-  const int16_t* const end = face + count * fs;
-  for (; face != end; face += fs) {
-    const uint32_t i0 = uint16_t(face[0]), i1 = uint16_t(face[1]), i2 = uint16_t(face[2]);
-    if (testIndices && (i0 >= n || i1 >= n || i2 >= n)) continue;
-    const ViewVertex& w0 = store[i0];
-    const ViewVertex& w1 = store[i1];
-    const ViewVertex& w2 = store[i2];
-    if ((w0.clipCode | w1.clipCode | w2.clipCode) != 0) {
-      DrawOffScreenFace<kShade, kTex>(fr, face, w0, w1, w2);
-      continue;
-    }
-    const int32_t x0 = w0.screenX, y0 = w0.screenY;
-    const int32_t area = (w2.screenY - y0) * (w1.screenX - x0) - (w1.screenY - y0) * (w2.screenX - x0);
-    if (kCull ? area >= 0 : area == 0) continue;  // FacingDrawn
-    DrawFace<kShade, kTex>(fr, face, w0, w1, w2);
-  }
-  return face;
-}
-
-template <ShadeFrom kShade, TexFrom kTex>
-const int16_t* DrawRunWithCull(const FaceRun& fr, const int16_t* face, int32_t count) {
-  if (fr.run.cull) return DrawRun<kShade, kTex, true>(fr, face, count);
-  return DrawRun<kShade, kTex, false>(fr, face, count);
-}
-
-template <ShadeFrom kShade>
-const int16_t* DrawRunWithShade(const FaceRun& fr, const int16_t* face, int32_t count) {
-  if (!fr.run.texturing) return DrawRunWithCull<kShade, TexFrom::kNone>(fr, face, count);
-  if (fr.faceTexOffset != 0) return DrawRunWithCull<kShade, TexFrom::kFace>(fr, face, count);
-  return DrawRunWithCull<kShade, TexFrom::kVertex>(fr, face, count);
-}
+// Whether IndicesInRange can find the faces' indices in range ahead of the
+// face loop; elsewhere the loop tests each face's indices itself.
+#if defined(__SSE2__) && defined(__x86_64__)
+constexpr bool kIndicesCheckedAhead = true;
+#else
+constexpr bool kIndicesCheckedAhead = false;
+#endif
 
 // Whether every face's three indices are below vertexCount, found for the
 // whole face array at once where its faces are indices alone (stride 3) or
 // indices and a shade (stride 4): eight halfwords at a time, an index i
 // being past the last vertex exactly when i - (vertexCount - 1), saturated
 // at 0, is not 0. False when it is not known (other strides, processors
-// without SSE2): the face loop then tests each face's indices itself.
+// without SSE2).
 bool IndicesInRange(const int16_t* faces, int32_t faceCount, int32_t faceStride,
                     uint32_t vertexCount) {
-  if (vertexCount > 0xFFFFu) return true;  // above every 16-bit index
 #if defined(__SSE2__) && defined(__x86_64__)
+  if (vertexCount > 0xFFFFu) return true;  // above every 16-bit index
   if (vertexCount == 0 || (faceStride != 3 && faceStride != 4)) return false;
   const __m128i last = _mm_set1_epi16(int16_t(vertexCount - 1));
   // A block of eight halfwords starts on a face, so a shade sits at the same
@@ -421,8 +384,60 @@ bool IndicesInRange(const int16_t* faces, int32_t faceCount, int32_t faceStride,
   (void)faces;
   (void)faceCount;
   (void)faceStride;
+  (void)vertexCount;
   return false;
 #endif
+}
+
+// Draws count faces from face on; returns the face after the last. Whether
+// back faces are culled is fixed per run too (kCull), and whether the loop
+// tests each face's indices (kTestIndices: unless IndicesInRange found them
+// all in range). The loop itself only rejects: faces wholly on the screen
+// are back-face tested here (their corners' differences are below 320, so
+// the area fits 32 bits), and what is drawn or needs the clip codes goes out
+// of line, so that a culled face costs no more than its loads and the area.
+template <ShadeFrom kShade, TexFrom kTex, bool kCull, bool kTestIndices>
+__attribute__((noinline)) const int16_t* DrawRun(const FaceRun& fr, const int16_t* face,
+                                                 int32_t count) {
+  const int32_t fs = fr.faceStride;
+  const uint32_t n = fr.vertexCount;
+  const ViewVertex* const store = fr.store;
+  const int16_t* const end = face + count * fs;
+  for (; face != end; face += fs) {
+    const uint32_t i0 = uint16_t(face[0]), i1 = uint16_t(face[1]), i2 = uint16_t(face[2]);
+    if (kTestIndices && (i0 >= n || i1 >= n || i2 >= n)) continue;
+    const ViewVertex& w0 = store[i0];
+    const ViewVertex& w1 = store[i1];
+    const ViewVertex& w2 = store[i2];
+    if ((w0.clipCode | w1.clipCode | w2.clipCode) != 0) {
+      DrawOffScreenFace<kShade, kTex>(fr, face, w0, w1, w2);
+      continue;
+    }
+    const int32_t x0 = w0.screenX, y0 = w0.screenY;
+    const int32_t area = (w2.screenY - y0) * (w1.screenX - x0) - (w1.screenY - y0) * (w2.screenX - x0);
+    if (kCull ? area >= 0 : area == 0) continue;  // FacingDrawn
+    DrawFace<kShade, kTex>(fr, face, w0, w1, w2);
+  }
+  return face;
+}
+
+template <ShadeFrom kShade, TexFrom kTex>
+const int16_t* DrawRunWithCull(const FaceRun& fr, const int16_t* face, int32_t count) {
+  if constexpr (kIndicesCheckedAhead) {
+    if (fr.indicesInRange) {
+      if (fr.run.cull) return DrawRun<kShade, kTex, true, false>(fr, face, count);
+      return DrawRun<kShade, kTex, false, false>(fr, face, count);
+    }
+  }
+  if (fr.run.cull) return DrawRun<kShade, kTex, true, true>(fr, face, count);
+  return DrawRun<kShade, kTex, false, true>(fr, face, count);
+}
+
+template <ShadeFrom kShade>
+const int16_t* DrawRunWithShade(const FaceRun& fr, const int16_t* face, int32_t count) {
+  if (!fr.run.texturing) return DrawRunWithCull<kShade, TexFrom::kNone>(fr, face, count);
+  if (fr.faceTexOffset != 0) return DrawRunWithCull<kShade, TexFrom::kFace>(fr, face, count);
+  return DrawRunWithCull<kShade, TexFrom::kVertex>(fr, face, count);
 }
 
 }  // namespace
