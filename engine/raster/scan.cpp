@@ -89,6 +89,12 @@ inline void Advance(Edge& e, int32_t rows, bool attributes) {
 template <int kCount, bool kFlatShade, bool kLeftIsShort, typename FillSpan>
 __attribute__((noinline)) void WalkHalves(Rasterizer& r, int32_t topY, int32_t midY,
                                           int32_t bottomY, FillSpan fill) {
+  if constexpr (FillSpan::kTakesAvx2Short) {
+    if (r.avx2 != 0) {
+      WalkHalves<kCount, kFlatShade, kLeftIsShort>(r, topY, midY, bottomY, fill.Avx2Short());
+      return;
+    }
+  }
   // The rows are clipped here rather than by the set-up, which then holds no
   // row numbers while it works out the quantities.
   const int32_t y = topY < 0 ? 0 : topY;

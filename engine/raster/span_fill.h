@@ -23,7 +23,12 @@
 //                                              a half lane); always true for colour
 //   kFlatZ         true, false                 perspective groups, small textures: the whole
 //                                              span has one 13-bit inverse depth, one z
-//   kAvx2          true, false                 long spans where r.avx2 (x86-64 only)
+//   kAvx2          true, false                 long spans where r.avx2 (x86-64 only), and
+//                                              short perspective spans where kAvx2Short
+//   kAvx2Short     true, false                 perspective walkers (full, keyed), per
+//                                              triangle: r.avx2 (x86-64 only)
+//   kOverlapLast   true, false                 AVX2 groups of short spans: the last group
+//                                              ends with the span, overlapping the one before
 //   kReread        true, false                 textured single-pixel loops: steps and masks
 //                                              read from the record as memory operands (x86)
 //
@@ -32,14 +37,17 @@
 //   colour, shorter than 16     FillLoop<W, kColour, short, kShaded>, inline in the walker
 //   affine, shorter than 16     FillLoop<W, kAffine, short, kShaded, kReread>, inline too
 //   perspective, shorter        FillShort<W, kPerspective, kShaded>: FillLoop with kReread,
-//     than 16                     out of line
+//     than 16                   out of line; with kAvx2Short, 4 pixels and more take
+//                               FillShortAvx2: FillGroups<W, T, kShaded, small, no flat
+//                               z, kAvx2, kOverlapLast>, out of line
 //   any, 16 and longer          FillLongPlain, or FillLongAvx2 where r.avx2: FillLoop<W, T,
 //                               long> (kReread when textured), its single pixels up to a
 //                               16-byte boundary (none with AVX2) and after the groups; the
 //                               groups FillGroups<W, T, kShaded, kSmall, kFlatZ, kAvx2>
 //
 // Never made: kFlatZ with affine, colour or large textures; kAvx2 outside
-// long spans; kReread for colour spans.
+// long spans and short perspective ones; kOverlapLast with blended writes
+// (blending a pixel twice is not blending it once); kReread for colour spans.
 #pragma once
 #include <cstdint>
 
@@ -160,11 +168,20 @@ namespace simd = generic;
 // 65536 texels, so texel indexes fit in halves. kFlatZ: every pixel of the
 // span has the same 13-bit inverse depth, so one z serves them all. kAvx2:
 // compiled for AVX2 (x86-64 only), and p may be any pixel; otherwise p is
-// 16-byte aligned.
-template <Write W, Texel T, bool kShaded, bool kSmall, bool kFlatZ = false, bool kAvx2 = false>
+// 16-byte aligned. kOverlapLast (AVX2, full and keyed writes): after the
+// groups, one more group that starts `back` (0..3) pixels before the next
+// one would, so that it ends where the span does; its first `back` pixels
+// were done by the group before it and are done again. A full or keyed
+// write is the same the second time: a pixel that failed the depth test
+// fails it again against the same word, and one that passed either passes
+// and writes the same word again or fails against it.
+template <Write W, Texel T, bool kShaded, bool kSmall, bool kFlatZ = false, bool kAvx2 = false,
+          bool kOverlapLast = false>
 __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, uint32_t* p,
                                                            int32_t groups, const SpanWalk& w,
-                                                           uint32_t colour) {
+                                                           uint32_t colour,
+                                                           [[maybe_unused]] uint32_t back = 0) {
+  static_assert(!kOverlapLast || (kAvx2 && W != Write::kBlend));
   const uint32_t stepDepth = static_cast<uint32_t>(r.stepDepth);
   const uint32_t stepShade = static_cast<uint32_t>(r.stepShade);
   const uint32_t stepU = static_cast<uint32_t>(r.stepU);
@@ -188,19 +205,45 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   const uint32_t shadeMask = W == Write::kBlend ? kShadeBlendMask : kShadeFieldMask;
   // ~nd & mask is the flipped depth's high half; the low word undoes the flip.
   const uint32_t undoFlip = T == Texel::kPerspective ? 0 : kFlip;
-  [[maybe_unused]] const uint32_t inverseDepthMask =
+  [[maybe_unused]] constexpr uint32_t inverseDepthMask =
       T == Texel::kPerspective ? 0x1FFF0000u : 0xFFFF0000u;
   const uint32_t lowIndex = W == Write::kBlend ? (colour & BlendMask) : colour;
   const uint32_t flatLow = (kShaded ? 0 : (ShadeBits(w.shade) & shadeMask)) |
                            (T == Texel::kColour ? lowIndex : 0) |
                            (W == Write::kBlend ? 0 : undoFlip);
-  Lanes nd = ~Ramp(w.depth ^ kFlip, stepDepth);
   [[maybe_unused]] const Lanes flatZ =
       Splat(kFlatZ ? reciprocal[(w.depth >> 16) & 0x1FFF] : 0);
-  Lanes shade = Ramp(w.shade, stepShade);
-  Lanes u = Ramp(w.u << kUp, stepU << kUp), v = Ramp(w.v << kUp, stepV << kUp);
-  const Lanes depthStep4 = Splat(4 * stepDepth), shadeStep4 = Splat(4 * stepShade);
-  const Lanes uStep4 = Splat((4 * stepU) << kUp), vStep4 = Splat((4 * stepV) << kUp);
+  Lanes nd, shade, u, v, depthStep4, shadeStep4, uStep4, vStep4;
+  // One step in every lane (AVX2 only).
+  [[maybe_unused]] Lanes depthStep, shadeStep, uStep, vStep;
+  if constexpr (kAvx2) {
+    // Each step read straight into the lanes, and a ramp as the step times
+    // 0, 1, 2, 3 in one lane multiply: ~((d + k s) ^ 2^31) = ~(d ^ 2^31) - k s.
+    const Lanes k = {0, 1, 2, 3};
+#if defined(__x86_64__)
+    depthStep = avx2::Broadcast(r.stepDepth);
+    shadeStep = avx2::Broadcast(r.stepShade);
+    uStep = avx2::Broadcast(r.stepU) << kUp;
+    vStep = avx2::Broadcast(r.stepV) << kUp;
+#endif
+    nd = Splat(~(w.depth ^ kFlip)) - depthStep * k;
+    if constexpr (kShaded) shade = Splat(w.shade) + shadeStep * k;
+    u = Splat(w.u << kUp) + uStep * k;
+    v = Splat(w.v << kUp) + vStep * k;
+    depthStep4 = depthStep << 2;
+    shadeStep4 = shadeStep << 2;
+    uStep4 = uStep << 2;
+    vStep4 = vStep << 2;
+  } else {
+    nd = ~Ramp(w.depth ^ kFlip, stepDepth);
+    shade = Ramp(w.shade, stepShade);
+    u = Ramp(w.u << kUp, stepU << kUp);
+    v = Ramp(w.v << kUp, stepV << kUp);
+    depthStep4 = Splat(4 * stepDepth);
+    shadeStep4 = Splat(4 * stepShade);
+    uStep4 = Splat((4 * stepU) << kUp);
+    vStep4 = Splat((4 * stepV) << kUp);
+  }
   auto group = [&](uint32_t * q) __attribute__((always_inline)) {
     typedef typename GroupWords<!kAvx2>::Type Words;
     const Words& at = *reinterpret_cast<const Words*>(q);
@@ -231,7 +274,7 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
         // lane multiplies.
         Lanes z = flatZ;
         if constexpr (!kFlatZ) {
-          const HalfLanes at = reinterpret_cast<HalfLanes>(~(nd >> 16) & 0x1FFF);
+          const HalfLanes at = reinterpret_cast<HalfLanes>(avx2::DepthIndexes(nd));
           z = avx2::ReadWords(reciprocal, at[0], at[2], at[4], at[6]);
         }
         const Lanes bits = generic::PerspectiveBits<kFlatZ>(z, u, v, texUMask, texVMask);
@@ -256,7 +299,7 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
       *reinterpret_cast<Words*>(q) = at ^ ((word ^ at) & pass);
     } else if constexpr (kAvx2) {
 #if defined(__x86_64__)
-      avx2::StoreWritten<W == Write::kKeyed>(q, nd, low, index, inverseDepthMask);
+      avx2::StoreWritten<W == Write::kKeyed, inverseDepthMask>(q, nd, low, index);
 #endif
     } else {
       simd::StoreWritten<W == Write::kKeyed>(q, at, pass, nd, low, index, inverseDepthMask);
@@ -289,6 +332,16 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
     p += 8;
   }
   if (groups & 1) {
+    group(p);
+    p += 4;
+  }
+  if constexpr (kOverlapLast) {
+    const Lanes backs = Splat(back);
+    nd += backs * depthStep;
+    if constexpr (kShaded) shade -= backs * shadeStep;
+    u -= backs * uStep;
+    v -= backs * vStep;
+    p -= back;
     group(p);
     p += 4;
   }
@@ -469,6 +522,38 @@ __attribute__((noinline)) void FillShort(const Rasterizer& r, const SpanWalk& w,
   FillLoop<W, T, false, kShaded, true>(r, w, colour);
 }
 
+#if defined(__x86_64__)
+// Short perspective spans of 4 to 15 pixels on processors with AVX2, full or
+// keyed: groups of four, the last one ending with the span (FillGroups'
+// kOverlapLast), which costs less than their pixels one by one.
+template <Write W, Texel T, bool kShaded>
+__attribute__((noinline, target("avx2"))) void FillShortAvx2(const Rasterizer& r,
+                                                             const SpanWalk& w,
+                                                             uint32_t colour) {
+  // Groups before the last one, and the pixels the last one does again.
+  const int32_t groups = (w.count - 1) >> 2;
+  const uint32_t back = static_cast<uint32_t>(4 * groups + 4 - w.count);
+  // Perspective texel indexes are the upper halves of 32-bit words: small.
+  FillGroups<W, T, kShaded, true, false, true, true>(r, w.pixel, groups, w, colour, back);
+}
+#endif
+
+// A short perspective span: kAvx2Short (chosen per triangle where r.avx2,
+// full and keyed writes only) takes the AVX2 groups from four pixels on;
+// shorter spans, and every span elsewhere, the single-pixel loop.
+template <Write W, Texel T, bool kShaded, bool kAvx2Short>
+inline void FillShortSpan(const Rasterizer& r, const SpanWalk& w, uint32_t colour) {
+#if defined(__x86_64__)
+  if constexpr (kAvx2Short) {
+    if (w.count >= 4) {
+      FillShortAvx2<W, T, kShaded>(r, w, colour);
+      return;
+    }
+  }
+#endif
+  FillShort<W, T, kShaded>(r, w, colour);
+}
+
 // Spans from this length on take the vector loop: below it, setting up its
 // constants and reaching a 16-byte boundary cost more than the groups save.
 constexpr int32_t kLongSpan = 16;
@@ -476,7 +561,8 @@ constexpr int32_t kLongSpan = 16;
 // One clipped span: the loop for its length and shading.
 // shaded: r.stepShade != 0, as the walker knows it for the whole triangle
 // (a constant false where its vertex shades are equal).
-template <Write W, Texel T>
+// kAvx2Short: short perspective spans take the AVX2 groups (FillShortSpan).
+template <Write W, Texel T, bool kAvx2Short = false>
 inline void FillWalk(const Rasterizer& r, const SpanWalk& w, uint32_t colour, bool shaded) {
   if (kVectorUnit && w.count >= kLongSpan) {
     FillLong<W, T>(r, w, colour);
@@ -496,41 +582,62 @@ inline void FillWalk(const Rasterizer& r, const SpanWalk& w, uint32_t colour, bo
       FillLoop<W, T, false, true, true>(r, w, colour);
     }
   } else if (!shaded) {
-    FillShort<W, T, false>(r, w, colour);
+    FillShortSpan<W, T, false, kAvx2Short>(r, w, colour);
   } else {
-    FillShort<W, T, true>(r, w, colour);
+    FillShortSpan<W, T, true, kAvx2Short>(r, w, colour);
   }
 }
+
+// Perspective spans, full or keyed, on x86-64 may take the AVX2 groups
+// when short (FillShortSpan).
+template <Write W, Texel T>
+constexpr bool kMayTakeAvx2Short =
+#if defined(__x86_64__)
+    T == Texel::kPerspective && W != Write::kBlend;
+#else
+    false;
+#endif
 
 // One span from the Rasterizer's span record: clipped, then filled.
 template <Write W, Texel T>
 inline void FillSpan(Rasterizer& r, uint32_t colour) {
   SpanWalk w = StartSpan(r);
   if (w.count <= 0) return;
-  FillWalk<W, T>(r, w, colour, r.stepShade != 0);
+  if (kMayTakeAvx2Short<W, T> && r.avx2 != 0) {
+    FillWalk<W, T, kMayTakeAvx2Short<W, T>>(r, w, colour, r.stepShade != 0);
+  } else {
+    FillWalk<W, T>(r, w, colour, r.stepShade != 0);
+  }
 }
 
 // One span of an edge walker, handed over in registers rather than through
 // the record: row the first pixel of a row of the screen, xStart < 240,
 // xEnd > 0, xStart < xEnd; kMayStartLeft false: xStart >= 0 too.
-template <Write W, Texel T, bool kMayStartLeft>
+template <Write W, Texel T, bool kMayStartLeft, bool kAvx2Short>
 inline void FillSpanInRow(const Rasterizer& r, uint32_t* row, int32_t xStart, int32_t xEnd,
                           uint32_t depth, uint32_t shade, uint32_t u, uint32_t v,
                           uint32_t colour, bool shaded) {
-  FillWalk<W, T>(r, StartSpanInRow<kMayStartLeft>(r, row, xStart, xEnd, depth, shade, u, v),
-                 colour, shaded);
+  FillWalk<W, T, kAvx2Short>(
+      r, StartSpanInRow<kMayStartLeft>(r, row, xStart, xEnd, depth, shade, u, v), colour,
+      shaded);
 }
 
-// The same as a function object, the form the edge walkers take.
-template <Write W, Texel T>
+// The same as a function object, the form the edge walkers take. A walker
+// whose filler has kTakesAvx2Short set goes on with Avx2Short() where r.avx2
+// (once per triangle), so that its short perspective spans take the AVX2
+// groups without a test per span.
+template <Write W, Texel T, bool kAvx2Short = false>
 struct SpanAt {
   static constexpr Texel kTexel = T;
+  static constexpr bool kTakesAvx2Short = !kAvx2Short && kMayTakeAvx2Short<W, T>;
   uint32_t colour;
   template <bool kMayStartLeft>
   void Fill(const Rasterizer& r, uint32_t* row, int32_t xStart, int32_t xEnd, uint32_t depth,
             uint32_t shade, uint32_t u, uint32_t v, bool shaded) const {
-    FillSpanInRow<W, T, kMayStartLeft>(r, row, xStart, xEnd, depth, shade, u, v, colour, shaded);
+    FillSpanInRow<W, T, kMayStartLeft, kAvx2Short>(r, row, xStart, xEnd, depth, shade, u, v,
+                                                   colour, shaded);
   }
+  SpanAt<W, T, true> Avx2Short() const { return {colour}; }
 };
 
 // The one choice of a span loop's write: by the texture's draw mode for

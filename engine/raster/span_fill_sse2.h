@@ -68,6 +68,33 @@ inline void StoreWritten(uint32_t* q, Lanes /*at*/, Lanes /*pass*/, Lanes nd, La
 
 namespace raster_span::avx2 {
 
+// Four equal lanes of a constant, for the instructions below to read as a
+// memory operand: the compiler would build them from a general register
+// (three instructions) in every block that uses them, which short spans pay
+// for every span.
+template <uint32_t kValue>
+struct Uniform {
+  alignas(16) static constexpr uint32_t kLanes[4] = {kValue, kValue, kValue, kValue};
+};
+
+// A 32-bit word of memory in all four lanes, in one instruction (the
+// compiler reads it into a general register and spreads it in two more).
+inline Lanes Broadcast(const int32_t& word) {
+  Lanes out;
+  asm("vpbroadcastd %1, %0" : "=x"(out) : "m"(word));
+  return out;
+}
+
+// The reciprocal table indexes of a group's 13-bit inverse depths,
+// ~(nd >> 16) & 0x1FFF (nd as FillGroups keeps it), one in each lane.
+inline Lanes DepthIndexes(Lanes nd) {
+  Lanes out;
+  asm("vpsrld $16, %[nd], %[o]\n\tvpandn %[m], %[o], %[o]"
+      : [o] "=x"(out)
+      : [nd] "x"(nd), [m] "m"(Uniform<0x1FFFu>::kLanes));
+  return out;
+}
+
 // The four lanes of the AVX2 groups' table reads: each entry is read from
 // memory straight into its lane (vpinsrd, vpinsrb), which saves the moves
 // through general registers. No gather instruction: on processors that
@@ -103,9 +130,8 @@ inline Lanes ReadTexels(const uint8_t* texels, uint64_t a0, uint64_t a1, uint64_
 
 // A full (or keyed) write of the group at q (any address): the depth test
 // as in the SSE2 form, then the stored and the new words blended by it.
-template <bool kKeyed>
-inline void StoreWritten(uint32_t* q, Lanes nd, Lanes low, Lanes index,
-                         uint32_t inverseDepthMask) {
+template <bool kKeyed, uint32_t kInverseDepthMask>
+inline void StoreWritten(uint32_t* q, Lanes nd, Lanes low, Lanes index) {
   Lanes at, pass, word;
   if constexpr (kKeyed) {
     const Lanes keep = reinterpret_cast<Lanes>(index == 0);
@@ -115,8 +141,8 @@ inline void StoreWritten(uint32_t* q, Lanes nd, Lanes low, Lanes index,
         "vpblendvb %[p], %[w], %[a], %[w]\n\tvmovdqu %[w], %[q]"
         : [q] "+m"(*reinterpret_cast<Lanes*>(q)), [a] "=&x"(at), [p] "=&x"(pass),
           [w] "=&x"(word)
-        : [c] "x"(Splat(0x7FFFFFFFu)), [nd] "x"(nd), [m] "x"(Splat(inverseDepthMask)),
-          [low] "x"(low), [k] "x"(keep));
+        : [c] "m"(Uniform<0x7FFFFFFFu>::kLanes), [nd] "x"(nd),
+          [m] "m"(Uniform<kInverseDepthMask>::kLanes), [low] "x"(low), [k] "x"(keep));
   } else {
     (void)index;
     asm("vmovdqu %[q], %[a]\n\tvpxor %[c], %[a], %[p]\n\tvpcmpgtd %[nd], %[p], %[p]\n\t"
@@ -124,8 +150,8 @@ inline void StoreWritten(uint32_t* q, Lanes nd, Lanes low, Lanes index,
         "vpblendvb %[p], %[w], %[a], %[w]\n\tvmovdqu %[w], %[q]"
         : [q] "+m"(*reinterpret_cast<Lanes*>(q)), [a] "=&x"(at), [p] "=&x"(pass),
           [w] "=&x"(word)
-        : [c] "x"(Splat(0x7FFFFFFFu)), [nd] "x"(nd), [m] "x"(Splat(inverseDepthMask)),
-          [low] "x"(low));
+        : [c] "m"(Uniform<0x7FFFFFFFu>::kLanes), [nd] "x"(nd),
+          [m] "m"(Uniform<kInverseDepthMask>::kLanes), [low] "x"(low));
   }
 }
 

@@ -74,19 +74,29 @@ std::vector<uint32_t> MixedBackground() {
 // One span through the edge walkers' own entry: handed over in registers
 // with the first pixel of its row, its write chosen as the walkers choose
 // it (by the blend flag `mode` for colour spans, by r.texMode otherwise),
-// shaded where the shade steps.
+// shaded where the shade steps, its short perspective spans by the AVX2
+// groups where r.avx2 (as the walkers choose them, once per triangle).
 template <raster_span::Texel T>
 void WalkerSpan(Rasterizer& r, int32_t mode, bool mayStartLeft, uint32_t* row, int32_t xStart,
                 int32_t xEnd, uint32_t depth, uint32_t shade, uint32_t u, uint32_t v,
                 uint32_t colour) {
-  auto fill = [&](auto write) {
-    const raster_span::SpanAt<decltype(write)::kWrite, T> at{colour};
+  auto fillBy = [&](const auto& at) {
     const bool shaded = r.stepShade != 0;
     if (mayStartLeft) {
       at.template Fill<true>(r, row, xStart, xEnd, depth, shade, u, v, shaded);
     } else {
       at.template Fill<false>(r, row, xStart, xEnd, depth, shade, u, v, shaded);
     }
+  };
+  auto fill = [&](auto write) {
+    const raster_span::SpanAt<decltype(write)::kWrite, T> at{colour};
+    if constexpr (at.kTakesAvx2Short) {
+      if (r.avx2 != 0) {
+        fillBy(at.Avx2Short());
+        return;
+      }
+    }
+    fillBy(at);
   };
   if constexpr (T == raster_span::Texel::kColour) {
     raster_span::ChooseColourWrite(mode, fill);
@@ -330,6 +340,83 @@ TEST_F(SpanTest, LongSpansWriteWhatPixelByPixelSpansWrite) {
       }
     }
   }
+}
+
+TEST_F(SpanTest, ShortPerspectiveSpansOfEveryLengthWriteWhatPixelByPixelSpansWrite) {
+  using raster_span::Texel;
+  // With AVX2, perspective spans of 4 to 15 pixels (full or keyed) take
+  // groups of four, the last group ending with the span and doing again the
+  // pixels the group before it did. Every length, at both ends of the first
+  // and the last row (the last group must reach neither past the span nor
+  // past the back buffer), through the walkers' entry and the record's: the
+  // words must be those of one-pixel spans, and no other word may change.
+  std::vector<uint8_t> texels = MixedTexels();
+  const std::vector<uint32_t> background = MixedBackground();
+  const SpanRun runs[] = {
+      // The 13-bit inverse depth (and so z) changes every other pixel; the
+      // shade steps.
+      {0, 0, 0x0A000000, 0x9000, 200 << 12, -700, -5000, 0x13333, 77777, -0x9999},
+      // A flat shade; u and v wrap across the span.
+      {0, 0, 0x08008000, -0x30000, 31 << 12, 0, 0x7FFF0000, 0x12345, -0x7FFF0000, 0x23456},
+  };
+  int32_t spans = 0;
+  for (int32_t avx2 : {0, 1}) {
+    if (avx2 == 1 && !RasterAvx2Available()) continue;
+    for (int32_t height : {32, 1024}) {
+      for (uint8_t mode : {0, 1, 2}) {
+        Texture t = MakeTexture(texels, height == 32 ? 64 : 128, height, mode);
+        UseTexture(t, true);
+        for (const SpanRun& k : runs) {
+          for (int32_t length = 1; length < 16; ++length) {
+            const int32_t places[][2] = {{0, 0}, {0, 240 - length}, {319, 240 - length}, {160, 7}};
+            for (const auto& place : places) {
+              const int32_t y = place[0], x0 = place[1];
+              auto at = [&](int32_t x, uint32_t start, int32_t step) {
+                return start + static_cast<uint32_t>(x - x0) * static_cast<uint32_t>(step);
+              };
+              // The record's span from column x to x1, its accumulators those
+              // of the run at x.
+              auto record = [&](int32_t x, int32_t x1) {
+                Span(y, x, x1, at(x, k.depth, k.stepDepth),
+                     static_cast<int32_t>(at(x, static_cast<uint32_t>(k.shade), k.stepShade)));
+                R().spanU = static_cast<int32_t>(at(x, static_cast<uint32_t>(k.u), k.stepU));
+                R().spanV = static_cast<int32_t>(at(x, static_cast<uint32_t>(k.v), k.stepV));
+                R().stepDepth = k.stepDepth;
+                R().stepShade = k.stepShade;
+                R().stepU = k.stepU;
+                R().stepV = k.stepV;
+              };
+              R().avx2 = 0;
+              back_ = background;
+              for (int32_t x = x0; x < x0 + length; ++x) {
+                record(x, x + 1);
+                FillPerspectiveSpan(R());
+              }
+              const std::vector<uint32_t> expected = back_;
+              R().avx2 = avx2;
+              back_ = background;
+              record(x0, x0 + length);
+              FillPerspectiveSpan(R());
+              ASSERT_EQ(back_, expected) << "record, length " << length << " at " << x0 << ", "
+                                         << y << " mode " << int(mode) << " height " << height
+                                         << " avx2 " << avx2 << " step " << k.stepDepth;
+              back_ = background;
+              record(x0, x0 + length);
+              WalkerSpan<Texel::kPerspective>(R(), mode, false, back_.data() + y * 240, x0,
+                                              x0 + length, k.depth, static_cast<uint32_t>(k.shade),
+                                              static_cast<uint32_t>(k.u),
+                                              static_cast<uint32_t>(k.v), 0);
+              ASSERT_EQ(back_, expected) << "walker, length " << length << " at " << x0 << ", "
+                                         << y << " mode " << int(mode) << " height " << height
+                                         << " avx2 " << avx2 << " step " << k.stepDepth;
+              ++spans;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(spans, (RasterAvx2Available() ? 2 : 1) * 2 * 3 * 2 * 15 * 4);
 }
 
 TEST_F(SpanTest, Avx2GroupsAreTakenWhereTheProcessorHasThem) {
