@@ -137,8 +137,9 @@ namespace generic {
 
 // Column and row bits of perspective texels: (z x (u >> 13)) AND uMask
 // OR (z x (v >> 7)) AND vMask, 32-bit products. kFlatZ: z is one value.
-template <bool kFlatZ>
-inline Lanes PerspectiveBits(Lanes z, Lanes u, Lanes v, uint32_t uMask, uint32_t vMask) {
+// The masks: one value, or one in every lane.
+template <bool kFlatZ, typename Mask>
+inline Lanes PerspectiveBits(Lanes z, Lanes u, Lanes v, Mask uMask, Mask vMask) {
   const Lanes column = (z * ArithmeticShift(u, 13)) & uMask;
   const Lanes row = (z * ArithmeticShift(v, 7)) & vMask;
   return column | row;
@@ -195,7 +196,6 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   // The masks as locals: the stores through the back buffer could alias the
   // record's fields, which would then be read again for every group.
   const uint32_t texUMask = r.texUMask, texVMask = r.texVMask;
-  const Lanes uMask = Splat(texUMask << kUp), vMask = Splat(texVMask << kUp);
   // The depth test compares unsigned. Vector units compare signed, so the
   // depth is kept complemented with its sign bit flipped (nd = ~(depth ^
   // 2^31), which steps by -step) and the stored word is taken the same way
@@ -213,28 +213,43 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
                            (W == Write::kBlend ? 0 : undoFlip);
   [[maybe_unused]] const Lanes flatZ =
       Splat(kFlatZ ? reciprocal[(w.depth >> 16) & 0x1FFF] : 0);
-  Lanes nd, shade, u, v, depthStep4, shadeStep4, uStep4, vStep4;
+  Lanes uMask, vMask, nd, shade, u, v, depthStep4, shadeStep4, uStep4, vStep4;
   // One step in every lane (AVX2 only).
   [[maybe_unused]] Lanes depthStep, shadeStep, uStep, vStep;
-  if constexpr (kAvx2) {
-    // Each step read straight into the lanes, and a ramp as the step times
-    // 0, 1, 2, 3 in one lane multiply: ~((d + k s) ^ 2^31) = ~(d ^ 2^31) - k s.
-    const Lanes k = {0, 1, 2, 3};
 #if defined(__x86_64__)
+  if constexpr (kAvx2) {
+    // The masks and steps read straight into the lanes, and each ramp the
+    // step times 0, 1, 2, 3 in one lane multiply; ~((d + k s) ^ 2^31) is
+    // ~(d ^ 2^31) - k s.
+    uMask = avx2::Broadcast(r.texUMask) << kUp;
+    vMask = avx2::Broadcast(r.texVMask) << kUp;
     depthStep = avx2::Broadcast(r.stepDepth);
     shadeStep = avx2::Broadcast(r.stepShade);
     uStep = avx2::Broadcast(r.stepU) << kUp;
     vStep = avx2::Broadcast(r.stepV) << kUp;
-#endif
-    nd = Splat(~(w.depth ^ kFlip)) - depthStep * k;
-    if constexpr (kShaded) shade = Splat(w.shade) + shadeStep * k;
-    u = Splat(w.u << kUp) + uStep * k;
-    v = Splat(w.v << kUp) + vStep * k;
+    const Lanes k = {0, 1, 2, 3};
+    if constexpr (kOverlapLast) {
+      // Short spans: the accumulators too, from the walker's record.
+      nd = avx2::FlipComplement(avx2::Broadcast(w.depth)) - depthStep * k;
+      shade = avx2::Broadcast(w.shade) + shadeStep * k;
+      u = (avx2::Broadcast(w.u) << kUp) + uStep * k;
+      v = (avx2::Broadcast(w.v) << kUp) + vStep * k;
+    } else {
+      // Long spans hold them in registers.
+      nd = Splat(~(w.depth ^ kFlip)) - depthStep * k;
+      shade = Splat(w.shade) + shadeStep * k;
+      u = Splat(w.u << kUp) + uStep * k;
+      v = Splat(w.v << kUp) + vStep * k;
+    }
     depthStep4 = depthStep << 2;
     shadeStep4 = shadeStep << 2;
     uStep4 = uStep << 2;
     vStep4 = vStep << 2;
-  } else {
+  } else
+#endif
+  {
+    uMask = Splat(texUMask << kUp);
+    vMask = Splat(texVMask << kUp);
     nd = ~Ramp(w.depth ^ kFlip, stepDepth);
     shade = Ramp(w.shade, stepShade);
     u = Ramp(w.u << kUp, stepU << kUp);
@@ -277,7 +292,7 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
           const HalfLanes at = reinterpret_cast<HalfLanes>(avx2::DepthIndexes(nd));
           z = avx2::ReadWords(reciprocal, at[0], at[2], at[4], at[6]);
         }
-        const Lanes bits = generic::PerspectiveBits<kFlatZ>(z, u, v, texUMask, texVMask);
+        const Lanes bits = generic::PerspectiveBits<kFlatZ>(z, u, v, uMask, vMask);
         if constexpr (kSmall) {
           const HalfLanes at = reinterpret_cast<HalfLanes>(bits);  // the upper halves
           index = avx2::ReadTexels(texels, at[1], at[3], at[5], at[7]);
@@ -313,11 +328,14 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   };
   // Eight groups per turn of the loop (four when texturing, whose groups are
   // long enough), then what is left.
+  // Short spans (kOverlapLast) have at most three groups before the last.
   constexpr int32_t kTurn = T == Texel::kColour ? 8 : 4;
-  uint32_t* const turnsEnd = p + 4 * kTurn * (static_cast<uint32_t>(groups) / kTurn);
-  for (; p != turnsEnd; p += 4 * kTurn) {
+  if constexpr (!kOverlapLast) {
+    uint32_t* const turnsEnd = p + 4 * kTurn * (static_cast<uint32_t>(groups) / kTurn);
+    for (; p != turnsEnd; p += 4 * kTurn) {
 #pragma GCC unroll 8
-    for (int32_t k = 0; k < kTurn; ++k) group(p + 4 * k);
+      for (int32_t k = 0; k < kTurn; ++k) group(p + 4 * k);
+    }
   }
   if (kTurn == 8 && (groups & 4)) {
     group(p);

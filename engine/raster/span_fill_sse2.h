@@ -79,9 +79,18 @@ struct Uniform {
 
 // A 32-bit word of memory in all four lanes, in one instruction (the
 // compiler reads it into a general register and spreads it in two more).
-inline Lanes Broadcast(const int32_t& word) {
+template <typename Word>
+inline Lanes Broadcast(const Word& word) {
+  static_assert(sizeof(Word) == 4);
   Lanes out;
   asm("vpbroadcastd %1, %0" : "=x"(out) : "m"(word));
+  return out;
+}
+
+// x ^ 0x7FFFFFFF in every lane: ~(x ^ 2^31), the depth as the groups keep it.
+inline Lanes FlipComplement(Lanes x) {
+  Lanes out;
+  asm("vpxor %[c], %[x], %[o]" : [o] "=x"(out) : [x] "x"(x), [c] "m"(Uniform<0x7FFFFFFFu>::kLanes));
   return out;
 }
 
