@@ -199,11 +199,7 @@ __attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d
 __attribute__((always_inline)) inline void SortzArithNarrowTop(SortzArithDecoder& d,
                                                                uint32_t lowerTimesRange,
                                                                uint32_t total) {
-  const uint32_t lower =
-      total <= kSortzReciprocalLimit
-          ? static_cast<uint32_t>((lowerTimesRange * kSortzReciprocals.value[total]) >>
-                                  kSortzReciprocalShift)
-          : lowerTimesRange / total;
+  const uint32_t lower = SortzDivide(lowerTimesRange, total);
   SortzArithSet(d, lower, d.range - lower);
 }
 
@@ -212,12 +208,7 @@ __attribute__((always_inline)) inline void SortzArithNarrowTop(SortzArithDecoder
 __attribute__((always_inline)) inline void SortzArithNarrowBottom(SortzArithDecoder& d,
                                                                   uint32_t upperTimesRange,
                                                                   uint32_t total) {
-  const uint32_t upper =
-      total <= kSortzReciprocalLimit
-          ? static_cast<uint32_t>((upperTimesRange * kSortzReciprocals.value[total]) >>
-                                  kSortzReciprocalShift)
-          : upperTimesRange / total;
-  SortzArithSet(d, 0, upper);
+  SortzArithSet(d, 0, SortzDivide(upperTimesRange, total));
 }
 
 inline void SortzArithConsume(SortzArithDecoder& d, uint32_t lower, uint32_t upper,
