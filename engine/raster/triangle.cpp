@@ -78,6 +78,27 @@ inline void ScanTriangle(Rasterizer& r, const ScreenVertex* top, const ScreenVer
   }
 }
 
+// Stores the inverse depths of a triangle's top corner and their differences
+// to the bottom and mid corners; false, storing nothing of use, when a depth
+// is past the reciprocal table (such a triangle is not drawn). Each depth is
+// tested as it is read, so that only the top one's inverse is held while the
+// others are looked up.
+inline bool MeasureDepths(Rasterizer& r, const ScreenVertex* top, const ScreenVertex* mid,
+                          const ScreenVertex* bottom) {
+  const uint32_t* reciprocal = ReciprocalTable;
+  const uint32_t topDepth = static_cast<uint32_t>(top->depth);
+  if (topDepth >= kDepthLimit) return false;
+  const int32_t invDepthTop = static_cast<int32_t>(reciprocal[topDepth]);
+  r.invDepthTop = invDepthTop;
+  const uint32_t midDepth = static_cast<uint32_t>(mid->depth);
+  if (midDepth >= kDepthLimit) return false;
+  r.dInvDepthUpper = static_cast<int32_t>(reciprocal[midDepth]) - invDepthTop;
+  const uint32_t bottomDepth = static_cast<uint32_t>(bottom->depth);
+  if (bottomDepth >= kDepthLimit) return false;
+  r.dInvDepthLong = static_cast<int32_t>(reciprocal[bottomDepth]) - invDepthTop;
+  return true;
+}
+
 // A doubled area past the reciprocal table's direct range: its reciprocal is
 // worked out here, out of the common path, so that the common path makes no
 // call before its walker's and keeps nothing across one.
@@ -89,6 +110,7 @@ __attribute__((noinline)) void ScanLargeTriangle(Rasterizer& r, const ScreenVert
   const uint32_t doubledArea = area.Doubled();
   const int32_t invArea = static_cast<int32_t>(Reciprocal(doubledArea));
   r.invArea = area.p < area.q ? -invArea : invArea;
+  if (!MeasureDepths(r, top, mid, bottom)) return;
   ScanTriangle(r, top, mid, bottom, surface, alpha, doubledArea);
 }
 
@@ -125,28 +147,17 @@ void RasterizeTriangle(Rasterizer& r, const ScreenVertex* a, const ScreenVertex*
   const Area area = MeasuredArea(r);
   if (area.p == area.q) return;
 
-  // Depths index the reciprocal table; a vertex past its end is not drawn.
-  // Each depth is tested as it is read, so that only the top one's inverse
-  // is held while the others are looked up.
-  const uint32_t* reciprocal = ReciprocalTable;
-  const uint32_t topDepth = static_cast<uint32_t>(top->depth);
-  if (topDepth >= kDepthLimit) return;
-  const int32_t invDepthTop = static_cast<int32_t>(reciprocal[topDepth]);
-  r.invDepthTop = invDepthTop;
-  const uint32_t midDepth = static_cast<uint32_t>(mid->depth);
-  if (midDepth >= kDepthLimit) return;
-  r.dInvDepthUpper = static_cast<int32_t>(reciprocal[midDepth]) - invDepthTop;
-  const uint32_t bottomDepth = static_cast<uint32_t>(bottom->depth);
-  if (bottomDepth >= kDepthLimit) return;
-  r.dInvDepthLong = static_cast<int32_t>(reciprocal[bottomDepth]) - invDepthTop;
-
+  // The area's reciprocal first, so that the two products are no longer held
+  // while the depths are looked up.
   const uint32_t doubledArea = area.Doubled();
   if (__builtin_expect(doubledArea >= kDepthLimit, 0)) {  // past the table
     ScanLargeTriangle(r, top, mid, bottom, surface, alpha);
     return;
   }
-  const int32_t invArea = static_cast<int32_t>(reciprocal[doubledArea]);
+  const int32_t invArea = static_cast<int32_t>(ReciprocalTable[doubledArea]);
   r.invArea = area.p < area.q ? -invArea : invArea;
+  // Depths index the reciprocal table; a vertex past its end is not drawn.
+  if (!MeasureDepths(r, top, mid, bottom)) return;
   ScanTriangle(r, top, mid, bottom, surface, alpha, doubledArea);
 }
 

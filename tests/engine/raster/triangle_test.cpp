@@ -247,9 +247,18 @@ TEST_F(RasterTest, NearerTriangleHidesFartherOneWhicheverIsDrawnFirst) {
 }
 
 TEST_F(RasterTest, DepthsBeyondTheReciprocalTableDrawNothing) {
-  Draw(Vertex(10, 10, 8192), Vertex(10, 100), Vertex(100, 10));
-  Draw(Vertex(10, 10, -1), Vertex(10, 100), Vertex(100, 10));
+  // Each corner in turn, in a small triangle and in one whose doubled area
+  // (230 x 300) is past the table's direct range, which is measured apart.
+  for (int32_t bad : {8192, -1}) {
+    for (int corner = 0; corner < 3; ++corner) {
+      auto depth = [&](int k) { return k == corner ? bad : 100; };
+      Draw(Vertex(10, 10, depth(0)), Vertex(10, 100, depth(1)), Vertex(100, 10, depth(2)));
+      Draw(Vertex(5, 5, depth(0)), Vertex(5, 305, depth(1)), Vertex(235, 5, depth(2)));
+    }
+  }
   EXPECT_EQ(CountWritten(), 0);
+  Draw(Vertex(5, 5), Vertex(5, 305), Vertex(235, 5));
+  EXPECT_GT(CountWritten(), 30000);  // the large triangle itself is drawn
 }
 
 class TexturedTriangleTest : public RasterTest {
