@@ -221,15 +221,14 @@ uint32_t DecodeSymbol(SortzArithDecoder& d, SortzModel& model) {
   return symbol;
 }
 
-// Decodes one position of a tree model (an offset model) and adapts it.
-uint32_t DecodeTreeSymbol(SortzArithDecoder& d, SortzTreeModel& model) {
+// Decodes one position of a group model (an offset model) and adapts it.
+uint32_t DecodeGroupSymbol(SortzArithDecoder& d, SortzGroupModel& model) {
   const uint32_t total = model.total;
   const SortzArithPoint point = SortzArithLocate(d, total);
-  uint32_t below;
-  const uint32_t j = SortzTreeFind(model, point.scaled, point.range, below);
+  uint32_t lower;
+  const uint32_t j = SortzGroupFind(model, point.scaled, point.range, lower);
   const uint32_t symbol = model.symbol[j];
-  const uint32_t upper = total - below;
-  SortzArithConsume(d, upper - model.freq[j], upper, total);
+  SortzArithConsume(d, lower, lower + model.freq[j], total);
   SortzModelUpdate1(model, j);
   return symbol;
 }
@@ -242,8 +241,8 @@ __attribute__((noinline)) void DecodeEscapes(SortzState& state, const uint8_t* b
   const uint32_t buckets = SortzBuckets(alphabet, state.bucketFirst, size);
   SortzModelReset(state.bucketModel, buckets);
   for (uint32_t k = 1; k < buckets; ++k) {
-    if (k < kSortzFirstTreeBucket) SortzModelReset(state.offsetList[k - 1], size[k]);
-    else SortzModelReset(state.offsetTree[k - kSortzFirstTreeBucket], size[k]);
+    if (k < kSortzFirstGroupBucket) SortzModelReset(state.offsetList[k - 1], size[k]);
+    else SortzModelReset(state.offsetGroup[k - kSortzFirstGroupBucket], size[k]);
   }
   SortzArithDecoder d;
   SortzArithStart(d, bytes, byteCount);
@@ -252,9 +251,9 @@ __attribute__((noinline)) void DecodeEscapes(SortzState& state, const uint8_t* b
     uint32_t value = 0;
     if (k != 0) {
       value = state.bucketFirst[k] +
-              (k < kSortzFirstTreeBucket
+              (k < kSortzFirstGroupBucket
                    ? DecodeSymbol<SortzModelUpdate1>(d, state.offsetList[k - 1])
-                   : DecodeTreeSymbol(d, state.offsetTree[k - kSortzFirstTreeBucket]));
+                   : DecodeGroupSymbol(d, state.offsetGroup[k - kSortzFirstGroupBucket]));
     }
     out[q] = static_cast<uint8_t>(value + 2);
   }

@@ -143,27 +143,25 @@ inline void SortzModelReset(SortzModel& model, uint32_t n) {
   }
 }
 
-// The sums of a tree model from its frequencies (positions above n count 0).
-inline void SortzModelResum(SortzTreeModel& model) {
+// The sums of a group model from its frequencies (positions above n count 0).
+inline void SortzModelResum(SortzGroupModel& model) {
   const uint32_t n = model.symbolCount;
-  model.tree[0] = 0;
-  for (uint32_t k = 1; k < kSortzModelRoom; ++k) {
-    model.tree[k] = static_cast<uint16_t>(k <= n ? model.freq[k] : 0);
-  }
   uint32_t total = 0;
-  for (uint32_t k = 1; k < kSortzModelRoom; ++k) {
-    if (k <= n) total += model.freq[k];
-    const uint32_t parent = k + (k & (0u - k));
-    if (parent < kSortzModelRoom) {
-      model.tree[parent] = static_cast<uint16_t>(model.tree[parent] + model.tree[k]);
+  for (int32_t g = kSortzGroups - 1; g >= 0; --g) {
+    model.outer[g] = static_cast<uint16_t>(total);
+    uint32_t inside = 0;
+    for (int32_t l = kSortzGroupSize - 1; l >= 0; --l) {
+      const uint32_t p = uint32_t(g * kSortzGroupSize + l) + 1;
+      model.inner[p - 1] = static_cast<uint16_t>(inside);
+      if (p <= n) inside += model.freq[p];
     }
+    total += inside;
   }
   model.total = total;
 }
 
-inline void SortzModelReset(SortzTreeModel& model, uint32_t n) {
+inline void SortzModelReset(SortzGroupModel& model, uint32_t n) {
   model.symbolCount = n;
-  model.top = 1u << (31 - __builtin_clz(n));
   model.freq[0] = 0;
   model.symbol[0] = 0;
   for (uint32_t i = 1; i <= n; ++i) {
@@ -174,15 +172,14 @@ inline void SortzModelReset(SortzTreeModel& model, uint32_t n) {
 }
 
 inline uint32_t SortzModelTotal(const SortzModel& model) { return model.cum[0]; }
-inline uint32_t SortzModelTotal(const SortzTreeModel& model) { return model.total; }
+inline uint32_t SortzModelTotal(const SortzGroupModel& model) { return model.total; }
 
 // cum[p]: the sum of the frequencies at positions above p (p <= n).
 inline uint32_t SortzModelCum(const SortzModel& model, uint32_t p) { return model.cum[p]; }
 
-inline uint32_t SortzModelCum(const SortzTreeModel& model, uint32_t p) {
-  uint32_t atOrBelow = 0;
-  for (uint32_t k = p; k > 0; k &= k - 1) atOrBelow += model.tree[k];
-  return model.total - atOrBelow;
+inline uint32_t SortzModelCum(const SortzGroupModel& model, uint32_t p) {
+  if (p == 0) return model.total;
+  return uint32_t(model.outer[(p - 1) / kSortzGroupSize]) + model.inner[p - 1];
 }
 
 // Frequencies never increase from one position to the next (every update
@@ -228,47 +225,52 @@ inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, u
   return p + 1;
 }
 
-// One step of the tree search below: the sum up to p + step joins when it
-// stays short of bound.
-__attribute__((always_inline)) inline void SortzTreeStep(const SortzTreeModel& model,
-                                                         uint32_t step, uint32_t bound,
-                                                         uint32_t& p, uint32_t& sum) {
-  const uint32_t next = sum + model.tree[p + step];
-  const bool isShort = next < bound;
-  p = isShort ? p + step : p;
-  sum = isShort ? next : sum;
+// Sixteen sums of a group model, two vectors of eight. Every sum is at most
+// 16,384, so signed 16-bit lanes compare them.
+typedef int16_t SortzSums __attribute__((vector_size(16)));
+
+inline SortzSums SortzLoadSums(const uint16_t* p) {
+  SortzSums v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
 }
 
-// The same search in a tree model; also gives below, the sum of the
-// frequencies at positions 1..j-1 (so cum[j - 1] = total - below). With
-// target = scaled / range, cum[j] <= target exactly when the sum up to j
-// is at least total - target: the search descends the tree for the last
-// position p whose sum stays short of that, and j = p + 1. Sums past n are
-// the total, which never stays short. The division takes the multiply out
-// of every step; the steps are written out from the first one down.
-__attribute__((always_inline)) inline uint32_t SortzTreeFind(const SortzTreeModel& model,
-                                                             uint32_t scaled, uint32_t range,
-                                                             uint32_t& below) {
-  const uint32_t bound = model.total - scaled / range;
-  uint32_t p = 0, sum = 0;
-  switch (model.top) {
-    case 128: SortzTreeStep(model, 128, bound, p, sum); [[fallthrough]];
-    case 64: SortzTreeStep(model, 64, bound, p, sum); [[fallthrough]];
-    case 32: SortzTreeStep(model, 32, bound, p, sum); [[fallthrough]];
-    case 16: SortzTreeStep(model, 16, bound, p, sum); [[fallthrough]];
-    case 8: SortzTreeStep(model, 8, bound, p, sum); [[fallthrough]];
-    case 4: SortzTreeStep(model, 4, bound, p, sum); [[fallthrough]];
-    case 2: SortzTreeStep(model, 2, bound, p, sum); [[fallthrough]];
-    default: SortzTreeStep(model, 1, bound, p, sum);
-  }
-  below = sum;
-  return p + 1;
+inline void SortzStoreSums(uint16_t* p, SortzSums v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// How many of the sixteen sums from p exceed bound (bound < 2^15).
+inline uint32_t SortzCountAbove(const uint16_t* p, uint32_t bound) {
+  const int16_t b = static_cast<int16_t>(bound);
+  const SortzSums limit = {b, b, b, b, b, b, b, b};
+  // Each lane 0, 1 or 2; the two halves of the vector then add without
+  // carries between lanes, and a multiply gathers the four lanes at the top.
+  const SortzSums above = -((SortzLoadSums(p) > limit) + (SortzLoadSums(p + 8) > limit));
+  uint64_t half[2];
+  __builtin_memcpy(half, &above, sizeof half);
+  return static_cast<uint32_t>(((half[0] + half[1]) * 0x0001000100010001ull) >> 48);
 }
 
-inline uint32_t SortzModelFindScaled(const SortzTreeModel& model, uint32_t scaled,
+// The smallest position j >= 1 with cum[j] <= target (target = scaled /
+// range) in a group model, and lower = cum[j]. Sums fall from position to
+// position, so the groups whose sums above them exceed the target come first
+// and their count is j's group; inside it the same count of the positions
+// whose sums exceed what the target leaves gives j. The last position of
+// every group (and every one past n) has inner 0, so the count stops there.
+__attribute__((always_inline)) inline uint32_t SortzGroupFind(const SortzGroupModel& model,
+                                                              uint32_t scaled, uint32_t range,
+                                                              uint32_t& lower) {
+  const uint32_t target = scaled / range;
+  const uint32_t g = SortzCountAbove(model.outer, target);
+  const uint32_t outer = model.outer[g];
+  const uint32_t first = g * kSortzGroupSize;
+  const uint32_t l = first + SortzCountAbove(model.inner + first, target - outer);
+  lower = outer + model.inner[l];
+  return l + 1;
+}
+
+inline uint32_t SortzModelFindScaled(const SortzGroupModel& model, uint32_t scaled,
                                      uint32_t range) {
-  uint32_t below;
-  return SortzTreeFind(model, scaled, range, below);
+  uint32_t lower;
+  return SortzGroupFind(model, scaled, range, lower);
 }
 
 // Eight adjacent cumulative frequencies, loaded and stored whole (at any
@@ -322,14 +324,21 @@ inline void SortzModelAdd(SortzModel& model, uint32_t i, uint32_t amount) {
   SortzAddToCum(model.cum, 0, i, amount);
 }
 
-inline void SortzModelAdd(SortzTreeModel& model, uint32_t i, uint32_t amount) {
+// The sixteen lanes from p below lanes rise by amount.
+inline void SortzAddBelow(uint16_t* p, uint32_t lanes, uint32_t amount) {
+  const int16_t a = static_cast<int16_t>(amount), n = static_cast<int16_t>(lanes);
+  const SortzSums add = {a, a, a, a, a, a, a, a}, limit = {n, n, n, n, n, n, n, n};
+  const SortzSums lane0 = {0, 1, 2, 3, 4, 5, 6, 7}, lane8 = {8, 9, 10, 11, 12, 13, 14, 15};
+  SortzStoreSums(p, SortzLoadSums(p) + (add & (lane0 < limit)));
+  SortzStoreSums(p + 8, SortzLoadSums(p + 8) + (add & (lane8 < limit)));
+}
+
+inline void SortzModelAdd(SortzGroupModel& model, uint32_t i, uint32_t amount) {
   model.freq[i] += amount;
   model.total += amount;
-  // Only nodes below twice the search's first step are ever read.
-  const uint32_t limit = model.top * 2;
-  for (uint32_t k = i; k < limit; k += k & (0u - k)) {
-    model.tree[k] = static_cast<uint16_t>(model.tree[k] + amount);
-  }
+  const uint32_t l = i - 1;
+  SortzAddBelow(model.inner + (l & ~uint32_t(kSortzGroupSize - 1)), l % kSortzGroupSize, amount);
+  SortzAddBelow(model.outer, l / kSortzGroupSize, amount);
 }
 
 inline void SortzModelRescale(SortzModel& model) {
@@ -343,7 +352,7 @@ inline void SortzModelRescale(SortzModel& model) {
   }
 }
 
-inline void SortzModelRescale(SortzTreeModel& model) {
+inline void SortzModelRescale(SortzGroupModel& model) {
   for (uint32_t i = 1; i <= model.symbolCount; ++i) model.freq[i] = (model.freq[i] + 1) / 2;
   SortzModelResum(model);
 }

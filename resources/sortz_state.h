@@ -14,8 +14,8 @@ constexpr int kSortzLetterContexts = 27;
 
 // Stage B: escape values coded as a bucket (up to 8) plus an offset inside it.
 constexpr int kSortzMaxBuckets = 8;
-// The first bucket whose offsets use a tree model (64 values and more).
-constexpr int kSortzFirstTreeBucket = 6;
+// The first bucket whose offsets use a group model (64 values and more).
+constexpr int kSortzFirstGroupBucket = 6;
 constexpr int kSortzModelRoom = 256;  // positions 0..255; symbols at 1..n
 
 // An adaptive frequency model with its symbols ordered by frequency: position
@@ -29,18 +29,23 @@ struct SortzModel {
   uint32_t symbol[kSortzModelRoom];
 };
 
-// The same model for many symbols (the offset models), with its frequencies
-// summed in a binary indexed tree instead of cum, so that a search and an
-// update each take about log2 n steps rather than a pass over the positions:
-// tree[k] is the sum of the frequencies at positions k - lowbit(k) + 1 .. k
-// (lowbit(k) = k & -k), positions above symbolCount counting 0; total is the
-// sum of them all (at most 16,384).
-struct SortzTreeModel {
+// The same model for many symbols (the offset models of 64 values and
+// more), with its sums kept in two levels so that a search and an update
+// each take a fixed few steps over sixteen sums at a time rather than a pass
+// over the positions. Positions go in groups of sixteen: group g holds
+// positions 16g + 1 .. 16g + 16. inner[p - 1] is the sum of the frequencies
+// at the positions above p inside p's group, outer[g] the sum of those in
+// the groups above g, so cum[p] = outer[g] + inner[p - 1]; positions above
+// symbolCount count 0. total is the sum of them all (at most 16,384).
+constexpr int kSortzGroupSize = 16;
+constexpr int kSortzGroups = 16;
+
+struct SortzGroupModel {
   uint32_t symbolCount;
   uint32_t total;
-  uint32_t top;  // the largest power of two <= symbolCount: the search's first step
+  uint16_t outer[kSortzGroups];
+  uint16_t inner[kSortzModelRoom];
   uint32_t freq[kSortzModelRoom];
-  uint16_t tree[kSortzModelRoom];
   uint32_t symbol[kSortzModelRoom];
 };
 
@@ -56,10 +61,10 @@ struct SortzState {
 
   // Stage B.
   SortzModel bucketModel;
-  // Buckets below kSortzFirstTreeBucket hold at most 95 values, where the
-  // list of sums (updated eight at a time) costs less than a tree.
-  SortzModel offsetList[kSortzFirstTreeBucket - 1];                 // bucket k at k - 1
-  SortzTreeModel offsetTree[kSortzMaxBuckets - kSortzFirstTreeBucket];  // bucket k at k - first
+  // Buckets below kSortzFirstGroupBucket hold at most 95 values, where the
+  // list of sums (updated eight at a time) costs less than two levels.
+  SortzModel offsetList[kSortzFirstGroupBucket - 1];                 // bucket k at k - 1
+  SortzGroupModel offsetGroup[kSortzMaxBuckets - kSortzFirstGroupBucket];  // bucket k at k - first
   uint32_t bucketFirst[kSortzMaxBuckets];      // first value of bucket k
 
   // The stream being decoded.

@@ -401,17 +401,19 @@ struct ReferenceModel {
 
 // Runs both updates on a model of kind Model against the reference: its
 // frequencies, symbols and sums after every step, and its search against a
-// plain scan of cum. below, when given, also checks the sum that the tree
-// model's search hands back for the bounds.
+// plain scan of cum. findWithLower, when given, also checks the lower bound
+// cum[j] that the group model's search hands back.
 template <class Model>
-void CheckModelUpdates(uint32_t (*findWithBelow)(const Model&, uint32_t, uint32_t, uint32_t&)) {
+void CheckModelUpdates(uint32_t (*findWithLower)(const Model&, uint32_t, uint32_t, uint32_t&)) {
   std::mt19937 rng(19);
   auto model = std::make_unique<Model>();
   for (const bool bucket : {true, false}) {
     // 100 after 191: a smaller model over positions a larger one used, which
-    // its search looks at. 128 and 129: the tree's first search step at its
-    // widest, with one position past it or none.
-    for (const uint32_t n : {1u, 2u, 3u, 7u, 64u, 191u, 100u, 128u, 129u}) {
+    // its search looks at. 128 and 129: the list search's first step by
+    // powers of two at its widest, with one position past it or none. 176,
+    // 177 and 192: group models of eleven full groups of sixteen, of eleven
+    // and one position, and of twelve full groups.
+    for (const uint32_t n : {1u, 2u, 3u, 7u, 64u, 191u, 100u, 128u, 129u, 176u, 177u, 192u}) {
       SortzModelReset(*model, n);
       ReferenceModel ref{{0}, {0}};
       for (uint32_t i = 1; i <= n; ++i) {
@@ -439,10 +441,10 @@ void CheckModelUpdates(uint32_t (*findWithBelow)(const Model&, uint32_t, uint32_
         uint32_t first = 1;
         while (SortzModelCum(*model, first) * range > scaled) ++first;
         ASSERT_EQ(SortzModelFindScaled(*model, scaled, range), first) << n << " step " << step;
-        if (findWithBelow) {
-          uint32_t below = 0;
-          ASSERT_EQ(findWithBelow(*model, scaled, range, below), first);
-          ASSERT_EQ(below, above - SortzModelCum(*model, first - 1)) << n << " step " << step;
+        if (findWithLower) {
+          uint32_t lower = 0;
+          ASSERT_EQ(findWithLower(*model, scaled, range, lower), first);
+          ASSERT_EQ(lower, SortzModelCum(*model, first)) << n << " step " << step;
         }
       }
     }
@@ -451,7 +453,7 @@ void CheckModelUpdates(uint32_t (*findWithBelow)(const Model&, uint32_t, uint32_
 
 TEST(SortzModels, UpdatesMatchTheRules) {
   CheckModelUpdates<SortzModel>(nullptr);
-  CheckModelUpdates<SortzTreeModel>(SortzTreeFind);
+  CheckModelUpdates<SortzGroupModel>(SortzGroupFind);
 }
 
 TEST(SortzModels, Buckets) {

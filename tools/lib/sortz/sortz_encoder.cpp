@@ -120,12 +120,12 @@ std::vector<uint8_t> EncodeEscapes(const std::vector<uint8_t>& values, uint32_t 
   uint32_t first[kSortzMaxBuckets], size[kSortzMaxBuckets];
   const uint32_t buckets = SortzBuckets(alphabet, first, size);
   auto bucketModel = std::make_unique<SortzModel>();
-  auto offsetLists = std::make_unique<SortzModel[]>(kSortzFirstTreeBucket - 1);
-  auto offsetTrees = std::make_unique<SortzTreeModel[]>(kSortzMaxBuckets - kSortzFirstTreeBucket);
+  auto offsetLists = std::make_unique<SortzModel[]>(kSortzFirstGroupBucket - 1);
+  auto offsetGroups = std::make_unique<SortzGroupModel[]>(kSortzMaxBuckets - kSortzFirstGroupBucket);
   SortzModelReset(*bucketModel, buckets);
   for (uint32_t k = 1; k < buckets; ++k) {
-    if (k < kSortzFirstTreeBucket) SortzModelReset(offsetLists[k - 1], size[k]);
-    else SortzModelReset(offsetTrees[k - kSortzFirstTreeBucket], size[k]);
+    if (k < kSortzFirstGroupBucket) SortzModelReset(offsetLists[k - 1], size[k]);
+    else SortzModelReset(offsetGroups[k - kSortzFirstGroupBucket], size[k]);
   }
   ArithEncoder coder;
   for (uint8_t v : values) {
@@ -133,12 +133,12 @@ std::vector<uint8_t> EncodeEscapes(const std::vector<uint8_t>& values, uint32_t 
     while (v < first[k]) --k;
     EncodeSymbol<SortzModel, SortzModelUpdate2<SortzModel>>(coder, *bucketModel, k);
     if (k == 0) continue;
-    if (k < kSortzFirstTreeBucket) {
+    if (k < kSortzFirstGroupBucket) {
       EncodeSymbol<SortzModel, SortzModelUpdate1<SortzModel>>(coder, offsetLists[k - 1],
                                                               v - first[k]);
     } else {
-      EncodeSymbol<SortzTreeModel, SortzModelUpdate1<SortzTreeModel>>(
-          coder, offsetTrees[k - kSortzFirstTreeBucket], v - first[k]);
+      EncodeSymbol<SortzGroupModel, SortzModelUpdate1<SortzGroupModel>>(
+          coder, offsetGroups[k - kSortzFirstGroupBucket], v - first[k]);
     }
   }
   return coder.Finish();
