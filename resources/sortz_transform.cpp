@@ -106,22 +106,21 @@ void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count, const ui
 
 namespace {
 
-// Positions [from, to) in order: each word gets its byte and the next
-// position of that byte (next[c], which then advances); four a round.
+// Positions [from, to) in order: each word gets its next[c], the byte c in
+// the top 8 bits over the next position of that byte, which then advances;
+// four a round.
 void VisitPositions(const uint8_t* bytes, uint32_t from, uint32_t to, uint32_t* next,
                     uint32_t* words) {
-  uint32_t i = from;
-  for (; i + 4 <= to; i += 4) {
-    const uint32_t c0 = bytes[i], c1 = bytes[i + 1], c2 = bytes[i + 2], c3 = bytes[i + 3];
-    words[i] = c0 << 24 | next[c0]++;
-    words[i + 1] = c1 << 24 | next[c1]++;
-    words[i + 2] = c2 << 24 | next[c2]++;
-    words[i + 3] = c3 << 24 | next[c3]++;
+  const uint8_t* b = bytes + from;
+  const uint8_t* const end = bytes + to;
+  uint32_t* w = words + from;
+  for (; end - b >= 4; b += 4, w += 4) {
+    w[0] = next[b[0]]++;
+    w[1] = next[b[1]]++;
+    w[2] = next[b[2]]++;
+    w[3] = next[b[3]]++;
   }
-  for (; i < to; ++i) {
-    const uint32_t c = bytes[i];
-    words[i] = c << 24 | next[c]++;
-  }
+  for (; b != end; ++b, ++w) *w = next[*b]++;
 }
 
 }  // namespace
@@ -129,37 +128,42 @@ void VisitPositions(const uint8_t* bytes, uint32_t from, uint32_t to, uint32_t* 
 // Each word holds its byte in the top 8 bits and, below, the position its
 // successor-in-reverse occupies: start[c] plus the number of earlier visits
 // that met c, visiting 0..primary-1, primary+1..count-1 and primary last.
+// The words stay in the work area after the decode, and the work area is
+// normally the render context's back buffer, whose first picture after a
+// load shows what the decode left there where nothing is drawn: so they
+// keep this layout.
 void SortzInverseBlockTransform(SortzState& state, uint8_t* bytes, uint32_t count,
                                 uint32_t primary, uint32_t* words) {
   uint32_t* next = state.counts;  // the occurrences of each byte value
   uint32_t sum = 0;
   for (uint32_t c = 0; c < 256; ++c) {
     const uint32_t n = next[c];
-    next[c] = sum;
+    next[c] = c << 24 | sum;  // positions stay below 2^24
     sum += n;
   }
   VisitPositions(bytes, 0, primary, next, words);
   VisitPositions(bytes, primary + 1, count, next, words);
-  words[primary] = uint32_t(bytes[primary]) << 24 | next[bytes[primary]]++;
+  VisitPositions(bytes, primary, primary + 1, next, words);
 
-  // Four bytes a round, then the rest.
-  uint32_t p = primary;
-  uint32_t pos = count;
-  for (; pos >= 4; pos -= 4) {
-    const uint32_t w0 = words[p];
-    const uint32_t w1 = words[w0 & 0xFFFFFF];
-    const uint32_t w2 = words[w1 & 0xFFFFFF];
-    const uint32_t w3 = words[w2 & 0xFFFFFF];
-    bytes[pos - 1] = static_cast<uint8_t>(w0 >> 24);
-    bytes[pos - 2] = static_cast<uint8_t>(w1 >> 24);
-    bytes[pos - 3] = static_cast<uint8_t>(w2 >> 24);
-    bytes[pos - 4] = static_cast<uint8_t>(w3 >> 24);
-    p = w3 & 0xFFFFFF;
+  // Back from the end, four bytes a round, then the rest. Each byte is read
+  // as the top byte of its word on its own (the words are little-endian),
+  // beside the word's position, so that neither needs a shift.
+  const uint8_t* const top = reinterpret_cast<const uint8_t*>(words) + 3;
+  uintptr_t p = primary;  // a full-width index: 4 x p needs no wrap-around
+  uint8_t* out = bytes + count;
+  for (; out - bytes >= 4; out -= 4) {
+    out[-1] = top[4 * p];
+    p = words[p] & 0xFFFFFF;
+    out[-2] = top[4 * p];
+    p = words[p] & 0xFFFFFF;
+    out[-3] = top[4 * p];
+    p = words[p] & 0xFFFFFF;
+    out[-4] = top[4 * p];
+    p = words[p] & 0xFFFFFF;
   }
-  while (pos-- > 0) {
-    const uint32_t w = words[p];
-    bytes[pos] = static_cast<uint8_t>(w >> 24);
-    p = w & 0xFFFFFF;
+  while (out != bytes) {
+    *--out = top[4 * p];
+    p = words[p] & 0xFFFFFF;
   }
 }
 

@@ -15,8 +15,8 @@ void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count, const ui
 // Rebuilds the block from its transformed form in bytes (count < 2^24,
 // primary < count), using words (count 32-bit words) as scratch and the
 // occurrences of each byte value in state.counts (as SortzInverseMtf leaves
-// them). The primary
-// position is counted last among the positions holding its byte.
+// them). The primary position is counted last among the positions holding
+// its byte.
 void SortzInverseBlockTransform(SortzState& state, uint8_t* bytes, uint32_t count,
                                 uint32_t primary, uint32_t* words);
 

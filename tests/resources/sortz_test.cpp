@@ -257,6 +257,41 @@ TEST_F(SortzTest, ExactLentBlockTakesNoHeap) {
   EXPECT_GE(HeapStatistics().peakInUse - peak, static_cast<int32_t>(need));
 }
 
+// The lent block is normally the render context's back buffer, and the first
+// picture drawn after a load shows what the decode left there wherever
+// nothing is drawn: its first M words stay the block transform's, each the
+// byte of the transformed block at that position in the top 8 bits over the
+// next position in the chase (the count of smaller bytes plus the earlier
+// visits of the same byte, the primary position visited last).
+TEST_F(SortzTest, LentBlockKeepsTheTransformWords) {
+  const std::vector<uint8_t> bytes = TextBytes(5000, 17);
+  const std::vector<uint8_t> stream = SortzEncode(bytes.data(), bytes.size());
+  uint32_t primary = 0;
+  const std::vector<uint8_t> last =
+      SortzForwardBlockTransform(bytes.data(), bytes.size(), primary);
+  const uint32_t m = static_cast<uint32_t>(bytes.size());
+  std::vector<uint32_t> expected(m);
+  uint32_t next[256] = {};
+  for (uint8_t c : last) ++next[c];
+  for (uint32_t c = 0, sum = 0; c < 256; ++c) {
+    const uint32_t n = next[c];
+    next[c] = sum;
+    sum += n;
+  }
+  for (uint32_t visit = 0; visit < m; ++visit) {
+    const uint32_t i = visit < primary ? visit : (visit + 1 < m ? visit + 1 : primary);
+    expected[i] = uint32_t(last[i]) << 24 | next[last[i]]++;
+  }
+
+  std::vector<uint32_t> block(m + 16);
+  ASSERT_TRUE(SortzSetWorkBlock(block.data(), (m + 16) * 4));
+  std::vector<uint8_t> out(m);
+  uint8_t* p = out.data();
+  ASSERT_EQ(SortzDecode(SortzSystemState(), stream.data(), &p), m);
+  EXPECT_EQ(out, bytes);
+  EXPECT_EQ(std::vector<uint32_t>(block.begin(), block.begin() + m), expected);
+}
+
 TEST_F(SortzTest, WorkBlockNeededComesFromTheArchive) {
   EXPECT_EQ(SortzWorkBlockNeeded(), 0u);  // no archive
   std::vector<uint8_t> archive(16, 0);
