@@ -81,26 +81,34 @@ void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count, const ui
   uint32_t* occurrences = state.counts;
   MemSet(occurrences, 0, 256 * sizeof(uint32_t));
   uint32_t previousNonZero = 0;
-  for (uint32_t n = 0; n < count; ++n) {
-    uint32_t r = bytes[n];
+  uint8_t* b = bytes;
+  uint8_t* const end = bytes + count;
+  while (b != end) {
+    uint32_t r = *b;
+    if (r == 0) {
+      // A run of rank 0 repeats the front value and leaves the table as it is.
+      const uint8_t v = table[0];
+      uint8_t* const from = b;
+      do {
+        *b++ = v;
+      } while (b != end && *b == 0);
+      occurrences[v] += static_cast<uint32_t>(b - from);
+      previousNonZero = 0;
+      continue;
+    }
     if (r == 2) r = *escapes++;
     const uint8_t v = table[r];
-    bytes[n] = v;
+    *b++ = v;
     ++occurrences[v];
     if (r >= 2) {
       ShiftUp(words, r);
       words[0] = (words[0] & ~uint64_t(0xFF00)) | uint64_t(v) << 8;
-      previousNonZero = 1;
-    } else if (r == 1) {
-      if (previousNonZero) {
-        // Exchange entries 0 and 1.
-        const uint64_t w = words[0];
-        words[0] = (w & ~uint64_t(0xFFFF)) | (w >> 8 & 0xFF) | (w & 0xFF) << 8;
-      }
-      previousNonZero = 1;
-    } else {
-      previousNonZero = 0;
+    } else if (previousNonZero) {
+      // Rank 1 after a rank other than 0: exchange entries 0 and 1.
+      const uint64_t w = words[0];
+      words[0] = (w & ~uint64_t(0xFFFF)) | (w >> 8 & 0xFF) | (w & 0xFF) << 8;
     }
+    previousNonZero = 1;
   }
 }
 
