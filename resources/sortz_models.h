@@ -182,6 +182,49 @@ inline uint32_t SortzModelCum(const SortzGroupModel& model, uint32_t p) {
   return uint32_t(model.outer[(p - 1) / kSortzGroupSize]) + model.inner[p - 1];
 }
 
+// Eight adjacent sums (cumulative frequencies) as one vector, loaded and
+// stored whole at any alignment. Every sum is at most 16,384, so signed
+// 16-bit lanes hold them, and a signed compare is one instruction on SSE2.
+typedef int16_t SortzSums __attribute__((vector_size(16)));
+
+inline SortzSums SortzLoadSums(const uint16_t* p) {
+  SortzSums v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void SortzStoreSums(uint16_t* p, SortzSums v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// The number of true lanes (-1) among the sixteen of low and high, where
+// they form a run from the first lane of low, counted with generic vector
+// operations only.
+inline uint32_t SortzLeadingLanesPortable(SortzSums low, SortzSums high) {
+  // Each lane 0, 1 or 2; the two halves of the vector then add without
+  // carries between lanes, and a multiply gathers the four lanes at the top.
+  const SortzSums lanes = -(low + high);
+  uint64_t half[2];
+  __builtin_memcpy(half, &lanes, sizeof half);
+  return static_cast<uint32_t>(((half[0] + half[1]) * 0x0001000100010001ull) >> 48);
+}
+
+// The same; on SSE2 (every x86-64) the lanes' mask is a run of ones from
+// bit 0, and its length is the count.
+inline uint32_t SortzLeadingLanes(SortzSums low, SortzSums high) {
+#if defined(__SSE2__)
+  typedef char SortzMaskBytes __attribute__((vector_size(16)));
+  const SortzMaskBytes bytes = __builtin_ia32_packsswb128(low, high);
+  const uint32_t mask = static_cast<uint32_t>(__builtin_ia32_pmovmskb128(bytes));
+  return static_cast<uint32_t>(__builtin_ctz(~mask));
+#else
+  return SortzLeadingLanesPortable(low, high);
+#endif
+}
+
+inline SortzSums SortzBroadcast(uint32_t value) {
+  const int16_t v = static_cast<int16_t>(value);
+  return SortzSums{v, v, v, v, v, v, v, v};
+}
+
 // Frequencies never increase from one position to the next (every update
 // keeps them so), and cum strictly decreases, so both can be searched by
 // halving. The halving selects instead of branching: its steps go either
@@ -225,28 +268,11 @@ inline uint32_t SortzModelFindScaled(const SortzModel& model, uint32_t scaled, u
   return p + 1;
 }
 
-// Sixteen sums of a group model, two vectors of eight. Every sum is at most
-// 16,384, so signed 16-bit lanes compare them.
-typedef int16_t SortzSums __attribute__((vector_size(16)));
-
-inline SortzSums SortzLoadSums(const uint16_t* p) {
-  SortzSums v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void SortzStoreSums(uint16_t* p, SortzSums v) { __builtin_memcpy(p, &v, sizeof v); }
-
-// How many of the sixteen sums from p exceed bound (bound < 2^15).
+// How many of the sixteen sums from p exceed bound (bound < 2^15); the sums
+// never increase from one to the next, so those above bound come first.
 inline uint32_t SortzCountAbove(const uint16_t* p, uint32_t bound) {
-  const int16_t b = static_cast<int16_t>(bound);
-  const SortzSums limit = {b, b, b, b, b, b, b, b};
-  // Each lane 0, 1 or 2; the two halves of the vector then add without
-  // carries between lanes, and a multiply gathers the four lanes at the top.
-  const SortzSums above = -((SortzLoadSums(p) > limit) + (SortzLoadSums(p + 8) > limit));
-  uint64_t half[2];
-  __builtin_memcpy(half, &above, sizeof half);
-  return static_cast<uint32_t>(((half[0] + half[1]) * 0x0001000100010001ull) >> 48);
+  const SortzSums limit = SortzBroadcast(bound);
+  return SortzLeadingLanes(SortzLoadSums(p) > limit, SortzLoadSums(p + 8) > limit);
 }
 
 // The smallest position j >= 1 with cum[j] <= target (target = scaled /
@@ -273,47 +299,32 @@ inline uint32_t SortzModelFindScaled(const SortzGroupModel& model, uint32_t scal
   return SortzGroupFind(model, scaled, range, lower);
 }
 
-// Eight adjacent cumulative frequencies, loaded and stored whole (at any
-// alignment).
-typedef uint16_t SortzLanes __attribute__((vector_size(16)));
-
-inline SortzLanes SortzLoadLanes(const uint16_t* p) {
-  SortzLanes v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void SortzStoreLanes(uint16_t* p, SortzLanes v) { __builtin_memcpy(p, &v, sizeof v); }
-
-// cum[k] += amount for k in [from, to), eight at a time.
-inline void SortzAddToCum(uint16_t* cum, uint32_t from, uint32_t to, uint32_t amount) {
-  const uint16_t a = static_cast<uint16_t>(amount);
-  const SortzLanes add = {a, a, a, a, a, a, a, a};
+// cum[k] += amount for k < to, eight at a time.
+inline void SortzAddToCum(uint16_t* cum, uint32_t to, uint32_t amount) {
+  const int16_t a = static_cast<int16_t>(amount);
+  const SortzSums add = {a, a, a, a, a, a, a, a};
+  const SortzSums lane = {0, 1, 2, 3, 4, 5, 6, 7};
   if (to <= 8) {
     // Within the first eight: a fixed pass under a mask, no branches.
-    const uint16_t f = static_cast<uint16_t>(from), t = static_cast<uint16_t>(to);
-    const SortzLanes lo = {f, f, f, f, f, f, f, f}, hi = {t, t, t, t, t, t, t, t};
-    const SortzLanes k = {0, 1, 2, 3, 4, 5, 6, 7};
-    const SortzLanes in = reinterpret_cast<SortzLanes>((k >= lo) & (k < hi));
-    SortzStoreLanes(cum, SortzLoadLanes(cum) + (add & in));
+    const int16_t t = static_cast<int16_t>(to);
+    const SortzSums end = {t, t, t, t, t, t, t, t};
+    SortzStoreSums(cum, SortzLoadSums(cum) + (add & (lane < end)));
     return;
   }
-  uint32_t k = from;
+  uint32_t k = 0;
   for (; k + 16 <= to; k += 16) {
-    SortzStoreLanes(cum + k, SortzLoadLanes(cum + k) + add);
-    SortzStoreLanes(cum + k + 8, SortzLoadLanes(cum + k + 8) + add);
+    SortzStoreSums(cum + k, SortzLoadSums(cum + k) + add);
+    SortzStoreSums(cum + k + 8, SortzLoadSums(cum + k + 8) + add);
   }
   if (k + 8 <= to) {
-    SortzStoreLanes(cum + k, SortzLoadLanes(cum + k) + add);
+    SortzStoreSums(cum + k, SortzLoadSums(cum + k) + add);
     k += 8;
   }
   if (k < to) {
     // The last eight below to, under a mask for those not yet raised.
-    const uint16_t f = static_cast<uint16_t>(k - (to - 8));
-    const SortzLanes lo = {f, f, f, f, f, f, f, f};
-    const SortzLanes lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    const SortzLanes in = reinterpret_cast<SortzLanes>(lane >= lo);
-    SortzStoreLanes(cum + to - 8, SortzLoadLanes(cum + to - 8) + (add & in));
+    const int16_t f = static_cast<int16_t>(k - (to - 8));
+    const SortzSums from = {f, f, f, f, f, f, f, f};
+    SortzStoreSums(cum + to - 8, SortzLoadSums(cum + to - 8) + (add & (lane >= from)));
   }
 }
 
@@ -321,7 +332,7 @@ inline void SortzAddToCum(uint16_t* cum, uint32_t from, uint32_t to, uint32_t am
 // count it.
 inline void SortzModelAdd(SortzModel& model, uint32_t i, uint32_t amount) {
   model.freq[i] += amount;
-  SortzAddToCum(model.cum, 0, i, amount);
+  SortzAddToCum(model.cum, i, amount);
 }
 
 // The sixteen lanes from p below lanes rise by amount.

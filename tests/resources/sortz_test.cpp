@@ -491,6 +491,21 @@ TEST(SortzModels, UpdatesMatchTheRules) {
   CheckModelUpdates<SortzGroupModel>(SortzGroupFind);
 }
 
+// The lane count behind the group search, on this machine's path
+// and on the generic one (which the ARM builds take), for every run length
+// of true lanes from none to all sixteen.
+TEST(SortzModels, LeadingLanesCountEveryRun) {
+  for (uint32_t n = 0; n <= 16; ++n) {
+    SortzSums low = {}, high = {};
+    for (uint32_t k = 0; k < n; ++k) {
+      if (k < 8) low[k] = -1;
+      else high[k - 8] = -1;
+    }
+    EXPECT_EQ(SortzLeadingLanes(low, high), n);
+    EXPECT_EQ(SortzLeadingLanesPortable(low, high), n);
+  }
+}
+
 TEST(SortzModels, Buckets) {
   uint32_t first[kSortzMaxBuckets], size[kSortzMaxBuckets];
   EXPECT_EQ(SortzBuckets(1, first, size), 1u);
