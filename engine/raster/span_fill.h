@@ -213,7 +213,7 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
                            (W == Write::kBlend ? 0 : undoFlip);
   [[maybe_unused]] const Lanes flatZ =
       Splat(kFlatZ ? reciprocal[(w.depth >> 16) & 0x1FFF] : 0);
-  Lanes uMask, vMask, nd, shade, u, v, depthStep4, shadeStep4, uStep4, vStep4;
+  Lanes flatLowLanes, uMask, vMask, nd, shade, u, v, depthStep4, shadeStep4, uStep4, vStep4;
   // One step in every lane (AVX2 only).
   [[maybe_unused]] Lanes depthStep, shadeStep, uStep, vStep;
 #if defined(__x86_64__)
@@ -229,13 +229,18 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
     vStep = avx2::Broadcast(r.stepV) << kUp;
     const Lanes k = {0, 1, 2, 3};
     if constexpr (kOverlapLast) {
-      // Short spans: the accumulators too, from the walker's record.
+      // Short spans: the accumulators too, from the walker's record, and a
+      // flat shade's bits from its accumulator (the other bits of the low
+      // word are 0 for perspective spans).
+      static_assert(T == Texel::kPerspective);
+      flatLowLanes = kShaded ? Splat(0) : avx2::ShadeFieldBits(avx2::Broadcast(w.shade));
       nd = avx2::FlipComplement(avx2::Broadcast(w.depth)) - depthStep * k;
       shade = avx2::Broadcast(w.shade) + shadeStep * k;
       u = (avx2::Broadcast(w.u) << kUp) + uStep * k;
       v = (avx2::Broadcast(w.v) << kUp) + vStep * k;
     } else {
       // Long spans hold them in registers.
+      flatLowLanes = Splat(flatLow);
       nd = Splat(~(w.depth ^ kFlip)) - depthStep * k;
       shade = Splat(w.shade) + shadeStep * k;
       u = Splat(w.u << kUp) + uStep * k;
@@ -248,6 +253,7 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
   } else
 #endif
   {
+    flatLowLanes = Splat(flatLow);
     uMask = Splat(texUMask << kUp);
     vMask = Splat(texVMask << kUp);
     nd = ~Ramp(w.depth ^ kFlip, stepDepth);
@@ -264,7 +270,7 @@ __attribute__((always_inline)) inline uint32_t* FillGroups(const Rasterizer& r, 
     const Words& at = *reinterpret_cast<const Words*>(q);
     Lanes pass = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(at ^ 0x7FFFFFFFu) >
                                          reinterpret_cast<SignedLanes>(nd));
-    Lanes low = Splat(flatLow);
+    Lanes low = flatLowLanes;
     Lanes index = Splat(0);
     if constexpr (T == Texel::kAffine && kAvx2) {
 #if defined(__x86_64__)

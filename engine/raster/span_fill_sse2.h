@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/raster/raster_internal.h"
 #include "engine/raster/span_lanes.h"
 
 namespace tessalo {
@@ -91,6 +92,16 @@ inline Lanes Broadcast(const Word& word) {
 inline Lanes FlipComplement(Lanes x) {
   Lanes out;
   asm("vpxor %[c], %[x], %[o]" : [o] "=x"(out) : [x] "x"(x), [c] "m"(Uniform<0x7FFFFFFFu>::kLanes));
+  return out;
+}
+
+// The shade bits of a pixel word from shade accumulators, one in each lane:
+// ShadeBits (span_fill.h) for each lane.
+inline Lanes ShadeFieldBits(Lanes shade) {
+  Lanes out;
+  asm("vpsrad $7, %[s], %[o]\n\tvpand %[m], %[o], %[o]"
+      : [o] "=x"(out)
+      : [s] "x"(shade), [m] "m"(Uniform<kShadeFieldMask>::kLanes));
   return out;
 }
 
