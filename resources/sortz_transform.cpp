@@ -11,19 +11,11 @@ namespace tessalo {
 // The table is 256 bytes (kept in 32 words, entry i in byte i % 8 of word
 // i / 8; the words are little-endian). A short move shifts whole aligned
 // words, so that every load reads a word stored whole, never a span of
-// several recent stores; a long one moves eight or sixteen entries at a time
-// from the top down, each load below every store made before it.
+// several recent stores; a long one moves sixteen entries at a time, its
+// groups written out and entered by their number.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "MTF words assume little-endian bytes");
 
 namespace {
-
-uint64_t Load64(const uint8_t* p) {
-  uint64_t w;
-  __builtin_memcpy(&w, p, 8);
-  return w;
-}
-
-void Store64(uint8_t* p, uint64_t w) { __builtin_memcpy(p, &w, 8); }
 
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 
@@ -34,6 +26,9 @@ Bytes16 Load128(const uint8_t* p) {
 }
 
 void Store128(uint8_t* p, Bytes16 v) { __builtin_memcpy(p, &v, 16); }
+
+// Sixteen entries from p up one place.
+void Move16(uint8_t* p) { Store128(p + 1, Load128(p)); }
 
 // Entries 1..r-1 move up one place (r >= 2); entries 0 and above r stay.
 void ShiftUp(uint64_t* words, uint32_t r) {
@@ -50,23 +45,32 @@ void ShiftUp(uint64_t* words, uint32_t r) {
     words[0] = (words[0] & 0xFFFF) | ((words[0] << 8) & ~uint64_t(0xFFFF));
     return;
   }
-  // Entries r-8..r-1 to r-7..r, and so on down; the lowest entries, 1..8,
-  // are read first and written last.
+  // Sixteen entries at a time: the top group r-16..r-1 is read first and
+  // written last; below it the groups from entry 1 up, (r - 2) / 16 of them,
+  // move from the highest down (each read below every store made before it),
+  // entered part way by the count. (For r = 16 the top group starts at entry
+  // 0 and writes entry 0 into place 1, which the new value then takes.)
   uint8_t* table = reinterpret_cast<uint8_t*>(words);
-  if (r < 32) {
-    const uint64_t low = Load64(table + 1);
-    for (int32_t p = static_cast<int32_t>(r) - 8; p > 1; p -= 8) {
-      Store64(table + p + 1, Load64(table + p));
-    }
-    Store64(table + 2, low);
-    return;
+  const Bytes16 top = Load128(table + r - 16);
+  switch (static_cast<uint8_t>(r - 2) >> 4) {
+    case 15: Move16(table + 1 + 16 * 14); [[fallthrough]];
+    case 14: Move16(table + 1 + 16 * 13); [[fallthrough]];
+    case 13: Move16(table + 1 + 16 * 12); [[fallthrough]];
+    case 12: Move16(table + 1 + 16 * 11); [[fallthrough]];
+    case 11: Move16(table + 1 + 16 * 10); [[fallthrough]];
+    case 10: Move16(table + 1 + 16 * 9); [[fallthrough]];
+    case 9: Move16(table + 1 + 16 * 8); [[fallthrough]];
+    case 8: Move16(table + 1 + 16 * 7); [[fallthrough]];
+    case 7: Move16(table + 1 + 16 * 6); [[fallthrough]];
+    case 6: Move16(table + 1 + 16 * 5); [[fallthrough]];
+    case 5: Move16(table + 1 + 16 * 4); [[fallthrough]];
+    case 4: Move16(table + 1 + 16 * 3); [[fallthrough]];
+    case 3: Move16(table + 1 + 16 * 2); [[fallthrough]];
+    case 2: Move16(table + 1 + 16 * 1); [[fallthrough]];
+    case 1: Move16(table + 1); [[fallthrough]];
+    default: break;
   }
-  // The same sixteen entries at a time.
-  const Bytes16 low = Load128(table + 1);
-  for (int32_t p = static_cast<int32_t>(r) - 16; p > 1; p -= 16) {
-    Store128(table + p + 1, Load128(table + p));
-  }
-  Store128(table + 2, low);
+  Store128(table + r - 15, top);
 }
 
 }  // namespace
@@ -80,35 +84,41 @@ void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count, const ui
   uint8_t* table = reinterpret_cast<uint8_t*>(words);
   uint32_t* occurrences = state.counts;
   MemSet(occurrences, 0, 256 * sizeof(uint32_t));
-  uint32_t previousNonZero = 0;
-  uint8_t* b = bytes;
+  // The letters decide the path: a run of letter 0 repeats the front entry
+  // (the table stays), letter 1 is rank 1, letter 2 takes the next escaped
+  // rank (2 and above).
+  uint8_t* out = bytes;
   uint8_t* const end = bytes + count;
-  while (b != end) {
-    uint32_t r = *b;
-    if (r == 0) {
-      // A run of rank 0 repeats the front value and leaves the table as it is.
+  uint32_t previousNonZero = 0;
+  while (out != end) {
+    const uint32_t letter = *out;
+    if (letter == 0) {
       const uint8_t v = table[0];
-      uint8_t* const from = b;
+      uint8_t* const run = out;
       do {
-        *b++ = v;
-      } while (b != end && *b == 0);
-      occurrences[v] += static_cast<uint32_t>(b - from);
+        *out++ = v;
+      } while (out != end && *out == 0);
+      occurrences[v] += static_cast<uint32_t>(out - run);
       previousNonZero = 0;
-      continue;
-    }
-    if (r == 2) r = *escapes++;
-    const uint8_t v = table[r];
-    *b++ = v;
-    ++occurrences[v];
-    if (r >= 2) {
+    } else if (letter == 1) {
+      const uint8_t v = table[1];
+      *out++ = v;
+      ++occurrences[v];
+      if (previousNonZero) {
+        // Exchange entries 0 and 1.
+        const uint64_t w = words[0];
+        words[0] = (w & ~uint64_t(0xFFFF)) | (w >> 8 & 0xFF) | (w & 0xFF) << 8;
+      }
+      previousNonZero = 1;
+    } else {
+      const uint32_t r = *escapes++;
+      const uint8_t v = table[r];
+      *out++ = v;
+      ++occurrences[v];
       ShiftUp(words, r);
       words[0] = (words[0] & ~uint64_t(0xFF00)) | uint64_t(v) << 8;
-    } else if (previousNonZero) {
-      // Rank 1 after a rank other than 0: exchange entries 0 and 1.
-      const uint64_t w = words[0];
-      words[0] = (w & ~uint64_t(0xFFFF)) | (w >> 8 & 0xFF) | (w & 0xFF) << 8;
+      previousNonZero = 1;
     }
-    previousNonZero = 1;
   }
 }
 
@@ -116,17 +126,23 @@ namespace {
 
 // Positions [from, to) in order: each word gets its next[c], the byte c in
 // the top 8 bits over the next position of that byte, which then advances;
-// four a round.
+// four a round. The byte is read again for the advance, which then is one
+// add to the entry in memory.
 void VisitPositions(const uint8_t* bytes, uint32_t from, uint32_t to, uint32_t* next,
                     uint32_t* words) {
   const uint8_t* b = bytes + from;
   const uint8_t* const end = bytes + to;
+  const uint8_t* const end4 = b + ((to - from) & ~3u);
   uint32_t* w = words + from;
-  for (; end - b >= 4; b += 4, w += 4) {
-    w[0] = next[b[0]]++;
-    w[1] = next[b[1]]++;
-    w[2] = next[b[2]]++;
-    w[3] = next[b[3]]++;
+  for (; b != end4; b += 4, w += 4) {
+    w[0] = next[b[0]];
+    next[b[0]] += 1;
+    w[1] = next[b[1]];
+    next[b[1]] += 1;
+    w[2] = next[b[2]];
+    next[b[2]] += 1;
+    w[3] = next[b[3]];
+    next[b[3]] += 1;
   }
   for (; b != end; ++b, ++w) *w = next[*b]++;
 }
@@ -159,7 +175,8 @@ void SortzInverseBlockTransform(SortzState& state, uint8_t* bytes, uint32_t coun
   const uint8_t* const top = reinterpret_cast<const uint8_t*>(words) + 3;
   uintptr_t p = primary;  // a full-width index: 4 x p needs no wrap-around
   uint8_t* out = bytes + count;
-  for (; out - bytes >= 4; out -= 4) {
+  uint8_t* const rest = bytes + (count & 3);
+  for (; out != rest; out -= 4) {
     out[-1] = top[4 * p];
     p = words[p] & 0xFFFFFF;
     out[-2] = top[4 * p];

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 #include "resources/sortz_coder.h"
 #include "resources/sortz_models.h"
+#include "resources/sortz_transform.h"
 #include "resources_fixture.h"
 #include "tools/lib/sortz/sortz_encoder.h"
 
@@ -518,6 +520,87 @@ TEST(SortzModels, Buckets) {
   EXPECT_EQ(size[1], 3u);
   // Two values: the second cannot form bucket 1 and joins bucket 0.
   EXPECT_EQ(SortzBuckets(2, first, size), 1u);
+}
+
+// MTF-1 on a plain list: ranks from letters 0 and 1 and, for each letter 2,
+// the next escape byte; also the count of each value put out.
+std::vector<uint8_t> ReferenceMtf(const std::vector<uint8_t>& letters,
+                                  const std::vector<uint8_t>& escapes, std::vector<uint32_t>& counts) {
+  std::vector<uint8_t> list(256);
+  std::iota(list.begin(), list.end(), 0);
+  counts.assign(256, 0);
+  std::vector<uint8_t> out;
+  size_t e = 0;
+  bool previousNonZero = false;
+  for (const uint8_t letter : letters) {
+    const uint32_t r = letter == 2 ? escapes[e++] : letter;
+    const uint8_t v = list[r];
+    out.push_back(v);
+    ++counts[v];
+    if (r >= 2) {
+      list.erase(list.begin() + r);
+      list.insert(list.begin() + 1, v);
+    } else if (r == 1 && previousNonZero) {
+      std::swap(list[0], list[1]);
+    }
+    previousNonZero = r != 0;
+  }
+  return out;
+}
+
+// Every escaped rank 2..255 several times over, between runs of rank 0 of
+// many lengths and ranks 1 after both kinds of rank (the exchange depends on
+// the rank before).
+TEST(SortzInverseTransforms, MtfMatchesTheListRule) {
+  std::mt19937 rng(31);
+  std::vector<uint8_t> letters, escapes;
+  for (int round = 0; round < 8; ++round) {
+    for (uint32_t r = 2; r < 256; ++r) {
+      letters.insert(letters.end(), rng() % 4 == 0 ? rng() % 40 : rng() % 3, 0);
+      if (rng() % 3 == 0) letters.push_back(1);
+      letters.push_back(2);
+      escapes.push_back(static_cast<uint8_t>(round % 2 ? 257 - r : r));
+      if (rng() % 3 == 0) letters.push_back(1);
+    }
+  }
+  letters.push_back(0);  // the block ends in a run
+  std::vector<uint32_t> counts;
+  const std::vector<uint8_t> expected = ReferenceMtf(letters, escapes, counts);
+  auto state = std::make_unique<SortzState>();
+  std::vector<uint8_t> bytes = letters;
+  SortzInverseMtf(*state, bytes.data(), static_cast<uint32_t>(bytes.size()), escapes.data());
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(std::vector<uint32_t>(state->counts, state->counts + 256), counts);
+}
+
+// Every length up to 40 with every primary index, bytes from a small
+// alphabet (many equal bytes) and from all 256 values, against the chase
+// as defined: words of the byte and its count of earlier visits.
+TEST(SortzInverseTransforms, BlockTransformMatchesTheDefinition) {
+  auto state = std::make_unique<SortzState>();
+  for (const int alphabet : {3, 256}) {
+    for (uint32_t m = 1; m <= 40; ++m) {
+      const std::vector<uint8_t> block = RandomBytes(m, m * 7 + alphabet, alphabet);
+      for (uint32_t d = 0; d < m; ++d) {
+        std::vector<uint32_t> seen(256, 0), rank(m), start(256, 0);
+        for (uint32_t i = 0; i < m; ++i) {
+          if (i != d) rank[i] = seen[block[i]]++;
+        }
+        rank[d] = seen[block[d]]++;
+        for (uint32_t c = 1; c < 256; ++c) start[c] = start[c - 1] + seen[c - 1];
+        std::vector<uint8_t> expected(m);
+        for (uint32_t pos = m, p = d; pos-- > 0;) {
+          expected[pos] = block[p];
+          p = start[block[p]] + rank[p];
+        }
+        std::copy(seen.begin(), seen.end(), state->counts);
+        std::vector<uint8_t> bytes = block;
+        std::vector<uint32_t> words(m);
+        SortzInverseBlockTransform(*state, bytes.data(), m, d, words.data());
+        ASSERT_EQ(bytes, expected) << "length " << m << " primary " << d;
+      }
+    }
+  }
 }
 
 }  // namespace
