@@ -167,14 +167,33 @@ __attribute__((noinline)) void VertexPass(const RenderContext& ctx, const Mesh& 
                                           ViewVertex* out) {
   const Transform& camera = *ctx.camera;
   // near and far are view z: depths -near .. -far lie between the limits.
-  const Projection pr{uint32_t(-ctx.near), uint32_t(ctx.near - ctx.far), ctx.focalLength,
-                      ReciprocalTable};
+  const Projection pr{0u - uint32_t(ctx.near), uint32_t(ctx.near) - uint32_t(ctx.far),
+                      ctx.focalLength, ReciprocalTable};
   const int16_t* v = mesh.vertices;
   const int32_t stride = mesh.vertexStride;
   const int16_t* const end = v + mesh.vertexCount * stride;
   const int32_t* m = camera.m;
   const int32_t m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
   const int32_t m6 = m[6], m7 = m[7], m8 = m[8], tx = camera.tx, ty = camera.ty, tz = camera.tz;
+  // TransformPoint, written out so that the camera stays in registers; the
+  // depth is -view z.
+  auto transform = [&](const int16_t* p, int32_t& px, int32_t& py, int32_t& depth) {
+    const int32_t x = p[0], y = p[1], z = p[2];
+    px = AddWrap(tx, AddWrap(AddWrap(MulWrap(x, m0), MulWrap(y, m3)), MulWrap(z, m6)) >> 14);
+    py = AddWrap(ty, AddWrap(AddWrap(MulWrap(x, m1), MulWrap(y, m4)), MulWrap(z, m7)) >> 14);
+    depth = SubWrap(0, AddWrap(tz, AddWrap(AddWrap(MulWrap(x, m2), MulWrap(y, m5)), MulWrap(z, m8)) >> 14));
+  };
+  if (ctx.far > ctx.near) {
+    // Limits set by hand the wrong way round (far in front of near): no
+    // depth lies between them, and StoreVertex's range test would take
+    // nearly every depth, past the reciprocal table's end.
+    for (; v != end; v += stride, ++out) {
+      int32_t px, py, depth;
+      transform(v, px, py, depth);
+      StoreOutsideVertex(ctx, px, py, depth, *out);
+    }
+    return;
+  }
 #if defined(__SSE2__) && defined(__x86_64__)
   // A camera whose nine entries fit 16 bits (every rotation in Q14 does)
   // transforms a vertex with two pmaddwd: each lane the sum of two 16 x 16
@@ -204,12 +223,8 @@ __attribute__((noinline)) void VertexPass(const RenderContext& ctx, const Mesh& 
   }
 #endif
   for (; v != end; v += stride, ++out) {
-    // TransformPoint, written out so that the camera stays in registers.
-    const int32_t x = v[0], y = v[1], z = v[2];
-    const int32_t px = AddWrap(tx, AddWrap(AddWrap(MulWrap(x, m0), MulWrap(y, m3)), MulWrap(z, m6)) >> 14);
-    const int32_t py = AddWrap(ty, AddWrap(AddWrap(MulWrap(x, m1), MulWrap(y, m4)), MulWrap(z, m7)) >> 14);
-    const int32_t pz = AddWrap(tz, AddWrap(AddWrap(MulWrap(x, m2), MulWrap(y, m5)), MulWrap(z, m8)) >> 14);
-    const int32_t depth = SubWrap(0, pz);
+    int32_t px, py, depth;
+    transform(v, px, py, depth);
     StoreVertex<false>(ctx, pr, px, py, depth, *out, [px, py, depth](ViewVertex& o) {
       o.x = int16_t(px);
       o.y = int16_t(py);
@@ -445,7 +460,9 @@ const int16_t* DrawRunWithShade(const FaceRun& fr, const int16_t* face, int32_t 
 int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList* textures) {
   Rasterizer& r = RasterizerOf(ctx);
   ViewVertex* store = r.vertexStore;
-  if (ctx.camera == nullptr || mesh.vertexCount > r.vertexCapacity ||
+  // A negative vertex count (a record not made by MeshCreate) is refused
+  // like one past the store.
+  if (ctx.camera == nullptr || mesh.vertexCount < 0 || mesh.vertexCount > r.vertexCapacity ||
       (mesh.vertexCount > 0 && (store == nullptr || mesh.vertices == nullptr)))
     return 1;
   VertexPass(ctx, mesh, store);

@@ -299,6 +299,32 @@ TEST_F(MeshDrawTest, AFaceNamingAVertexPastTheMeshIsSkippedWhereverItSits) {
   EXPECT_EQ(cases, 2 * 5 * 2 * 3);
 }
 
+TEST_F(MeshDrawTest, RecordsAndLimitsSetByHandAreRefusedOrDrawnAsTheirLimitsSay) {
+  // The square at depth 300, drawn with the context's own limits.
+  Square(false);
+  ASSERT_EQ(DrawTriangleList(ctx, mesh, nullptr), 0);
+  const int whole = Count();
+  ASSERT_NEAR(whole, 138 * 138, 600);
+
+  // A vertex count below zero is refused like one past the store.
+  Clear();
+  const int32_t vertexCount = mesh.vertexCount;
+  mesh.vertexCount = -1;
+  EXPECT_NE(DrawTriangleList(ctx, mesh, nullptr), 0);
+  EXPECT_EQ(Count(), 0);
+  mesh.vertexCount = vertexCount;
+
+  // Limits written the wrong way round (far in front of near) leave no
+  // depth between them: the square lies beyond the far limit.
+  ctx.near = -100;
+  ctx.far = -50;
+  EXPECT_EQ(DrawTriangleList(ctx, mesh, nullptr), 0);
+  EXPECT_EQ(Count(), 0);
+  ASSERT_EQ(SetDepthRange(ctx, -64, -4095), 1);
+  EXPECT_EQ(DrawTriangleList(ctx, mesh, nullptr), 0);
+  EXPECT_EQ(Count(), whole);
+}
+
 // A floor strip at height -20 from behind the camera (z = +100) to depth
 // 300, crossing the near limit: the face (near left, near right, far right)
 // has one corner inside, the face (near left, far right, far left) two.
