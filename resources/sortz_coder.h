@@ -157,18 +157,24 @@ __attribute__((always_inline)) inline void SortzArithSet(SortzArithDecoder& d, u
   // takes s bits. A range above half the register's span already straddles
   // the middle (low below 0x8000, high at or above it) and is too wide for
   // the middle half, so it needs no shift at all.
+  //
+  // The shift follows from the range but for one step: the steps stop once
+  // the range exceeds 0x4000 (a range of at most 0x4000 always fits a half
+  // or the middle half) and never pass 0x8000, so s is the s0 that brings
+  // the range into (0x4000, 0x8000], or s0 + 1. After s0 steps, low is the
+  // old low's 15 bits below the shifted-out ones, high = low + range - 1,
+  // and one more step is due exactly when high < 0x8000, or low >= 0x4000
+  // and high < 0xC000: with range > 0x4000, exactly when high and
+  // low + 0x4000 agree from bit 14 up.
   if (d.range > 0x8000) return;
   SortzArithRefill(d);
-  const uint32_t high = d.low + d.range - 1;
-  const uint32_t agree = static_cast<uint32_t>(__builtin_clz((d.low ^ high) << 16 | 0x8000));
-  // The straddling steps: below the agreeing bits and the first differing
-  // one (low 0, high 1, shifted out at the top here), the positions where
-  // low has 1 and high has 0, counted from the top.
-  const uint32_t straddle = ((d.low & ~high) << agree) << 17;
-  const uint32_t shift = agree + static_cast<uint32_t>(__builtin_clz(~straddle));
-  d.low = (d.low << shift) & 0x7FFF;
-  d.range <<= shift;
-  d.value <<= shift;
+  const uint32_t s0 = static_cast<uint32_t>(__builtin_clz(2 * d.range - 1)) - 16;
+  const uint32_t low = (d.low << s0) & 0x7FFF;
+  const uint32_t range = d.range << s0;
+  const uint32_t extra = uint32_t(((low + 0x4000) ^ (low + range - 1)) < 0x4000);
+  d.low = (low << extra) & 0x7FFF;
+  d.range = range << extra;
+  d.value <<= s0 + extra;
 }
 
 // Narrows the interval to [lower, upper) of total and renormalises; the
