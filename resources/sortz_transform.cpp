@@ -75,51 +75,76 @@ void ShiftUp(uint64_t* words, uint32_t r) {
 
 }  // namespace
 
+namespace {
+
+// The value of one letter other than a run of 0s (letter 1 is rank 1, letter
+// 2 takes the next escaped rank, 2 and above; a lone 0 is rank 0), with the
+// table moved as MTF-1 moves it.
+inline uint8_t MtfLetter(uint64_t* words, uint32_t letter, const uint8_t*& escapes,
+                         uint32_t& previousNonZero) {
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(words);
+  if (letter == 0) {
+    previousNonZero = 0;
+    return table[0];
+  }
+  if (letter == 1) {
+    const uint8_t v = table[1];
+    if (previousNonZero) {
+      // Exchange entries 0 and 1.
+      const uint64_t w = words[0];
+      words[0] = (w & ~uint64_t(0xFFFF)) | (w >> 8 & 0xFF) | (w & 0xFF) << 8;
+    }
+    previousNonZero = 1;
+    return v;
+  }
+  const uint32_t r = *escapes++;
+  const uint8_t v = table[r];
+  ShiftUp(words, r);
+  words[0] = (words[0] & ~uint64_t(0xFF00)) | uint64_t(v) << 8;
+  previousNonZero = 1;
+  return v;
+}
+
+}  // namespace
+
 void SortzInverseMtf(SortzState& state, uint8_t* bytes, uint32_t count, const uint8_t* escapes) {
   uint64_t* words = state.mtf;
   for (uint32_t k = 0; k < 32; ++k) {
     // Entries 8k..8k+7 hold their own positions.
     words[k] = 0x0706050403020100ull + 0x0808080808080808ull * k;
   }
-  uint8_t* table = reinterpret_cast<uint8_t*>(words);
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(words);
   uint32_t* occurrences = state.counts;
   MemSet(occurrences, 0, 256 * sizeof(uint32_t));
-  // The letters decide the path: a run of letter 0 repeats the front entry
-  // (the table stays), letter 1 is rank 1, letter 2 takes the next escaped
-  // rank (2 and above).
+  if (count == 0) return;
+  // A run of letter 0 repeats the front entry (the table stays) and is
+  // counted once. The last letter is set aside and a 1 stands in its place
+  // until the end, so that a run stops at a letter other than 0 without a
+  // test of the end.
   uint8_t* out = bytes;
-  uint8_t* const end = bytes + count;
+  uint8_t* const last = bytes + count - 1;
+  const uint32_t lastLetter = *last;
+  *last = 1;
   uint32_t previousNonZero = 0;
-  while (out != end) {
+  while (out != last) {
     const uint32_t letter = *out;
     if (letter == 0) {
       const uint8_t v = table[0];
       uint8_t* const run = out;
       do {
         *out++ = v;
-      } while (out != end && *out == 0);
+      } while (*out == 0);
       occurrences[v] += static_cast<uint32_t>(out - run);
       previousNonZero = 0;
-    } else if (letter == 1) {
-      const uint8_t v = table[1];
-      *out++ = v;
-      ++occurrences[v];
-      if (previousNonZero) {
-        // Exchange entries 0 and 1.
-        const uint64_t w = words[0];
-        words[0] = (w & ~uint64_t(0xFFFF)) | (w >> 8 & 0xFF) | (w & 0xFF) << 8;
-      }
-      previousNonZero = 1;
     } else {
-      const uint32_t r = *escapes++;
-      const uint8_t v = table[r];
+      const uint8_t v = MtfLetter(words, letter, escapes, previousNonZero);
       *out++ = v;
       ++occurrences[v];
-      ShiftUp(words, r);
-      words[0] = (words[0] & ~uint64_t(0xFF00)) | uint64_t(v) << 8;
-      previousNonZero = 1;
     }
   }
+  const uint8_t v = MtfLetter(words, lastLetter, escapes, previousNonZero);
+  *last = v;
+  ++occurrences[v];
 }
 
 namespace {

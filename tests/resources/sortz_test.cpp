@@ -563,14 +563,22 @@ TEST(SortzInverseTransforms, MtfMatchesTheListRule) {
       if (rng() % 3 == 0) letters.push_back(1);
     }
   }
-  letters.push_back(0);  // the block ends in a run
-  std::vector<uint32_t> counts;
-  const std::vector<uint8_t> expected = ReferenceMtf(letters, escapes, counts);
+  escapes.push_back(200);
   auto state = std::make_unique<SortzState>();
-  std::vector<uint8_t> bytes = letters;
-  SortzInverseMtf(*state, bytes.data(), static_cast<uint32_t>(bytes.size()), escapes.data());
-  EXPECT_EQ(bytes, expected);
-  EXPECT_EQ(std::vector<uint32_t>(state->counts, state->counts + 256), counts);
+  // The block ends in a run, in a rank 1 or in an escape; or is one letter.
+  const std::vector<std::vector<uint8_t>> endings = {{0, 0, 0}, {1}, {2}};
+  for (const std::vector<uint8_t>& ending : endings) {
+    for (const bool alone : {false, true}) {
+      std::vector<uint8_t> block = alone ? std::vector<uint8_t>{} : letters;
+      block.insert(block.end(), ending.begin(), ending.end());
+      std::vector<uint32_t> counts;
+      const std::vector<uint8_t> expected = ReferenceMtf(block, escapes, counts);
+      std::vector<uint8_t> bytes = block;
+      SortzInverseMtf(*state, bytes.data(), static_cast<uint32_t>(bytes.size()), escapes.data());
+      EXPECT_EQ(bytes, expected) << int(ending[0]) << " " << alone;
+      EXPECT_EQ(std::vector<uint32_t>(state->counts, state->counts + 256), counts);
+    }
+  }
 }
 
 // Every length up to 40 with every primary index, bytes from a small
