@@ -160,13 +160,15 @@ inline void SortzModelResum(SortzGroupModel& model) {
   model.total = total;
 }
 
+// Positions past n get frequency 0, so that a search back over eight
+// positions never meets one left from a larger model.
 inline void SortzModelReset(SortzGroupModel& model, uint32_t n) {
   model.symbolCount = n;
-  model.freq[0] = 0;
+  model.freq[0] = kSortzFreqBarrier;
   model.symbol[0] = 0;
-  for (uint32_t i = 1; i <= n; ++i) {
-    model.freq[i] = 1;
-    model.symbol[i] = i - 1;
+  for (uint32_t i = 1; i < kSortzModelRoom; ++i) {
+    model.freq[i] = i <= n ? 1 : 0;
+    if (i <= n) model.symbol[i] = i - 1;
   }
   SortzModelResum(model);
 }
@@ -232,7 +234,8 @@ inline SortzSums SortzBroadcast(uint32_t value) {
 
 // The smallest position p in [low, high] with values[p] <= bound; values
 // must not increase over the range and values[high] <= bound.
-inline uint32_t SortzFirstAtMost(const uint32_t* values, uint32_t low, uint32_t high,
+template <class Value>
+inline uint32_t SortzFirstAtMost(const Value* values, uint32_t low, uint32_t high,
                                  uint32_t bound) {
   uint32_t base = low, length = high - low + 1;
   while (length > 1) {
@@ -390,6 +393,33 @@ inline uint32_t SortzModelMoveUp(Model& model, uint32_t j) {
     model.symbol[i] = model.symbol[j];
     model.symbol[j] = t;
   }
+  return i;
+}
+
+// The smallest position p <= j with freq[p] <= f, given freq[j] <= f, where
+// frequencies never increase from kSortzFreqBarrier at freq[0] on: eight
+// positions at a time back from j (those from j on are never above f), the
+// ones above f coming first and counted by lanes; a second round only when
+// eight equal frequencies fill the window.
+inline uint32_t SortzFirstNotAbove(const uint16_t* freq, uint32_t j, uint32_t f) {
+  const SortzSums limit = SortzBroadcast(f);
+  uint32_t start = (j < 8 ? 8 : j) - 8;
+  uint32_t above;
+  while ((above = SortzLeadingLanes(SortzLoadSums(freq + start) > limit, SortzSums{})) == 0) {
+    start = (start < 8 ? 8 : start) - 8;
+  }
+  return start + above;
+}
+
+// In a group model (the offsets of 64 values and more, near uniform) runs of
+// equal frequencies are common and their length unpredictable: the run start
+// is found without a branch on it, and the exchange is made even with j
+// itself.
+inline uint32_t SortzModelMoveUp(SortzGroupModel& model, uint32_t j) {
+  const uint32_t i = SortzFirstNotAbove(model.freq, j, model.freq[j]);
+  const uint32_t t = model.symbol[i];
+  model.symbol[i] = model.symbol[j];
+  model.symbol[j] = t;
   return i;
 }
 

@@ -37,15 +37,18 @@ struct SortzModel {
 // at the positions above p inside p's group, outer[g] the sum of those in
 // the groups above g, so cum[p] = outer[g] + inner[p - 1]; positions above
 // symbolCount count 0. total is the sum of them all (at most 16,384).
+// freq[0] holds kSortzFreqBarrier, above every frequency, where a search back
+// over the positions stops.
 constexpr int kSortzGroupSize = 16;
 constexpr int kSortzGroups = 16;
+constexpr uint16_t kSortzFreqBarrier = 0x7FFF;
 
 struct SortzGroupModel {
   uint32_t symbolCount;
   uint32_t total;
   uint16_t outer[kSortzGroups];
   uint16_t inner[kSortzModelRoom];
-  uint32_t freq[kSortzModelRoom];
+  uint16_t freq[kSortzModelRoom];
   uint32_t symbol[kSortzModelRoom];
 };
 
