@@ -77,8 +77,10 @@ printf '%-20s %12s %8s  %s\n' target executions edges outcome
 for t in "${targets[@]}"; do
   log=$out/logs/$t.log
   rc=$(cat "$out/logs/$t.rc")
+  # A target that fails on its first inputs prints no coverage line: the
+  # row still shows, with "?".
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  edges=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  edges=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
   if [ "$rc" = 0 ]; then
     outcome=ok
   else

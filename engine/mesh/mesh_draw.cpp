@@ -353,6 +353,13 @@ TESSALO_CALLED_AS_WRITTEN void DrawOffScreenFace(const FaceRun& fr, const int16_
   BuildAndEmit<kShade, kTex, false>(fr, face, w0, w1, w2);
 }
 
+// Where the first vertex's field at offset (halfwords) starts; none in a
+// mesh without vertices, whose faces all name vertices past it and so are
+// never drawn.
+const int16_t* VertexField(const Mesh& mesh, int32_t offset) {
+  return mesh.vertices != nullptr ? mesh.vertices + offset : nullptr;
+}
+
 // Whether IndicesInRange can find the faces' indices in range ahead of the
 // face loop; elsewhere the loop tests each face's indices itself.
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -473,8 +480,8 @@ int32_t DrawTriangleList(RenderContext& ctx, const Mesh& mesh, const TextureList
   FaceRun fr{&r,
              store,
              untextured,
-             mesh.vertices + mesh.vertexShadeOffset,
-             mesh.vertices + mesh.vertexTexOffset,
+             VertexField(mesh, mesh.vertexShadeOffset),
+             VertexField(mesh, mesh.vertexTexOffset),
              uintptr_t(mesh.vertexStride),
              mesh.faceStride,
              mesh.faceShadeOffset,

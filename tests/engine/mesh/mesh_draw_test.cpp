@@ -8,6 +8,7 @@
 #include "engine/mesh/mesh_test_support.h"
 #include "engine/render/render_context.h"
 #include "engine/render/render_internal.h"
+#include "tools/lib/meshfile/mesh_writer.h"
 
 using namespace tessalo;
 
@@ -259,6 +260,40 @@ TEST_F(MeshDrawTest, NothingIsDrawnBehindTheCameraBeyondTheStoreOrPastTheVertice
   EXPECT_EQ(DrawTriangleList(ctx, mesh, nullptr), 0);
   const int drawn = Count();
   EXPECT_NEAR(drawn, 138 * 138 / 2, 400);
+}
+
+// A file of no vertices and no faces loads as a mesh with neither (and no
+// vertex array at all); drawing it draws nothing, in the formats and welds
+// the demos load with.
+TEST_F(MeshDrawTest, AMeshWithoutVerticesOrFacesDrawsNothing) {
+  MeshFileData empty;
+  empty.textureNames = {"Tga/A.tga"};
+  InstallArchive({{"Mesh/Empty.msh", WriteMeshFile(empty)},
+                  {"Tga/A.tga", meshtest::SolidTga(16, 16, 0x10, 0x20, 0x30)}});
+  struct Load {
+    int vf, ff, weld;
+  } const loads[] = {{0, kFormatShade | kFormatTexCoords, 1},
+                     {kFormatShade, kFormatTexCoords, 0},
+                     {kFormatShade, kFormatTexCoords, 1},
+                     {kFormatShade, kFormatShade, 0}};
+  int drawn = 0;
+  for (const Load& l : loads) {
+    MeshFree(mesh);
+    MeshFile file{};
+    // Shades converted from faces to vertices need an array of none, which
+    // the heap refuses (kMeshFileNoMemory): nothing to draw then.
+    if (!LoadMesh(file, "Mesh/Empty.msh", mesh, l.vf, l.ff, 256, &textures, l.weld)) {
+      EXPECT_EQ(file.error, kMeshFileNoMemory);
+      continue;
+    }
+    ++drawn;
+    ASSERT_EQ(mesh.vertexCount, 0);
+    ASSERT_EQ(mesh.faceCount, 0);
+    Clear();
+    EXPECT_EQ(DrawTriangleList(ctx, mesh, &textures), 0) << l.vf << " " << l.ff;
+    EXPECT_EQ(Count(), 0) << l.vf << " " << l.ff;
+  }
+  EXPECT_EQ(drawn, 3);
 }
 
 TEST_F(MeshDrawTest, AFaceNamingAVertexPastTheMeshIsSkippedWhereverItSits) {
