@@ -151,15 +151,15 @@ namespace {
 
 // Positions [from, to) in order: each word gets its next[c], the byte c in
 // the top 8 bits over the next position of that byte, which then advances;
-// four a round. The byte is read again for the advance, which then is one
+// eight a round. The byte is read again for the advance, which then is one
 // add to the entry in memory.
 void VisitPositions(const uint8_t* bytes, uint32_t from, uint32_t to, uint32_t* next,
                     uint32_t* words) {
   const uint8_t* b = bytes + from;
   const uint8_t* const end = bytes + to;
-  const uint8_t* const end4 = b + ((to - from) & ~3u);
+  const uint8_t* const end8 = b + ((to - from) & ~7u);
   uint32_t* w = words + from;
-  for (; b != end4; b += 4, w += 4) {
+  for (; b != end8; b += 8, w += 8) {
     w[0] = next[b[0]];
     next[b[0]] += 1;
     w[1] = next[b[1]];
@@ -168,6 +168,14 @@ void VisitPositions(const uint8_t* bytes, uint32_t from, uint32_t to, uint32_t* 
     next[b[2]] += 1;
     w[3] = next[b[3]];
     next[b[3]] += 1;
+    w[4] = next[b[4]];
+    next[b[4]] += 1;
+    w[5] = next[b[5]];
+    next[b[5]] += 1;
+    w[6] = next[b[6]];
+    next[b[6]] += 1;
+    w[7] = next[b[7]];
+    next[b[7]] += 1;
   }
   for (; b != end; ++b, ++w) *w = next[*b]++;
 }
@@ -194,14 +202,14 @@ void SortzInverseBlockTransform(SortzState& state, uint8_t* bytes, uint32_t coun
   VisitPositions(bytes, primary + 1, count, next, words);
   VisitPositions(bytes, primary, primary + 1, next, words);
 
-  // Back from the end, four bytes a round, then the rest. Each byte is read
+  // Back from the end, eight bytes a round, then the rest. Each byte is read
   // as the top byte of its word on its own (the words are little-endian),
   // beside the word's position, so that neither needs a shift.
   const uint8_t* const top = reinterpret_cast<const uint8_t*>(words) + 3;
   uintptr_t p = primary;  // a full-width index: 4 x p needs no wrap-around
   uint8_t* out = bytes + count;
-  uint8_t* const rest = bytes + (count & 3);
-  for (; out != rest; out -= 4) {
+  uint8_t* const rest = bytes + (count & 7);
+  for (; out != rest; out -= 8) {
     out[-1] = top[4 * p];
     p = words[p] & 0xFFFFFF;
     out[-2] = top[4 * p];
@@ -209,6 +217,14 @@ void SortzInverseBlockTransform(SortzState& state, uint8_t* bytes, uint32_t coun
     out[-3] = top[4 * p];
     p = words[p] & 0xFFFFFF;
     out[-4] = top[4 * p];
+    p = words[p] & 0xFFFFFF;
+    out[-5] = top[4 * p];
+    p = words[p] & 0xFFFFFF;
+    out[-6] = top[4 * p];
+    p = words[p] & 0xFFFFFF;
+    out[-7] = top[4 * p];
+    p = words[p] & 0xFFFFFF;
+    out[-8] = top[4 * p];
     p = words[p] & 0xFFFFFF;
   }
   while (out != bytes) {
