@@ -411,10 +411,10 @@ inline uint32_t SortzFirstNotAbove(const uint16_t* freq, uint32_t j, uint32_t f)
   return start + above;
 }
 
-// In a group model (the offsets of 64 values and more, near uniform) runs of
-// equal frequencies are common and their length unpredictable: the run start
-// is found without a branch on it, and the exchange is made even with j
-// itself.
+// In a group model (the offsets of 32 values and more, on PNG files near
+// uniform) runs of equal frequencies are common and their length
+// unpredictable: the run start is found without a branch on it, and the
+// exchange is made even with j itself.
 inline uint32_t SortzModelMoveUp(SortzGroupModel& model, uint32_t j) {
   const uint32_t i = SortzFirstNotAbove(model.freq, j, model.freq[j]);
   const uint32_t t = model.symbol[i];

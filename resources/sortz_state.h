@@ -14,8 +14,8 @@ constexpr int kSortzLetterContexts = 27;
 
 // Stage B: escape values coded as a bucket (up to 8) plus an offset inside it.
 constexpr int kSortzMaxBuckets = 8;
-// The first bucket whose offsets use a group model (64 values and more).
-constexpr int kSortzFirstGroupBucket = 6;
+// The first bucket whose offsets use a group model (32 values and more).
+constexpr int kSortzFirstGroupBucket = 5;
 constexpr int kSortzModelRoom = 256;  // positions 0..255; symbols at 1..n
 
 // An adaptive frequency model with its symbols ordered by frequency: position
@@ -29,7 +29,7 @@ struct SortzModel {
   uint32_t symbol[kSortzModelRoom];
 };
 
-// The same model for many symbols (the offset models of 64 values and
+// The same model for many symbols (the offset models of 32 values and
 // more), with its sums kept in two levels so that a search and an update
 // each take a fixed few steps over sixteen sums at a time rather than a pass
 // over the positions. Positions go in groups of sixteen: group g holds
@@ -64,8 +64,9 @@ struct SortzState {
 
   // Stage B.
   SortzModel bucketModel;
-  // Buckets below kSortzFirstGroupBucket hold at most 95 values, where the
-  // list of sums (updated eight at a time) costs less than two levels.
+  // Buckets below kSortzFirstGroupBucket hold at most 47 values, where the
+  // list of sums (updated eight at a time) takes fewer instructions than two
+  // levels.
   SortzModel offsetList[kSortzFirstGroupBucket - 1];                 // bucket k at k - 1
   SortzGroupModel offsetGroup[kSortzMaxBuckets - kSortzFirstGroupBucket];  // bucket k at k - first
   uint32_t bucketFirst[kSortzMaxBuckets];      // first value of bucket k
