@@ -108,6 +108,34 @@ constexpr LetterSteps MakeLetterSteps() {
 
 constexpr LetterSteps kLetterSteps = MakeLetterSteps();
 
+// The number of escape letters (2) among count letters. Letters are 0, 1 and
+// 2, so bit 1 of a byte marks an escape: sixteen letters a round as two
+// words, their bits 1 summed lane by lane (at most 127 rounds, so no lane
+// passes 254), then the lanes added up.
+uint32_t CountEscapeLetters(const uint8_t* letters, uint32_t count) {
+  constexpr uint64_t kBit1 = 0x0202020202020202u;
+  constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFu;
+  uint32_t escapes = 0;
+  const uint8_t* p = letters;
+  const uint8_t* const end = letters + count;
+  while (end - p >= 16) {
+    const uint8_t* const stop = end - p >= 127 * 16 ? p + 127 * 16 : p + (end - p) / 16 * 16;
+    uint64_t lanes = 0, lanes2 = 0;
+    for (; p != stop; p += 16) {
+      uint64_t v, w;
+      __builtin_memcpy(&v, p, sizeof v);
+      __builtin_memcpy(&w, p + 8, sizeof w);
+      lanes += v & kBit1;
+      lanes2 += w & kBit1;
+    }
+    lanes = (lanes >> 1) + (lanes2 >> 1);                      // eight lanes of at most 254
+    lanes = (lanes & kLowBytes) + ((lanes >> 8) & kLowBytes);  // four of at most 508
+    escapes += static_cast<uint32_t>((lanes * 0x0001000100010001u) >> 48);
+  }
+  for (; p != end; ++p) escapes += *p >> 1;
+  return escapes;
+}
+
 // Stage A: M letters into out. Returns the number of escape letters. (Each
 // stage stays a function of its own, so that a profile names it.)
 __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_t* bytes,
@@ -119,7 +147,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
   SortzArithStart(d, bytes, byteCount);
   uint32_t where = 0;  // as LetterStep::next: state 0 (context 0, Z = 1), model 0
   uint32_t* const allCounts = &state.letterCounts[0][0];
-  uint32_t escapes = 0;
+  uint8_t* const letters = out;
   // The output position stands for the letter index (one register less).
   uint8_t* const outEnd = out + count;
   while (out != outEnd) {
@@ -194,7 +222,6 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
       SortzArithNarrowBottom(d, scaled1, total);
     }
     *out++ = static_cast<uint8_t>(letter);
-    escapes += letter >> 1;
     // The update of SortzLetterUpdate, its limit (and Z) from the step.
     const LetterStep step = kLetterSteps.value[steps + letter];
     if (total > step.limit) {
@@ -206,7 +233,7 @@ __attribute__((noinline)) uint32_t DecodeLetters(SortzState& state, const uint8_
     counts[letter] += 2;
     where = step.next;
   }
-  return escapes;
+  return CountEscapeLetters(letters, count);
 }
 
 // Decodes one position of a list model and adapts it with update.
