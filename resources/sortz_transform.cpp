@@ -30,11 +30,24 @@ void Store128(uint8_t* p, Bytes16 v) { __builtin_memcpy(p, &v, 16); }
 // Sixteen entries from p up one place.
 void Move16(uint8_t* p) { Store128(p + 1, Load128(p)); }
 
+// For r < 8, the bytes 2..r of word 0: where entries 1..r-1 move to.
+struct MovedBytes {
+  uint64_t mask[8];
+};
+
+constexpr MovedBytes MakeMovedBytes() {
+  MovedBytes t = {};
+  for (uint32_t r = 0; r < 8; ++r) t.mask[r] = ~(~uint64_t(0) << 8 << (8 * r)) & ~uint64_t(0xFFFF);
+  return t;
+}
+
+constexpr MovedBytes kMovedBytes = MakeMovedBytes();
+
 // Entries 1..r-1 move up one place (r >= 2); entries 0 and above r stay.
 void ShiftUp(uint64_t* words, uint32_t r) {
   if (r < 8) {
     const uint64_t w = words[0];
-    const uint64_t moved = ~(~uint64_t(0) << 8 << (8 * r)) & ~uint64_t(0xFFFF);  // bytes 2..r
+    const uint64_t moved = kMovedBytes.mask[r];
     words[0] = (w & ~moved) | ((w << 8) & moved);
     return;
   }
