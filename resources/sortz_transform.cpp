@@ -86,10 +86,6 @@ void ShiftUp(uint64_t* words, uint32_t r) {
   Store128(table + r - 15, top);
 }
 
-}  // namespace
-
-namespace {
-
 // The value of one letter other than a run of 0s (letter 1 is rank 1, letter
 // 2 takes the next escaped rank, 2 and above; a lone 0 is rank 0), with the
 // table moved as MTF-1 moves it.
