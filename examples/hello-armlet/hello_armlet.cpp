@@ -54,6 +54,10 @@ int Start() {
   MeshVertexNormals(g_mesh, g_normals, 3);
   if (!SetRenderBuffers(g_ctx, g_mesh.vertexCount, 0)) return 0;
   ApplyMode();
+  // The archive's files were decoded in the back buffer the context lends
+  // to the decompressor: clear what the decoder left there, so that the
+  // first frame starts from a clean back buffer as every later one does.
+  ClearBackBuffer(g_ctx, kBackground);
   return 1;
 }
 
