@@ -90,15 +90,13 @@ inline void SortzArithStart(SortzArithDecoder& d, const uint8_t* bytes, uint32_t
   d.value <<= 16;
 }
 
-// Exact division by a model's total through a table of rounded-up
-// reciprocals: with m = ceil(2^45 / d) = (2^45 + e) / d, 0 <= e < d,
-// (n x m) >> 45 = n / d + n x e / (d x 2^45), whose second term stays below
-// 1 / d, and so leaves n / d's whole part as it is, while n x e < 2^45.
-// Every dividend here is range x bound with range <= 2^16 and bound <= d
-// <= 2^14 (the largest total), so n x e < 2^16 x d^2 <= 2^44, and
-// n x m < 2^62 fits the product's word.
-constexpr uint32_t kSortzReciprocalLimit = 16384;
-constexpr int kSortzReciprocalShift = 45;
+// Exact division by a small total through a table of rounded-up
+// reciprocals: for n < 2^26 and d <= 512, n / d = (n x ceil(2^35 / d)) >> 35
+// (the error term stays below 1 / d). Dividends here are range x bound with
+// bound <= total, so at most 2^16 x 512 = 2^25. Larger totals divide
+// directly.
+constexpr uint32_t kSortzReciprocalLimit = 512;
+constexpr int kSortzReciprocalShift = 35;
 
 struct SortzReciprocals {
   uint64_t value[kSortzReciprocalLimit + 1];
@@ -114,10 +112,12 @@ constexpr SortzReciprocals SortzMakeReciprocals() {
 
 inline constexpr SortzReciprocals kSortzReciprocals = SortzMakeReciprocals();
 
-// n / total for n <= 2^16 x total, total in [1, kSortzReciprocalLimit].
 inline uint32_t SortzDivide(uint32_t n, uint32_t total) {
-  return static_cast<uint32_t>((uint64_t(n) * kSortzReciprocals.value[total]) >>
-                               kSortzReciprocalShift);
+  if (total <= kSortzReciprocalLimit) {
+    return static_cast<uint32_t>((uint64_t(n) * kSortzReciprocals.value[total]) >>
+                                 kSortzReciprocalShift);
+  }
+  return n / total;
 }
 
 // Where the coded value points inside [0, total): the point is
@@ -185,12 +185,18 @@ __attribute__((always_inline)) inline void SortzArithNarrow(SortzArithDecoder& d
                                                             uint32_t lowerTimesRange,
                                                             uint32_t upperTimesRange,
                                                             uint32_t total) {
-  // Both ends by reciprocal, without tests (upper = total gives range).
-  const uint64_t reciprocal = kSortzReciprocals.value[total];
-  const uint32_t upper =
-      static_cast<uint32_t>((upperTimesRange * reciprocal) >> kSortzReciprocalShift);
-  const uint32_t lower =
-      static_cast<uint32_t>((lowerTimesRange * reciprocal) >> kSortzReciprocalShift);
+  const uint32_t range = d.range;
+  uint32_t lower, upper;
+  if (total <= kSortzReciprocalLimit) {
+    // Both ends by reciprocal, without tests (upper = total gives range).
+    const uint64_t reciprocal = kSortzReciprocals.value[total];
+    upper = static_cast<uint32_t>((upperTimesRange * reciprocal) >> kSortzReciprocalShift);
+    lower = static_cast<uint32_t>((lowerTimesRange * reciprocal) >> kSortzReciprocalShift);
+  } else {
+    // An interval reaching the top keeps the range, one starting at 0 keeps low.
+    upper = upperTimesRange != range * total ? upperTimesRange / total : range;
+    lower = lowerTimesRange != 0 ? lowerTimesRange / total : 0;
+  }
   SortzArithSet(d, lower, upper - lower);
 }
 
